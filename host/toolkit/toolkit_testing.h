@@ -1,0 +1,38 @@
+// Test-only interface of the toolkit stand-in: heap accounting, allocation-failure injection,
+// and capture of what the report printer and the text viewer would show. Never used by the plug-in.
+#ifndef PLEIADES_HOST_TOOLKIT_TOOLKIT_TESTING_H
+#define PLEIADES_HOST_TOOLKIT_TOOLKIT_TESTING_H
+
+#include "platform/host_toolkit.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct ZkHeapStats {
+  int64_t liveBlocks;         // blocks given out and not yet taken back
+  int64_t allocations;        // successful zkmsc_HeapCalloc calls since the process started
+  int64_t frees;              // zkmsc_HeapFree calls that took a block back
+  int64_t failedAllocations;  // refused calls (overflow, injected failure, no memory)
+  size_t liveBytes;
+  size_t peakBytes;
+} ZkHeapStats;
+
+ZK_API ZkHeapStats zkmsc_test_HeapStats(void);
+// Makes the n-th allocation from now fail (1: the next one); 0 turns injection off.
+ZK_API void zkmsc_test_FailAllocation(int64_t n);
+// Size of a live block, or 0 when ptr is not a live block.
+ZK_API size_t zkmsc_test_BlockSize(const void* ptr);
+
+// While a sink is set, zkerr_PrintErrorReport hands each line (UTF-8, no newline) to it instead of
+// writing to standard error. Null restores standard error.
+typedef void (*ZkLineSink)(const char* utf8Line, void* context);
+ZK_API void zkerr_test_SetPrintSink(ZkLineSink sink, void* context);
+// While a sink is set, zkqvw_LpView hands the file name (UTF-8) to it instead of showing the file.
+ZK_API void zkqvw_test_SetViewSink(ZkLineSink sink, void* context);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif  // PLEIADES_HOST_TOOLKIT_TOOLKIT_TESTING_H
