@@ -7,7 +7,8 @@ namespace zktoolkit {
 
 int32_t WriteCoordSysName(std::u16string_view name, ZkChar* buffer) {
   size_t length = std::min(name.size(), size_t{ZK_PE_NAME_SIZE - 1});
-  const bool splitsPair = length < name.size() && length > 0 && name[length - 1] >= 0xD800 && name[length - 1] <= 0xDBFF;
+  const bool splitsPair =
+      length < name.size() && length > 0 && name[length - 1] >= 0xD800 && name[length - 1] <= 0xDBFF;
   if (splitsPair) --length;
   std::copy_n(name.begin(), length, buffer);
   buffer[length] = 0;

@@ -88,7 +88,8 @@ TEST(ProjectionEngine, NamesAreCutWithinTheBufferAndKeepSurrogatePairsWhole) {
       {limit + u"x", limit},
       {std::u16string(200, u'z'), std::u16string(ZK_PE_NAME_SIZE - 1, u'z')},
       {std::u16string(ZK_PE_NAME_SIZE - 2, u'a') + u"\U0001F6F0", std::u16string(ZK_PE_NAME_SIZE - 2, u'a')},
-      {std::u16string(ZK_PE_NAME_SIZE - 3, u'a') + u"\U0001F6F0", std::u16string(ZK_PE_NAME_SIZE - 3, u'a') + u"\U0001F6F0"},
+      {std::u16string(ZK_PE_NAME_SIZE - 3, u'a') + u"\U0001F6F0",
+       std::u16string(ZK_PE_NAME_SIZE - 3, u'a') + u"\U0001F6F0"},
   };
   for (const Case& c : cases) {
     ZkChar buffer[ZK_PE_NAME_SIZE + 1];

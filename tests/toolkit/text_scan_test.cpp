@@ -73,7 +73,10 @@ TEST(TextScan, BlanksLiteralsAndIntegerLimits) {
   a = 5;
   EXPECT_EQ(zktxt_Text_sscanf(u"2147483648", u"%d", &a), 0);
   EXPECT_EQ(a, 5);
-  EXPECT_EQ(zktxt_Text_sscanf(u"--1", u"%d", &a), 0);
+  for (const ZkChar* bad : {u"--1", u"+-1", u"-+1", u"++1", u"+", u"-"}) {
+    EXPECT_EQ(zktxt_Text_sscanf(bad, u"%d", &a), 0) << zktxt::ToUtf8(bad);
+  }
+  EXPECT_EQ(zktxt_Text_sscanf(u"+-1.5", u"%lf", &x), 0);
   EXPECT_EQ(zktxt_Text_sscanf(u"100% 2.5", u"%d%% %lf", &a, &x), 2);
   EXPECT_EQ(x, 2.5);
   EXPECT_EQ(zktxt_Text_sscanf(u"7", u"%x", &a), 0);
