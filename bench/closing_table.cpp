@@ -1,0 +1,283 @@
+// Collecting the runs and printing the closing table.
+#include "bench/closing_table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// A column of the tables: the time of one benchmark kind, or one of its counters.
+struct Column {
+  std::string kind;
+  std::string header;
+  std::string counter;  // empty: the time per iteration
+};
+
+// Known kinds in road order; any other kind that reports is appended after them.
+const std::vector<Column> kKnownColumns = {
+    {"BM_ReadFile", "read", ""},
+    {"BM_BareParse", "parse", ""},
+    {"BM_DocumentOpen", "open", ""},
+    {"BM_GdalParse", "gdal", ""},
+    {"BM_PythonElementTree", "python", ""},
+    {"BM_PythonElementTree", "py-work", "in_script_us"},
+    {"BM_IsFileValid", "valid", ""},
+    {"BM_IdentifySupportFiles", "identify", ""},
+    {"BM_ExtractSensorMetaData", "extract", ""},
+    {"BM_ExtractGenericParams", "genparams", ""},
+    {"BM_FreeSensorMetaData", "free", ""},
+    {"BM_Road", "road", ""},
+};
+// Measured once in processes of their own; shown in sections of their own.
+const std::vector<std::string> kProbeKinds = {"BM_FirstProjLookup", "BM_RoadPeakMemory"};
+
+constexpr int kInputWidth = 18;
+constexpr int kCellWidth = 10;
+
+std::string Cell(double value, int decimalsBelowTen) {
+  char text[32];
+  const int decimals = value < 10 ? decimalsBelowTen : value < 1000 ? 1 : 0;
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+void PrintRow(std::ostream& out, const std::string& first, const std::vector<std::string>& cells) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%-*s", kInputWidth, first.c_str());
+  out << text;
+  for (const std::string& cell : cells) {
+    std::snprintf(text, sizeof text, "%*s", kCellWidth, cell.c_str());
+    out << text;
+  }
+  out << '\n';
+}
+
+// The number at the end of an input name such as sim_q1000 or list_1000, if any.
+std::optional<long> TrailingCount(const std::string& input) {
+  const std::size_t start = input.find_last_not_of("0123456789") + 1;
+  if (start >= input.size()) return std::nullopt;
+  return std::stol(input.substr(start));
+}
+
+}  // namespace
+
+void ClosingTableReporter::ReportRuns(const std::vector<Run>& runs) {
+  for (const Run& run : runs) {
+    if (run.run_type != Run::RT_Iteration) continue;
+    const std::string& name = run.run_name.function_name;
+    const std::size_t slash = name.find('/');
+    if (slash == std::string::npos) continue;
+    const std::string kind = name.substr(0, slash);
+    const std::string input = name.substr(slash + 1);
+    if (std::find(inputs_.begin(), inputs_.end(), input) == inputs_.end()) inputs_.push_back(input);
+    if (std::find(kinds_.begin(), kinds_.end(), kind) == kinds_.end()) kinds_.push_back(kind);
+    Result& result = results_[kind][input];
+    if (run.error_occurred) {
+      result.error = run.error_message;
+      continue;
+    }
+    result.microseconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+    for (const auto& [key, counter] : run.counters) result.counters[key] = counter.value;
+  }
+  ConsoleReporter::ReportRuns(runs);
+}
+
+const ClosingTableReporter::Result* ClosingTableReporter::Find(const std::string& kind,
+                                                               const std::string& input) const {
+  const auto byKind = results_.find(kind);
+  if (byKind == results_.end()) return nullptr;
+  const auto byInput = byKind->second.find(input);
+  return byInput == byKind->second.end() ? nullptr : &byInput->second;
+}
+
+namespace {
+
+// The columns present in this run, known ones first.
+std::vector<Column> PresentColumns(const std::vector<std::string>& kinds) {
+  std::vector<Column> columns;
+  for (const Column& column : kKnownColumns) {
+    if (std::find(kinds.begin(), kinds.end(), column.kind) != kinds.end()) columns.push_back(column);
+  }
+  for (const std::string& kind : kinds) {
+    const bool known = std::any_of(kKnownColumns.begin(), kKnownColumns.end(),
+                                   [&kind](const Column& column) { return column.kind == kind; });
+    const bool probe = std::find(kProbeKinds.begin(), kProbeKinds.end(), kind) != kProbeKinds.end();
+    if (!known && !probe) columns.push_back({kind, kind.substr(3), ""});
+  }
+  return columns;
+}
+
+}  // namespace
+
+void ClosingTableReporter::PrintClosingTable(std::ostream& out, const std::vector<std::string>& notes) const {
+  out << "\n==== Closing table ====\n";
+  PrintTimes(out, kinds_);
+  PrintRatios(out, kinds_);
+  PrintTargets(out);
+  PrintProbes(out);
+  if (!notes.empty()) {
+    out << "\nNotes\n";
+    for (const std::string& note : notes) out << "  " << note << '\n';
+  }
+  out.flush();
+}
+
+void ClosingTableReporter::PrintTimes(std::ostream& out, const std::vector<std::string>& kinds) const {
+  const std::vector<Column> columns = PresentColumns(kinds);
+  out << "\nTime per call, microseconds (wall clock; py-work is the script's own time without the interpreter's start)\n";
+  std::vector<std::string> headers{"KiB"};
+  for (const Column& column : columns) headers.push_back(column.header);
+  PrintRow(out, "input", headers);
+  for (const std::string& input : inputs_) {
+    // The document's size, from the bytes the bare parse went through per second.
+    const Result* parse = Find("BM_BareParse", input);
+    const auto rate = parse == nullptr ? std::map<std::string, double>::const_iterator{} : parse->counters.find("bytes_per_second");
+    std::vector<std::string> cells{parse == nullptr || rate == parse->counters.end()
+                                       ? "-"
+                                       : Cell(rate->second * parse->microseconds * 1e-6 / 1024.0, 1)};
+    bool any = false;
+    for (const Column& column : columns) {
+      const Result* result = Find(column.kind, input);
+      if (result == nullptr) {
+        cells.emplace_back("-");
+      } else if (!result->error.empty()) {
+        cells.emplace_back("error");
+      } else if (column.counter.empty()) {
+        cells.push_back(Cell(result->microseconds, 2));
+        any = true;
+      } else {
+        const auto counter = result->counters.find(column.counter);
+        cells.push_back(counter == result->counters.end() ? "-" : Cell(counter->second, 2));
+      }
+    }
+    if (any) PrintRow(out, input, cells);
+  }
+}
+
+void ClosingTableReporter::PrintRatios(std::ostream& out, const std::vector<std::string>& kinds) const {
+  std::vector<Column> columns;
+  for (const Column& column : PresentColumns(kinds)) {
+    if (column.kind != "BM_BareParse") columns.push_back(column);
+  }
+  out << "\nRatio to BM_BareParse of the same input, same run (targets: valid <= 1.2, road <= 2.5; * = missed)\n";
+  std::vector<std::string> headers;
+  for (const Column& column : columns) headers.push_back(column.header);
+  PrintRow(out, "input", headers);
+  for (const std::string& input : inputs_) {
+    const Result* parse = Find("BM_BareParse", input);
+    if (parse == nullptr || !parse->error.empty() || parse->microseconds <= 0) continue;
+    std::vector<std::string> cells;
+    for (const Column& column : columns) {
+      const Result* result = Find(column.kind, input);
+      if (result == nullptr || !result->error.empty()) {
+        cells.emplace_back(result == nullptr ? "-" : "error");
+        continue;
+      }
+      double value = result->microseconds;
+      if (!column.counter.empty()) {
+        const auto counter = result->counters.find(column.counter);
+        if (counter == result->counters.end()) {
+          cells.emplace_back("-");
+          continue;
+        }
+        value = counter->second;
+      }
+      const double ratio = value / parse->microseconds;
+      const bool missed = (column.kind == "BM_IsFileValid" && ratio > 1.2) || (column.kind == "BM_Road" && ratio > 2.5);
+      cells.push_back(Cell(ratio, 2) + (missed ? "*" : ""));
+    }
+    PrintRow(out, input, cells);
+  }
+}
+
+void ClosingTableReporter::PrintTargets(std::ostream& out) const {
+  out << "\nTargets\n";
+  const auto ratioTarget = [&](const std::string& kind, const char* label, double limit) {
+    int met = 0;
+    int measured = 0;
+    std::string misses;
+    for (const std::string& input : inputs_) {
+      const Result* ours = Find(kind, input);
+      const Result* parse = Find("BM_BareParse", input);
+      if (ours == nullptr || parse == nullptr || !ours->error.empty() || !parse->error.empty()) continue;
+      const double ratio = ours->microseconds / parse->microseconds;
+      ++measured;
+      if (ratio <= limit) {
+        ++met;
+      } else {
+        misses += " " + input + " " + Cell(ratio, 2) + "x;";
+      }
+    }
+    out << "  " << label << " <= " << Cell(limit, 1) << " x bare parse: ";
+    if (measured == 0) {
+      out << "not measured\n";
+      return;
+    }
+    out << "met on " << met << " of " << measured << " inputs" << (misses.empty() ? "" : "; missed on:" + misses) << '\n';
+  };
+  ratioTarget("BM_IsFileValid", "pleiadesIsFileValid", 1.2);
+  ratioTarget("BM_Road", "whole road", 2.5);
+
+  // pleiadesExtractGenericParams along the quaternion lists (our simulated scenes, and any list_N).
+  const auto byKind = results_.find("BM_ExtractGenericParams");
+  if (byKind == results_.end()) {
+    out << "  pleiadesExtractGenericParams: not measured\n";
+    return;
+  }
+  std::map<std::string, std::vector<std::pair<long, double>>> series;  // name prefix -> (count, us)
+  for (const auto& [input, result] : byKind->second) {
+    const std::optional<long> count = TrailingCount(input);
+    if (!count || !result.error.empty() || (input.rfind("sim_q", 0) != 0 && input.rfind("list_", 0) != 0)) continue;
+    series[input.substr(0, input.size() - std::to_string(*count).size())].emplace_back(*count, result.microseconds);
+  }
+  for (auto& [prefix, points] : series) {
+    std::sort(points.begin(), points.end());
+    out << "  pleiadesExtractGenericParams on " << prefix << "N (target < 100 us at N = 1000, linear in N):\n";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const auto [count, microseconds] = points[i];
+      out << "    N = " << count << ": " << Cell(microseconds, 2) << " us";
+      if (count == 1000) out << (microseconds < 100 ? "  (met)" : "  (missed)");
+      if (i > 0) {
+        const double timeGrowth = microseconds / points[i - 1].second;
+        const double listGrowth = static_cast<double>(count) / static_cast<double>(points[i - 1].first);
+        out << "  x" << Cell(timeGrowth, 2) << " for x" << Cell(listGrowth, 0) << " entries"
+            << (timeGrowth <= 1.5 * listGrowth ? "" : "  (faster than linear)");
+      }
+      out << '\n';
+    }
+  }
+}
+
+void ClosingTableReporter::PrintProbes(std::ostream& out) const {
+  const auto counter = [](const Result& result, const char* key) {
+    const auto found = result.counters.find(key);
+    return found == result.counters.end() ? std::string("?") : Cell(found->second, 1);
+  };
+  for (const std::string& kind : kProbeKinds) {
+    const auto byKind = results_.find(kind);
+    if (byKind == results_.end()) continue;
+    for (const auto& [input, result] : byKind->second) {
+      if (!result.error.empty()) {
+        out << '\n' << kind << "/" << input << ": " << result.error << '\n';
+      } else if (kind == "BM_FirstProjLookup") {
+        out << "\nFirst coordinate-system lookup of a process (" << kind << "/" << input << ", a fresh process)\n"
+            << "  pleiadesExtractSensorMetaData: first " << counter(result, "first_extract_us")
+            << " us, same scene again " << counter(result, "same_scene_again_us") << " us, another scene "
+            << counter(result, "other_scene_us") << " us\n"
+            << "  the toolkit's lookup alone (another fresh process): database open + first lookup "
+            << counter(result, "db_open_and_lookup_us") << " us, the same code again "
+            << counter(result, "cached_lookup_us") << " us, another code " << counter(result, "other_code_us")
+            << " us\n";
+      } else {
+        out << "\nPeak memory of the whole road (" << kind << "/" << input << ", a fresh process, after one road on "
+            << "the smallest input)\n"
+            << "  document " << counter(result, "document_kib") << " KiB; max resident set grew by "
+            << counter(result, "maxrss_growth_kib") << " KiB; host heap peak " << counter(result, "host_heap_peak_kib")
+            << " KiB; pugixml peak " << counter(result, "pugixml_peak_kib") << " KiB; host heap blocks left after the road "
+            << counter(result, "host_heap_left_blocks") << "; road " << Cell(result.microseconds, 1) << " us\n";
+      }
+    }
+  }
+}

@@ -1,0 +1,40 @@
+// The console output of pleiades-bench: Google Benchmark's own lines while it runs, then a closing
+// table of every input's times, each of ours as a ratio to the bare parse of the same input, and where
+// we stand against the targets.
+#ifndef PLEIADES_BENCH_CLOSING_TABLE_H
+#define PLEIADES_BENCH_CLOSING_TABLE_H
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+class ClosingTableReporter : public benchmark::ConsoleReporter {
+ public:
+  // Keeps each finished run by kind and input (from its name BM_<Kind>/<input>), then prints it as
+  // the console reporter does.
+  void ReportRuns(const std::vector<Run>& runs) override;
+
+  // Writes the closing table and the target summary; notes are listed under it.
+  void PrintClosingTable(std::ostream& out, const std::vector<std::string>& notes) const;
+
+ private:
+  struct Result {
+    double microseconds = 0;                   // wall-clock (or manual) time per iteration
+    std::map<std::string, double> counters;
+    std::string error;                         // set when the run was skipped with an error
+  };
+  const Result* Find(const std::string& kind, const std::string& input) const;
+  void PrintTimes(std::ostream& out, const std::vector<std::string>& kinds) const;
+  void PrintRatios(std::ostream& out, const std::vector<std::string>& kinds) const;
+  void PrintTargets(std::ostream& out) const;
+  void PrintProbes(std::ostream& out) const;
+
+  std::vector<std::string> inputs_;  // in the order they were first reported
+  std::vector<std::string> kinds_;   // likewise
+  std::map<std::string, std::map<std::string, Result>> results_;  // kind -> input -> result
+};
+
+#endif  // PLEIADES_BENCH_CLOSING_TABLE_H

@@ -1,0 +1,49 @@
+// pleiades-bench: prepares the inputs, registers every family of benchmarks on them, runs them with
+// Google Benchmark, and ends with the closing table. Started as "pleiades-bench --probe ...", it is
+// instead the fresh process of one probe (bench/probes.h).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+
+#include "bench/bench_inputs.h"
+#include "bench/closing_table.h"
+#include "bench/plugin_library.h"
+#include "bench/probes.h"
+#include "bench/registration.h"
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--probe") == 0) return RunProbe(argc - 2, argv + 2);
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+
+  InputSources sources;
+  sources.realDocuments = PLEIADES_SHARED_DIMAP;
+  sources.samples = std::filesystem::path(PLEIADES_SOURCE_DIR) / "samples";
+  sources.simulator = PLEIADES_SIMULATOR_PATH;
+  sources.quaternionCounts = {100, 1000, 10000, 100000};
+  const BenchInputs inputs = BenchInputs::Prepare(sources);
+  std::vector<std::string> notes = inputs.notes();
+
+  RegisterFloorBenchmarks(inputs.all());
+  RegisterPeerBenchmarks(inputs.all(), PLEIADES_BENCH_PYTHON, std::string(PLEIADES_SOURCE_DIR) + "/bench/elementtree_peer.py");
+  std::unique_ptr<PluginLibrary> plugin;
+  try {
+    plugin = std::make_unique<PluginLibrary>(PLEIADES_PLUGIN_PATH);
+  } catch (const std::runtime_error& error) {
+    notes.push_back(std::string("none of ours measured: ") + error.what());
+  }
+  if (plugin) {
+    const std::vector<BenchInput> loadable = RegisterPluginBenchmarks(inputs.all(), *plugin, notes);
+    RegisterProbeBenchmarks(PLEIADES_PLUGIN_PATH, loadable);
+  }
+
+  ClosingTableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintClosingTable(std::cout, notes);
+  benchmark::Shutdown();
+  return 0;
+}

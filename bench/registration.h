@@ -1,0 +1,32 @@
+// The benchmark families of pleiades-bench. Each registers one BM_<Kind>/<input> per input it can run
+// on; the inputs live as long as the program.
+#ifndef PLEIADES_BENCH_REGISTRATION_H
+#define PLEIADES_BENCH_REGISTRATION_H
+
+#include <string>
+#include <vector>
+
+#include "bench/bench_inputs.h"
+
+// The floor: BM_ReadFile (the bytes into memory) and BM_BareParse (one pugixml parse of those bytes).
+void RegisterFloorBenchmarks(const std::vector<BenchInput>& inputs);
+
+// The peers: BM_GdalParse (GDAL's CPLParseXMLFile of the file) and BM_PythonElementTree (the Python
+// script peerScript reading the same values, started with the interpreter python as a user would).
+void RegisterPeerBenchmarks(const std::vector<BenchInput>& inputs, const std::string& python,
+                            const std::string& peerScript);
+
+// Ours, through the exports of the plug-in loaded with dlopen: BM_IsFileValid, BM_IdentifySupportFiles,
+// BM_ExtractSensorMetaData, BM_ExtractGenericParams, BM_FreeSensorMetaData and BM_Road. Each input is
+// first taken down the road once; one that the plug-in cannot load gets only the first two, and why goes
+// to notes. Returns the inputs that load.
+class PluginLibrary;
+std::vector<BenchInput> RegisterPluginBenchmarks(const std::vector<BenchInput>& inputs, const PluginLibrary& plugin,
+                                                 std::vector<std::string>& notes);
+
+// Once each, in fresh processes of this program: BM_FirstProjLookup (the first coordinate-system lookup
+// of a process against later ones) and BM_RoadPeakMemory (peak memory of the road on the largest of
+// the loadable inputs).
+void RegisterProbeBenchmarks(const std::string& pluginPath, const std::vector<BenchInput>& loadable);
+
+#endif  // PLEIADES_BENCH_REGISTRATION_H

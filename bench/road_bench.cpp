@@ -1,0 +1,140 @@
+// Ours: each export of the real plug-in on each input, and the whole road of one scene.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "bench/plugin_library.h"
+#include "bench/registration.h"
+#include "host/toolkit/host_extras.h"
+#include "host/toolkit/toolkit_testing.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The support-file list of a scene, as the host holds it while it extracts.
+std::unique_ptr<StringList, void (*)(StringList*)> SupportFiles(const PluginLibrary& plugin, const SceneNames& scene) {
+  int32_t found = 0;
+  return {plugin.identifySupportFiles(scene.image.c_str(), scene.directory.c_str(), &found, nullptr),
+          zkstr_StringListFree};
+}
+
+void IsFileValid(benchmark::State& state, const PluginLibrary* plugin, const SceneNames& scene) {
+  int32_t valid = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(plugin->isFileValid(scene.image.c_str(), scene.directory.c_str(), &valid));
+  if (valid != 1) state.SkipWithError("not valid");
+}
+
+// The host receives the list and gives it back, so both are timed.
+void IdentifySupportFiles(benchmark::State& state, const PluginLibrary* plugin, const SceneNames& scene) {
+  for (auto _ : state) {
+    auto list = SupportFiles(*plugin, scene);
+    benchmark::DoNotOptimize(list.get());
+  }
+}
+
+// Times the extraction only; each handle is released outside the timing.
+void ExtractSensorMetaData(benchmark::State& state, const PluginLibrary* plugin, const SceneNames& scene) {
+  const auto list = SupportFiles(*plugin, scene);
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    SensorMetaData* handle = plugin->extractSensorMetaData(list.get(), scene.image.c_str(), nullptr);
+    state.SetIterationTime(SecondsSince(start));
+    if (handle == nullptr) {
+      state.SkipWithError("extraction failed");
+      break;
+    }
+    plugin->freeSensorMetaData(handle, nullptr);
+  }
+}
+
+// One handle, loaded once; each call fills a new record, which is given back outside the timing.
+void ExtractGenericParams(benchmark::State& state, const PluginLibrary* plugin, const SceneNames& scene) {
+  const auto list = SupportFiles(*plugin, scene);
+  const auto release = [plugin](SensorMetaData* handle) { plugin->freeSensorMetaData(handle, nullptr); };
+  const std::unique_ptr<SensorMetaData, decltype(release)> handle(
+      plugin->extractSensorMetaData(list.get(), scene.image.c_str(), nullptr), release);
+  if (!handle) {
+    state.SkipWithError("extraction failed");
+    return;
+  }
+  int32_t intOut = 0;
+  double doubleOut = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    GenericParameters* parameters = plugin->extractGenericParams(handle.get(), nullptr, 0, &intOut, &doubleOut, nullptr);
+    state.SetIterationTime(SecondsSince(start));
+    if (parameters == nullptr) {
+      state.SkipWithError("generic parameters failed");
+      break;
+    }
+    ReleaseGenericParameters(parameters);
+  }
+}
+
+// Times the release only; each handle is extracted outside the timing.
+void FreeSensorMetaData(benchmark::State& state, const PluginLibrary* plugin, const SceneNames& scene) {
+  const auto list = SupportFiles(*plugin, scene);
+  for (auto _ : state) {
+    SensorMetaData* handle = plugin->extractSensorMetaData(list.get(), scene.image.c_str(), nullptr);
+    if (handle == nullptr) {
+      state.SkipWithError("extraction failed");
+      break;
+    }
+    const Clock::time_point start = Clock::now();
+    plugin->freeSensorMetaData(handle, nullptr);
+    state.SetIterationTime(SecondsSince(start));
+  }
+}
+
+void Road(benchmark::State& state, const PluginLibrary* plugin, const SceneNames& scene) {
+  for (auto _ : state) {
+    const std::string failure = RunRoad(*plugin, scene);
+    if (!failure.empty()) {
+      state.SkipWithError(failure.c_str());
+      break;
+    }
+  }
+}
+
+void CollectLine(const char* utf8Line, void* lines) { static_cast<std::string*>(lines)->append(" / ").append(utf8Line); }
+
+// Takes the scene down the road once. The loader prints the detailed cause of a failed load; it is
+// collected here instead of reaching the console. Returns "" or what failed.
+std::string TryRoad(const PluginLibrary& plugin, const SceneNames& scene) {
+  std::string printed;
+  zkerr_test_SetPrintSink(CollectLine, &printed);
+  std::string failure = RunRoad(plugin, scene);
+  zkerr_test_SetPrintSink(nullptr, nullptr);
+  return failure.empty() ? failure : failure + printed;
+}
+
+}  // namespace
+
+std::vector<BenchInput> RegisterPluginBenchmarks(const std::vector<BenchInput>& inputs, const PluginLibrary& plugin,
+                                                 std::vector<std::string>& notes) {
+  std::vector<BenchInput> loadable;
+  for (const BenchInput& input : inputs) {
+    const SceneNames scene(input.image);
+    const auto add = [&](const char* kind, auto function) {
+      return benchmark::RegisterBenchmark((std::string(kind) + "/" + input.name).c_str(), function, &plugin, scene);
+    };
+    add("BM_IsFileValid", IsFileValid)->UseRealTime();
+    add("BM_IdentifySupportFiles", IdentifySupportFiles)->UseRealTime();
+    // This first road also opens the coordinate-system database, so that no timed run below pays it.
+    const std::string failure = TryRoad(plugin, scene);
+    if (!failure.empty()) {
+      notes.push_back(input.name + " does not go down the road: " + failure);
+      continue;
+    }
+    add("BM_ExtractSensorMetaData", ExtractSensorMetaData)->UseManualTime();
+    add("BM_ExtractGenericParams", ExtractGenericParams)->UseManualTime();
+    add("BM_FreeSensorMetaData", FreeSensorMetaData)->UseManualTime();
+    add("BM_Road", Road)->UseRealTime();
+    loadable.push_back(input);
+  }
+  return loadable;
+}

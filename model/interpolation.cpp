@@ -1,0 +1,30 @@
+// The two Lagrange interpolators: ephemeris points and listed quaternions.
+#include "model/interpolation.h"
+
+#include <array>
+
+#include "model/lagrange_window.h"
+
+bool InterpolateEphemeris(DimEphemerisPoint* query, const DimEphemerisPoints* points) noexcept {
+  if (query == nullptr) return true;
+  static constexpr std::array<double DimEphemerisPoint::*, 6> kFields = {
+      &DimEphemerisPoint::posX, &DimEphemerisPoint::posY, &DimEphemerisPoint::posZ,
+      &DimEphemerisPoint::velX, &DimEphemerisPoint::velY, &DimEphemerisPoint::velZ};
+  const DimEphemerisPoint* samples = points != nullptr ? points->points : nullptr;
+  const int32_t count = points != nullptr ? points->count : 0;
+  std::array<double, 6> values{};
+  const bool interpolated = LagrangeInterpolate(query->relTime, samples, count, kFields, values);
+  for (std::size_t v = 0; v < kFields.size(); ++v) query->*kFields[v] = values[v];
+  return interpolated;
+}
+
+bool InterpolateQuaternion(double t, const DimQuaternionList* list, double q[4]) noexcept {
+  static constexpr std::array<double DimQuaternion::*, 4> kFields = {&DimQuaternion::q0, &DimQuaternion::q1,
+                                                                     &DimQuaternion::q2, &DimQuaternion::q3};
+  const DimQuaternion* samples = list != nullptr ? list->items : nullptr;
+  const int32_t count = list != nullptr ? list->count : 0;
+  std::array<double, 4> values{};
+  const bool interpolated = LagrangeInterpolate(t, samples, count, kFields, values);
+  for (std::size_t v = 0; v < kFields.size(); ++v) q[v] = values[v];
+  return interpolated;
+}

@@ -1,0 +1,37 @@
+// Orbit and attitude at a sample time: Lagrange interpolation of the ephemeris points and of the
+// quaternion list, evaluation of the quaternion polynomials, and the quaternion-to-angle conversion.
+//
+// Every operation is written out in the order the host's own model uses, so that the host gets the
+// same doubles it would compute itself; model/CMakeLists.txt keeps the compiler from fusing them.
+#ifndef PLEIADES_MODEL_INTERPOLATION_H
+#define PLEIADES_MODEL_INTERPOLATION_H
+
+#include "tree/dim_data.h"
+
+// In:  query->relTime, the time t (seconds from the reference time); points, the ephemeris samples
+//      in time order (null or empty gives zeros).
+// Out: query->posX, posY, posZ, velX, velY, velZ, interpolated over the up to 8 samples around the
+//      sample nearest to t. A null query writes nothing.
+// Result: false only when the interpolation window cannot be taken from the host heap; the six
+//      values are then 0.0 and the caller must not use them.
+[[nodiscard]] bool InterpolateEphemeris(DimEphemerisPoint* query, const DimEphemerisPoints* points) noexcept;
+
+// In:  t (seconds from the reference time); list, the listed quaternions in time order (null or
+//      empty gives zeros).
+// Out: q[0..3] = q0, q1, q2, q3 interpolated like the ephemeris.
+// Result: false only when the interpolation window cannot be taken from the host heap; q is then
+//      all 0.0 and the caller must not use it.
+[[nodiscard]] bool InterpolateQuaternion(double t, const DimQuaternionList* list, double q[4]) noexcept;
+
+// In:  c[0..5], coefficients with the constant term first; x.
+// Result: c0 + x·(c1 + x·(c2 + x·(c3 + x·(c4 + x·c5)))), by Horner's rule from c5 down.
+double EvaluateQuintic(const double c[6], double x) noexcept;
+
+// In:  q0 (scalar part), q1, q2, q3; normalised first unless their squares sum to exactly 1.0.
+// Out: *angle1 = atan2(e12, −e22), *angle2 = asin(−e02), *angle3 = atan2(e00, −e01), with e the
+//      rotation matrix of the quaternion. The asin argument is clamped to [−1, 1], so rounding in a
+//      unit quaternion cannot turn a valid attitude into NaN; a NaN input still gives NaN.
+void QuaternionToAngles(double q0, double q1, double q2, double q3, double* angle1, double* angle2,
+                        double* angle3) noexcept;
+
+#endif  // PLEIADES_MODEL_INTERPOLATION_H

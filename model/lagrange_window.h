@@ -1,0 +1,111 @@
+// The Lagrange interpolation that the ephemeris and the quaternion list share: the window of up to
+// 8 samples around the nearest one, copied to the host heap, and the weighted sum over it.
+#ifndef PLEIADES_MODEL_LAGRANGE_WINDOW_H
+#define PLEIADES_MODEL_LAGRANGE_WINDOW_H
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/host_toolkit.h"
+
+inline constexpr int32_t kFullWindowSize = 8;
+
+// One sample copied into the window: its time and its N values.
+template <std::size_t N>
+struct WindowSample {
+  double relTime;
+  std::array<double, N> values;
+};
+
+// The window's samples, taken zero-filled from the host heap and given back when it goes out of scope.
+template <std::size_t N>
+class InterpolationWindow {
+ public:
+  explicit InterpolationWindow(int32_t size) noexcept
+      : size_(size),
+        samples_(static_cast<WindowSample<N>*>(
+            zkmsc_HeapCalloc(static_cast<std::size_t>(size), sizeof(WindowSample<N>)))) {}
+  ~InterpolationWindow() { zkmsc_HeapFree(samples_); }
+  InterpolationWindow(const InterpolationWindow&) = delete;
+  InterpolationWindow& operator=(const InterpolationWindow&) = delete;
+
+  // An empty window needs no block, whatever the heap gives for zero elements.
+  bool Allocated() const noexcept { return samples_ != nullptr || size_ == 0; }
+  int32_t Size() const noexcept { return size_; }
+  WindowSample<N>& operator[](int32_t i) noexcept { return samples_[i]; }
+
+ private:
+  int32_t size_;
+  WindowSample<N>* samples_;
+};
+
+// In:  t; count samples, relTimeOf(i) giving the time of sample i (list order, any time order).
+// Result: the index of the sample nearest to t. The lowest index wins among equally near samples,
+//      a NaN distance never wins, and 0 stays when no sample is nearer than 1e8 seconds.
+template <typename RelTimeOf>
+int32_t NearestSampleIndex(double t, int32_t count, RelTimeOf relTimeOf) noexcept {
+  double bestDistance = 1e8;
+  int32_t nearest = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const double distance = std::fabs(relTimeOf(i) - t);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      nearest = i;
+    }
+  }
+  return nearest;
+}
+
+// In:  the nearest index, the list's count n and the window size m (m <= n).
+// Result: the first sample of the window: m / 2 before the nearest one, kept inside 0 .. n − m.
+inline int32_t WindowStart(int32_t nearest, int32_t count, int32_t size) noexcept {
+  int32_t start = nearest - size / 2;
+  if (start < 0) {
+    start = 0;
+  } else if (start >= count - size) {
+    start = count - size;
+  }
+  return start;
+}
+
+// In:  t; count samples of type Sample in time order (null or a count below 1 gives zeros); fields,
+//      the N value members of Sample to interpolate, in the order they are summed.
+// Out: results[v], the Lagrange interpolation at t of member fields[v] over the window. Two window
+//      samples with the same time make each other's denominator zero: each then weighs 1 / m.
+// Result: false when the window cannot be taken from the host heap; results are then all 0.0.
+template <typename Sample, std::size_t N>
+bool LagrangeInterpolate(double t, const Sample* samples, int32_t count,
+                         const std::array<double Sample::*, N>& fields,
+                         std::array<double, N>& results) noexcept {
+  results.fill(0.0);
+  if (samples == nullptr || count < 0) count = 0;
+  const int32_t size = count >= kFullWindowSize ? kFullWindowSize : count;
+  InterpolationWindow<N> window(size);
+  if (!window.Allocated()) return false;
+
+  const int32_t nearest =
+      NearestSampleIndex(t, count, [samples](int32_t i) { return samples[i].relTime; });
+  const int32_t start = WindowStart(nearest, count, size);
+  for (int32_t i = 0; i < size; ++i) {
+    const Sample& sample = samples[start + i];
+    window[i].relTime = sample.relTime;
+    for (std::size_t v = 0; v < N; ++v) window[i].values[v] = sample.*fields[v];
+  }
+
+  for (int32_t i = 0; i < size; ++i) {
+    double numerator = 1.0;
+    double denominator = 1.0;
+    for (int32_t j = 0; j < size; ++j) {
+      if (j == i) continue;
+      numerator = numerator * (t - window[j].relTime);
+      denominator = denominator * (window[i].relTime - window[j].relTime);
+    }
+    const double weight = denominator == 0.0 ? 1.0 / static_cast<double>(size) : numerator / denominator;
+    for (std::size_t v = 0; v < N; ++v) results[v] = results[v] + weight * window[i].values[v];
+  }
+  return true;
+}
+
+#endif  // PLEIADES_MODEL_LAGRANGE_WINDOW_H

@@ -1,0 +1,299 @@
+// Lagrange interpolation of ephemeris points and listed quaternions, the quaternion polynomials and
+// the quaternion-to-angle conversion, on small lists built in memory.
+#include "model/interpolation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "host/toolkit/toolkit_testing.h"
+#include "model/lagrange_window.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Ephemeris samples at the given times; sample i holds value(i) in posX and value(i) × (v + 1) in
+// the v-th of the other five fields, so that a mix-up of fields shows.
+std::vector<DimEphemerisPoint> EphemerisAt(const std::vector<double>& times,
+                                           const std::function<double(int)>& value) {
+  std::vector<DimEphemerisPoint> points(times.size());
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    const double x = value(static_cast<int>(i));
+    points[i] = DimEphemerisPoint{nullptr, times[i], x, 2 * x, 3 * x, 4 * x, 5 * x, 6 * x};
+  }
+  return points;
+}
+
+std::vector<double> Range(int count) {
+  std::vector<double> times;
+  for (int i = 0; i < count; ++i) times.push_back(static_cast<double>(i));
+  return times;
+}
+
+DimEphemerisPoint Interpolated(double t, std::vector<DimEphemerisPoint>& samples) {
+  DimEphemerisPoints list{static_cast<int32_t>(samples.size()), samples.data()};
+  DimEphemerisPoint query{};
+  query.relTime = t;
+  EXPECT_TRUE(InterpolateEphemeris(&query, &list));
+  return query;
+}
+
+void ExpectFields(const DimEphemerisPoint& p, double x) {
+  EXPECT_EQ(p.posX, x);
+  EXPECT_EQ(p.posY, 2 * x);
+  EXPECT_EQ(p.posZ, 3 * x);
+  EXPECT_EQ(p.velX, 4 * x);
+  EXPECT_EQ(p.velY, 5 * x);
+  EXPECT_EQ(p.velZ, 6 * x);
+}
+
+TEST(InterpolateEphemeris, OneSampleGivesItsValuesAtAnyTime) {
+  auto samples = EphemerisAt({3.0}, [](int) { return 7.25; });
+  for (double t : {3.0, -1e9, 1e9, 12.5, kNaN}) {
+    SCOPED_TRACE(t);
+    ExpectFields(Interpolated(t, samples), 7.25);
+  }
+}
+
+TEST(InterpolateEphemeris, AtASampleTimeGivesExactlyThatSample) {
+  // Irregular times and values with no pattern: only weights of exactly 1 and 0 reproduce them.
+  std::vector<double> times;
+  for (int i = 0; i < 20; ++i) times.push_back(i * 30.0 + 0.37 * (i % 3) - 1234.5);
+  auto samples = EphemerisAt(times, [](int i) { return 4.0e6 + 1234.567 * i * i - 0.1 * (i % 5); });
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    SCOPED_TRACE(i);
+    ExpectFields(Interpolated(times[i], samples), samples[i].posX);
+  }
+}
+
+// 20 samples at t = 0 .. 19 holding 1.0 inside the expected window and 1000.0 outside it. Lagrange
+// weights over any window sum to 1, so the result is 1.0 only when the window is the expected one.
+struct WindowCase {
+  double t;
+  int first;
+  int last;
+};
+
+TEST(InterpolateEphemeris, WindowIsEightSamplesAroundTheNearest) {
+  const WindowCase cases[] = {
+      {10.2, 6, 13},   // nearest 10: four before it, three after
+      {10.5, 6, 13},   // halfway between 10 and 11: the lower index is the nearest
+      {0.1, 0, 7},     // nearest 0: the window starts at the list's start
+      {-2.0, 0, 7},    // before the span
+      {18.9, 12, 19},  // nearest 19: the window ends at the list's end
+      {16.4, 12, 19},  // nearest 16 would start at 12 anyway
+      {15.6, 12, 19},  // nearest 16 again
+      {15.4, 11, 18},  // nearest 15
+  };
+  for (const WindowCase& c : cases) {
+    SCOPED_TRACE(c.t);
+    auto samples = EphemerisAt(Range(20), [&](int i) { return i >= c.first && i <= c.last ? 1.0 : 1000.0; });
+    EXPECT_NEAR(Interpolated(c.t, samples).posX, 1.0, 1e-6);
+  }
+}
+
+TEST(NearestSampleIndex, ScansEverySampleAndKeepsTheFirstOfEquals) {
+  struct Case {
+    const char* name;
+    std::vector<double> times;
+    double t;
+    int32_t nearest;
+  };
+  const Case cases[] = {
+      {"out of time order", {5.0, 9.0, 1.0, 3.0}, 1.2, 2},
+      {"tie keeps the lower index", {0.0, 1.0, 2.0, 3.0}, 1.5, 1},
+      {"equal times keep the first", {4.0, 2.0, 2.0}, 2.0, 1},
+      {"a NaN time never wins", {kNaN, 10.0, kNaN}, 0.0, 1},
+      {"nothing nearer than 1e8 s", {2e8, 3e8}, 0.0, 0},
+      {"just nearer than 1e8 s", {2e8, 1.5e8, 0.99e8}, 0.0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NearestSampleIndex(c.t, static_cast<int32_t>(c.times.size()), [&](int32_t i) { return c.times[i]; }),
+              c.nearest);
+  }
+}
+
+TEST(InterpolateEphemeris, FewerThanEightSamplesAreAllInTheWindow) {
+  // With 5 samples of a quartic, the interpolation reproduces the quartic wherever t lies.
+  auto quartic = [](double t) { return ((0.5 * t - 1.0) * t + 2.0) * t * t - 3.0; };
+  auto samples = EphemerisAt(Range(5), [&](int i) { return quartic(i); });
+  for (double t : {0.0, 0.4, 2.5, 3.9, 4.0, -2.0, 7.0}) {
+    SCOPED_TRACE(t);
+    EXPECT_NEAR(Interpolated(t, samples).posX, quartic(t), 1e-9 * (1.0 + std::fabs(quartic(t))));
+  }
+}
+
+TEST(InterpolateEphemeris, OutsideTheSpanExtrapolatesTheEndWindows) {
+  // A cubic on the first (last) eight samples and noise elsewhere: extrapolating before (after) the
+  // span must use only those eight.
+  auto cubic = [](double t) { return ((0.02 * t - 0.3) * t + 5.0) * t + 100.0; };
+  auto front = EphemerisAt(Range(20), [&](int i) { return i < 8 ? cubic(i) : 1e5 * (i % 2); });
+  EXPECT_NEAR(Interpolated(-3.0, front).posX, cubic(-3.0), 1e-7);
+  auto back = EphemerisAt(Range(20), [&](int i) { return i >= 12 ? cubic(i) : 1e5 * (i % 2); });
+  EXPECT_NEAR(Interpolated(25.0, back).posX, cubic(25.0), 1e-6);
+}
+
+TEST(InterpolateEphemeris, SamplesWithTheSameTimeEachWeighOneOverTheWindowSize) {
+  // Times 0, 1, 1, 2 at t = 0.5: samples 1 and 2 weigh 1/4 each; sample 0 keeps
+  // (t−1)(t−1)(t−2) / ((0−1)(0−1)(0−2)) = 0.1875 and sample 3 keeps t(t−1)(t−1) / (2·1·1) = 0.0625.
+  auto samples = EphemerisAt({0.0, 1.0, 1.0, 2.0}, [](int i) { return std::pow(10.0, i); });
+  ExpectFields(Interpolated(0.5, samples), 0.1875 * 1 + 0.25 * 10 + 0.25 * 100 + 0.0625 * 1000);
+}
+
+TEST(InterpolateEphemeris, NaNTimeGivesNaNWithTwoOrMoreSamples) {
+  auto samples = EphemerisAt(Range(12), [](int i) { return 1.0 + i; });
+  const DimEphemerisPoint p = Interpolated(kNaN, samples);
+  for (double v : {p.posX, p.posY, p.posZ, p.velX, p.velY, p.velZ}) EXPECT_TRUE(std::isnan(v));
+}
+
+TEST(InterpolateEphemeris, EmptyOrMissingListGivesZerosAndNullQueryIsIgnored) {
+  DimEphemerisPoint query{nullptr, 5.0, 1, 2, 3, 4, 5, 6};
+  DimEphemerisPoints empty{0, nullptr};
+  ASSERT_TRUE(InterpolateEphemeris(&query, &empty));
+  ExpectFields(query, 0.0);
+  query.posX = 9.0;
+  ASSERT_TRUE(InterpolateEphemeris(&query, nullptr));
+  EXPECT_EQ(query.posX, 0.0);
+  EXPECT_TRUE(InterpolateEphemeris(nullptr, &empty));
+}
+
+TEST(InterpolateEphemeris, WindowGoesBackToTheHeap) {
+  auto samples = EphemerisAt(Range(20), [](int i) { return i * 1.5; });
+  const ZkHeapStats before = zkmsc_test_HeapStats();
+  Interpolated(7.3, samples);
+  const ZkHeapStats after = zkmsc_test_HeapStats();
+  EXPECT_EQ(after.allocations - before.allocations, 1);
+  EXPECT_EQ(after.liveBlocks, before.liveBlocks);
+}
+
+TEST(InterpolateEphemeris, WindowRefusedByTheHeapIsReportedAndGivesZeros) {
+  auto samples = EphemerisAt(Range(20), [](int i) { return i * 1.5; });
+  DimEphemerisPoints list{20, samples.data()};
+  DimEphemerisPoint query{nullptr, 7.3, 1, 2, 3, 4, 5, 6};
+  zkmsc_test_FailAllocation(1);
+  EXPECT_FALSE(InterpolateEphemeris(&query, &list));
+  zkmsc_test_FailAllocation(0);
+  ExpectFields(query, 0.0);
+}
+
+std::vector<DimQuaternion> QuaternionsAt(int count) {
+  std::vector<DimQuaternion> items(count);
+  for (int i = 0; i < count; ++i) {
+    const double x = 0.01 * i;
+    items[i] = DimQuaternion{nullptr, 2.0 * i - 7.0, 0.5 + x, -0.5 + x * x, 0.25 - x, 0.125 + 3 * x};
+  }
+  return items;
+}
+
+TEST(InterpolateQuaternion, InterpolatesTheFourComponentsInOrder) {
+  auto items = QuaternionsAt(15);
+  DimQuaternionList list{15, items.data()};
+  double q[4] = {};
+  // At a sample's own time: exactly its components.
+  ASSERT_TRUE(InterpolateQuaternion(items[9].relTime, &list, q));
+  EXPECT_EQ(q[0], items[9].q0);
+  EXPECT_EQ(q[1], items[9].q1);
+  EXPECT_EQ(q[2], items[9].q2);
+  EXPECT_EQ(q[3], items[9].q3);
+  // Between samples: the components are polynomials of degree 2 at most, so they are reproduced.
+  ASSERT_TRUE(InterpolateQuaternion(4.3, &list, q));
+  const double x = 0.01 * (4.3 + 7.0) / 2.0;
+  EXPECT_NEAR(q[0], 0.5 + x, 1e-12);
+  EXPECT_NEAR(q[1], -0.5 + x * x, 1e-12);
+  EXPECT_NEAR(q[2], 0.25 - x, 1e-12);
+  EXPECT_NEAR(q[3], 0.125 + 3 * x, 1e-12);
+}
+
+TEST(InterpolateQuaternion, WindowRefusedByTheHeapIsReportedAndGivesZeros) {
+  auto items = QuaternionsAt(15);
+  DimQuaternionList list{15, items.data()};
+  double q[4] = {1, 1, 1, 1};
+  zkmsc_test_FailAllocation(1);
+  EXPECT_FALSE(InterpolateQuaternion(3.0, &list, q));
+  zkmsc_test_FailAllocation(0);
+  for (double v : q) EXPECT_EQ(v, 0.0);
+}
+
+TEST(EvaluateQuintic, HornerFromTheHighestCoefficient) {
+  const double c[6] = {1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(EvaluateQuintic(c, 2.0), 321.0);
+  EXPECT_EQ(EvaluateQuintic(c, 0.0), 1.0);
+  EXPECT_EQ(EvaluateQuintic(c, -1.0), -3.0);
+  const double quartic[6] = {0.5, -0.25, 0, 0, 2, 0};  // the highest coefficient is used when non-zero
+  EXPECT_EQ(EvaluateQuintic(quartic, 3.0), 0.5 - 0.75 + 162.0);
+  EXPECT_TRUE(std::isnan(EvaluateQuintic(c, kNaN)));
+}
+
+struct AnglesCase {
+  const char* name;
+  double q0, q1, q2, q3;
+  double angle1, angle2, angle3;
+};
+
+TEST(QuaternionToAngles, KnownRotations) {
+  constexpr double pi = std::numbers::pi;
+  const double h = std::sqrt(0.5);
+  const AnglesCase cases[] = {
+      {"identity", 1, 0, 0, 0, pi, -0.0, pi / 2},
+      {"identity, scaled", 2, 0, 0, 0, pi, -0.0, pi / 2},
+      {"identity, negated", -1, 0, 0, 0, pi, -0.0, pi / 2},
+      // About x by π/2: e12 = −1, e22 = 0.
+      {"x by pi/2", h, h, 0, 0, -pi / 2, -0.0, pi / 2},
+      // About y by π/3: e02 = sin(π/3).
+      {"y by pi/3", std::cos(pi / 6), 0, std::sin(pi / 6), 0, pi, -pi / 3, pi / 2},
+      // About z by π/3: e00 = cos(π/3), e01 = −sin(π/3).
+      {"z by pi/3", std::cos(pi / 6), 0, 0, std::sin(pi / 6), pi, -0.0, pi / 6},
+  };
+  for (const AnglesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    double a1 = 0, a2 = 0, a3 = 0;
+    QuaternionToAngles(c.q0, c.q1, c.q2, c.q3, &a1, &a2, &a3);
+    EXPECT_NEAR(a1, c.angle1, 1e-15);
+    EXPECT_NEAR(a2, c.angle2, 1e-15);
+    EXPECT_NEAR(a3, c.angle3, 1e-15);
+  }
+}
+
+TEST(QuaternionToAngles, IdentityGivesExactValuesAndSignedZero) {
+  double a1 = 0, a2 = 0, a3 = 0;
+  QuaternionToAngles(1, 0, 0, 0, &a1, &a2, &a3);
+  EXPECT_EQ(a1, std::numbers::pi);
+  EXPECT_EQ(a2, 0.0);
+  EXPECT_TRUE(std::signbit(a2));
+  EXPECT_EQ(a3, std::numbers::pi / 2);
+}
+
+TEST(QuaternionToAngles, ZeroOrNaNQuaternionGivesNaN) {
+  for (double bad : {0.0, kNaN}) {
+    double a1 = 0, a2 = 0, a3 = 0;
+    QuaternionToAngles(bad, 0, 0, 0, &a1, &a2, &a3);
+    EXPECT_TRUE(std::isnan(a1));
+    EXPECT_TRUE(std::isnan(a2));
+    EXPECT_TRUE(std::isnan(a3));
+  }
+  double a1 = 0, a2 = 0, a3 = 0;
+  QuaternionToAngles(0.5, 0.5, kNaN, 0.5, &a1, &a2, &a3);
+  EXPECT_TRUE(std::isnan(a2));
+}
+
+TEST(QuaternionToAngles, RoundingPastOneAtNinetyDegreesStillGivesTheAngle) {
+  // A unit quaternion (its squares sum to exactly 1.0) about y by nearly π/2, for which
+  // 2 × (q1·q3 + q0·q2) rounds to 1.0000000000000002.
+  const double q0 = 0.7071067789582004, q1 = -9.6322934980547714e-09, q2 = 0.70710678341489464,
+               q3 = -7.8267939824262518e-09;
+  ASSERT_EQ(((q0 * q0 + q1 * q1) + q2 * q2) + q3 * q3, 1.0);
+  ASSERT_TRUE(std::isnan(std::asin(-(2.0 * (q1 * q3 + q0 * q2)))));
+  double a1 = 0, a2 = 0, a3 = 0;
+  QuaternionToAngles(q0, q1, q2, q3, &a1, &a2, &a3);
+  EXPECT_EQ(a2, -std::numbers::pi / 2);
+  EXPECT_FALSE(std::isnan(a1));
+  EXPECT_FALSE(std::isnan(a3));
+}
+
+}  // namespace
