@@ -53,10 +53,10 @@ std::vector<CheckItem> SelectCheckItems(const std::vector<fs::path>& named, bool
   for (const fs::path& path : named) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
-    if (error) {
-      items.push_back({path, "cannot examine it: " + error.message()});
-    } else if (!fs::exists(status)) {
+    if (status.type() == fs::file_type::not_found) {
       items.push_back({path, "no such file or folder"});
+    } else if (error) {
+      items.push_back({path, "cannot examine it: " + error.message()});
     } else if (fs::is_directory(status)) {
       Walk(path, dimapDocuments, items);
     } else {

@@ -101,7 +101,7 @@ std::string SampleText(const GenericSample& s) {
 
 void WriteParameters(std::ostream& out, const GenericParameters& p) {
   Line(out, "focal length", Fixed(p.focalLength, 3) + " mm, pixel size " + Exact(p.pixelSize) + " mm");
-  Line(out, "line period", Exact(p.linePeriod));
+  Line(out, "line period", Exact(p.linePeriod) + " s");
   Line(out, "samples", std::to_string(p.sampleCount));
   if (p.samples == nullptr || p.sampleCount < 1) return;
   Line(out, "  first", SampleText(p.samples[0]));
