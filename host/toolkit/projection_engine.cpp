@@ -3,7 +3,6 @@
 // every lookup, found or not, is cached, and the cache owns the objects until the library unloads.
 #include <proj.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "host/toolkit/coord_sys_name.h"
 #include "host/toolkit/host_extras.h"
 
 struct ZkCoordSys {
@@ -96,16 +96,6 @@ ZkCoordSys* Lookup(Kind kind, int32_t code) {
   }
 }
 
-// In: the object's name, a buffer of ZK_PE_NAME_SIZE characters. Out: the name, cut where needed
-// so it and its terminator fit (never between the halves of a surrogate pair); its length.
-int32_t WriteName(const std::u16string& name, ZkChar* buffer) {
-  size_t length = std::min(name.size(), size_t{ZK_PE_NAME_SIZE - 1});
-  if (length < name.size() && length > 0 && name[length - 1] >= 0xD800 && name[length - 1] <= 0xDBFF) --length;
-  std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(length), buffer);
-  buffer[length] = 0;
-  return static_cast<int32_t>(length);
-}
-
 }  // namespace
 
 extern "C" ZkCoordSys* zkawp_PE_pe_factory_geogcs(int32_t code) { return Lookup(Kind::kGeographic, code); }
@@ -122,12 +112,12 @@ extern "C" int32_t zkawp_PE_pe_projcs_p(const ZkCoordSys* object) {
 
 extern "C" int32_t zkawp_PE_pe_geogcs_name(const ZkCoordSys* object, ZkChar* buffer) {
   if (!zkawp_PE_pe_geogcs_p(object) || buffer == nullptr) return -1;
-  return WriteName(object->name, buffer);
+  return zktoolkit::WriteCoordSysName(object->name, buffer);
 }
 
 extern "C" int32_t zkawp_PE_pe_projcs_name(const ZkCoordSys* object, ZkChar* buffer) {
   if (!zkawp_PE_pe_projcs_p(object) || buffer == nullptr) return -1;
-  return WriteName(object->name, buffer);
+  return zktoolkit::WriteCoordSysName(object->name, buffer);
 }
 
 extern "C" const ZkChar* zkprj_ProjectionNameUnknown(void) { return u"Unknown"; }

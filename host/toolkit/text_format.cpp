@@ -106,7 +106,7 @@ extern "C" ZkChar* zkstr_Sprintf(ZkChar* buffer, const ZkChar* format, ErrorRepo
   }
   const size_t capacity = zkmsc_test_BlockSize(buffer) / sizeof(ZkChar);
   if (capacity == 0) {
-    zktoolkit::Report(err, kFunction, __LINE__, u"The buffer is not a host-heap block.");
+    zktoolkit::Report(err, kFunction, __LINE__, u"The buffer is not a live host-heap block.");
     return nullptr;
   }
   if (text->size() + 1 > capacity) {

@@ -1,9 +1,9 @@
 // Reading numbers from host text, independent of the process locale: only ASCII digits, signs,
 // '.', exponents and the words inf/nan are understood, whatever the global locale says.
+#include <array>
 #include <charconv>
 #include <cstdarg>
 #include <limits>
-#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -18,39 +18,50 @@ const ZkChar* SkipBlanks(const ZkChar* text) {
   return text;
 }
 
-// In: text at a number. Out: the longest run of characters that can belong to a number, as ASCII
-// (at most 400, far beyond any double), so from_chars can read it without a copy of the rest.
-std::string NumberCandidate(const ZkChar* text) {
-  std::string ascii;
-  for (; *text != 0 && ascii.size() < 400; ++text) {
-    const ZkChar c = *text;
-    const bool numeric = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' ||
-                         (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-    if (!numeric) break;
-    ascii.push_back(static_cast<char>(c));
+// The characters at a number that can belong to it, as ASCII, so from_chars can read them.
+// Fixed room (far beyond the longest double written out) keeps reading free of allocation.
+class NumberCandidate {
+ public:
+  explicit NumberCandidate(const ZkChar* text) {
+    for (; *text != 0 && size_ < ascii_.size(); ++text) {
+      const ZkChar c = *text;
+      const bool numeric = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' ||
+                           (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+      if (!numeric) break;
+      ascii_[size_++] = static_cast<char>(c);
+    }
   }
-  return ascii;
-}
+  std::string_view View() const { return {ascii_.data(), size_}; }
+
+ private:
+  std::array<char, 800> ascii_{};
+  size_t size_ = 0;
+};
 
 // In: text at a possible integer. Out: value and true, with text advanced past it; false when
 // there are no digits or the value is outside int32.
 bool ReadInt(const ZkChar*& text, int32_t& value) {
-  const std::string ascii = NumberCandidate(text);
-  std::string_view digits = ascii;
-  if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
-  if (!digits.empty() && digits[0] == '+') return false;
+  const NumberCandidate candidate(text);
+  std::string_view digits = candidate.View();
+  const char* start = digits.data();
+  if (!digits.empty() && digits[0] == '+') {
+    digits.remove_prefix(1);
+    if (!digits.empty() && digits[0] == '-') return false;
+  }
   int32_t parsed = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
   if (error != std::errc()) return false;
-  text += (end - ascii.data());
+  text += (end - start);
   value = parsed;
   return true;
 }
 
-// Same for a double: optional sign, then what from_chars reads in its general form.
+// Same for a double: optional sign, then what from_chars reads in its general form. A value
+// outside the double range stops reading, as an out-of-range %d does.
 bool ReadDouble(const ZkChar*& text, double& value) {
-  const std::string ascii = NumberCandidate(text);
-  std::string_view number = ascii;
+  const NumberCandidate candidate(text);
+  std::string_view number = candidate.View();
+  const char* start = number.data();
   bool negative = false;
   if (!number.empty() && (number[0] == '+' || number[0] == '-')) {
     negative = number[0] == '-';
@@ -59,9 +70,8 @@ bool ReadDouble(const ZkChar*& text, double& value) {
   if (!number.empty() && (number[0] == '+' || number[0] == '-')) return false;
   double parsed = 0;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), parsed);
-  // A value outside the double range stops reading, as an out-of-range %d does.
   if (error != std::errc()) return false;
-  text += (end - ascii.data());
+  text += (end - start);
   value = negative ? -parsed : parsed;
   return true;
 }

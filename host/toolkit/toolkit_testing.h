@@ -20,6 +20,7 @@ typedef struct ZkHeapStats {
 
 ZK_API ZkHeapStats zkmsc_test_HeapStats(void);
 // Makes the n-th allocation from now fail (1: the next one); 0 turns injection off.
+// Every zkmsc_HeapCalloc call counts, one refused for overflow too; the failure happens once.
 ZK_API void zkmsc_test_FailAllocation(int64_t n);
 // Size of a live block, or 0 when ptr is not a live block.
 ZK_API size_t zkmsc_test_BlockSize(const void* ptr);

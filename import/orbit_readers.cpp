@@ -1,0 +1,70 @@
+// Readers of the ephemeris and the attitudes.
+#include "import/section_readers.h"
+#include "tree/host_blocks.h"
+
+void ReadEphemeris(const PleiadesDimapDocument& document, DimEphemerisPoints& points) {
+  const std::vector<DimapEphemerisPoint> list = document.EphemerisPointsGet();
+  const auto count = static_cast<int32_t>(list.size());
+  points.points = NewHostArray<DimEphemerisPoint>(count);
+  points.count = count;
+  for (int32_t i = 0; i < count; ++i) {
+    const DimapEphemerisPoint& from = list[static_cast<size_t>(i)];
+    DimEphemerisPoint& point = points.points[i];
+    point.time = zkdimap_wstos(from.TimeGet());
+    const DimapPoint position = from.PositionGet();
+    const DimapPoint velocity = from.VelocityGet();
+    point.posX = position.XValueGet();
+    point.posY = position.YValueGet();
+    point.posZ = position.ZValueGet();
+    point.velX = velocity.XValueGet();
+    point.velY = velocity.YValueGet();
+    point.velZ = velocity.ZValueGet();
+  }
+}
+
+namespace {
+
+// Six coefficients per component are read whatever the order says.
+void ReadQuaternionPolynomials(const DimapPolynomialQuaternions& from, DimQuaternionPolynomials& to) {
+  to.offset = from.OffsetGet();
+  to.scale = from.ScaleGet();
+  to.order = from.OrderGet();
+  for (int k = 0; k < 6; ++k) {
+    to.q0Coeffs[k] = from.Q0Get(k);
+    to.q1Coeffs[k] = from.Q1Get(k);
+    to.q2Coeffs[k] = from.Q2Get(k);
+    to.q3Coeffs[k] = from.Q3Get(k);
+  }
+}
+
+void ReadQuaternionList(const std::vector<DimapQuaternion>& from, DimQuaternionList& to) {
+  const auto count = static_cast<int32_t>(from.size());
+  to.items = NewHostArray<DimQuaternion>(count);
+  to.count = count;
+  for (int32_t i = 0; i < count; ++i) {
+    const DimapQuaternion& quaternion = from[static_cast<size_t>(i)];
+    DimQuaternion& item = to.items[i];
+    item.q0 = quaternion.Q0Get();
+    item.q1 = quaternion.Q1Get();
+    item.q2 = quaternion.Q2Get();
+    item.q3 = quaternion.Q3Get();
+    item.time = zkdimap_wstos(quaternion.TimeGet());
+  }
+}
+
+}  // namespace
+
+void ReadAttitudes(const PleiadesDimapDocument& document, DimAttitudes& attitudes) {
+  attitudes.polynomials = nullptr;
+  attitudes.list = nullptr;
+  const DimapPolynomialQuaternions polynomials = document.QuaternionPolynomialsGet();
+  if (polynomials.OrderGet() > 0) {
+    attitudes.polynomials = NewHostRecord<DimQuaternionPolynomials>();
+    ReadQuaternionPolynomials(polynomials, *attitudes.polynomials);
+    return;
+  }
+  const std::vector<DimapQuaternion> list = document.QuaternionListGet();
+  if (list.empty()) return;
+  attitudes.list = NewHostRecord<DimQuaternionList>();
+  ReadQuaternionList(list, *attitudes.list);
+}

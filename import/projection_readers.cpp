@@ -1,0 +1,46 @@
+// The coordinate reference system and the name of its projection.
+#include <array>
+#include <stdexcept>
+
+#include "import/section_readers.h"
+#include "tree/host_blocks.h"
+
+namespace {
+constexpr int32_t kEpsgPrefixLength = 5;
+}
+
+ZkChar* CoordSysName(const ZkCoordSys* coordSys) {
+  std::array<ZkChar, ZK_PE_NAME_SIZE> name{};
+  if (zkawp_PE_pe_projcs_p(coordSys) != 0) {
+    zkawp_PE_pe_projcs_name(coordSys, name.data());
+  } else if (zkawp_PE_pe_geogcs_p(coordSys) != 0) {
+    zkawp_PE_pe_geogcs_name(coordSys, name.data());
+  } else {
+    return zkstr_Duplicate(zkprj_ProjectionNameUnknown());
+  }
+  return zkstr_Duplicate(name.data());
+}
+
+ZkChar* ProjectionNameFromCode(const DimapCoordRefSys& crs) {
+  int32_t number = 0;
+  {
+    const HostBlock<ZkChar> code(zkdimap_wstos(crs.ProjCodeGet()));
+    if (!code) return nullptr;
+    const ZkChar* digits = code.get();
+    if (zkstr_Eqnic(digits, u"epsg:", kEpsgPrefixLength) != 0) digits += kEpsgPrefixLength;
+    number = zktxt_Text_atoi(digits);
+  }
+  const ZkCoordSys* coordSys = zkawp_PE_pe_factory_geogcs(number);
+  if (coordSys == nullptr) coordSys = zkawp_PE_pe_factory_projcs(number);
+  if (coordSys == nullptr) throw std::runtime_error("Invalid epsgCode");
+  return CoordSysName(coordSys);
+}
+
+void ReadCoordRefSys(const PleiadesDimapDocument& document, DimCoordRefSys& crs) {
+  const DimapCoordRefSys from = document.CoordRefSysGet();
+  crs.projection = NewHostRecord<DimProjection>();
+  DimProjection& projection = *crs.projection;
+  projection.projType = zkdimap_wstos(from.ProjTypeGet());
+  projection.projName = ProjectionNameFromCode(from);
+  projection.projCode = zkdimap_wstos(from.ProjCodeGet());
+}

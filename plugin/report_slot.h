@@ -1,0 +1,43 @@
+// The report-slot convention of every routine that reports to its caller.
+//
+// The routine keeps a local slot, initially null. On entry the caller's report (when a slot is
+// given) is set to null and becomes the target, else the local slot is the target. Toolkit
+// functions get the local slot. A new report follows whatever the local slot holds; stored in the
+// caller's slot it takes the local report with it. A report left in the local slot is released
+// when the routine returns: it is never handed on.
+#ifndef PLEIADES_PLUGIN_REPORT_SLOT_H
+#define PLEIADES_PLUGIN_REPORT_SLOT_H
+
+#include <cstdint>
+
+#include "platform/host_toolkit.h"
+
+class ReportSlot {
+ public:
+  explicit ReportSlot(ErrorReport** callerSlot) noexcept
+      : target_(callerSlot != nullptr ? callerSlot : &local_) {
+    if (callerSlot != nullptr) *callerSlot = nullptr;
+  }
+  ~ReportSlot() { zkerr_DeleteErrorReportEx(&local_); }
+  ReportSlot(const ReportSlot&) = delete;
+  ReportSlot& operator=(const ReportSlot&) = delete;
+
+  // The local slot, for the toolkit functions and the routines this one calls.
+  ErrorReport** Local() noexcept { return &local_; }
+  bool LocalHoldsReport() const noexcept { return local_ != nullptr; }
+  // Drops what the toolkit left in the local slot, so that it cannot pass for a later cause.
+  void DiscardLocal() noexcept { zkerr_DeleteErrorReportEx(&local_); }
+
+  // Makes the report (functionName, line, value 2, message) that follows the local report and
+  // stores it in the target.
+  void Report(const ZkChar* functionName, int32_t line, const ZkChar* message) noexcept {
+    *target_ = zkerr_CreateErrorReport(functionName, line, 2, local_, message, nullptr);
+    if (target_ != &local_) local_ = nullptr;
+  }
+
+ private:
+  ErrorReport* local_ = nullptr;
+  ErrorReport** target_;
+};
+
+#endif  // PLEIADES_PLUGIN_REPORT_SLOT_H

@@ -1,0 +1,66 @@
+// The projection name resolved from a DIMAP projection code through the projection engine.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "host/toolkit/toolkit_testing.h"
+#include "import/section_readers.h"
+#include "tests/fixtures/heap_accounting.h"
+#include "tree/host_blocks.h"
+
+namespace {
+
+std::u16string NameFromCode(const std::wstring& code) {
+  const HostBlock<ZkChar> name(ProjectionNameFromCode(DimapCoordRefSys(L"GEOGRAPHIC2D", code)));
+  return name ? std::u16string(name.get()) : u"<null>";
+}
+
+// The prefix in any case or none; geographic systems first, projected ones when there is none.
+TEST(ProjectionNameFromCode, ResolvesTheNumberOfTheCode) {
+  struct Case {
+    std::wstring code;
+    std::u16string name;
+  };
+  for (const Case& c : {Case{L"epsg:4326", u"WGS 84"}, Case{L"EPSG:4326", u"WGS 84"}, Case{L"Epsg:4326", u"WGS 84"},
+                        Case{L"4326", u"WGS 84"}, Case{L"epsg:32631", u"WGS 84 / UTM zone 31N"},
+                        Case{L"32631", u"WGS 84 / UTM zone 31N"}}) {
+    const HeapDelta heap;
+    EXPECT_EQ(NameFromCode(c.code), c.name);
+    EXPECT_EQ(heap.LiveBlocks(), 0);
+  }
+}
+
+TEST(ProjectionNameFromCode, RejectsACodeTheEngineDoesNotKnow) {
+  for (const std::wstring code : {L"epsg:999999", L"epsg:", L"", L"urn:ogc:def:crs:EPSG::4326", L"epsg:abc"}) {
+    const HeapDelta heap;
+    try {
+      NameFromCode(code);
+      ADD_FAILURE() << "no error for an unknown code";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "Invalid epsgCode");
+    }
+    EXPECT_EQ(heap.LiveBlocks(), 0);
+  }
+}
+
+// When the code gives no host string the name stays empty and nothing is looked up.
+TEST(ProjectionNameFromCode, GivesNullWhenTheCodeGivesNoString) {
+  zkmsc_test_FailAllocation(1);
+  ZkChar* name = ProjectionNameFromCode(DimapCoordRefSys(L"GEOGRAPHIC2D", L"epsg:999999"));
+  zkmsc_test_FailAllocation(0);
+  EXPECT_EQ(name, nullptr);
+}
+
+TEST(CoordSysName, NamesProjectedGeographicAndUnknownSystems) {
+  for (const auto& [object, name] :
+       {std::pair{zkawp_PE_pe_factory_projcs(32631), std::u16string(u"WGS 84 / UTM zone 31N")},
+        std::pair{zkawp_PE_pe_factory_geogcs(4326), std::u16string(u"WGS 84")},
+        std::pair{static_cast<ZkCoordSys*>(nullptr), std::u16string(zkprj_ProjectionNameUnknown())}}) {
+    const HostBlock<ZkChar> text(CoordSysName(object));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(std::u16string(text.get()), name);
+  }
+}
+
+}  // namespace

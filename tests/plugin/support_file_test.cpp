@@ -1,0 +1,112 @@
+// The support-file rule, the case-blind profile comparison and the identification export.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/toolkit/host_extras.h"
+#include "plugin/entry_points.h"
+#include "plugin/support_file.h"
+#include "tests/fixtures/heap_accounting.h"
+#include "tests/fixtures/temp_folder.h"
+
+namespace {
+
+std::u16string SupportFileNameOf(const std::u16string& imageFileName) {
+  ErrorReport* report = nullptr;
+  ZkChar* name = SupportFileName(imageFileName.c_str(), &report);
+  zkerr_DeleteErrorReportEx(&report);
+  const std::u16string result = name != nullptr ? name : u"<null>";
+  zkmsc_HeapFree(name);
+  return result;
+}
+
+TEST(SupportFileName, IsDirectoryRootAndXml) {
+  struct Case {
+    std::u16string image, support;
+  };
+  for (const Case& c : {Case{u"/data/scene.tif", u"/data/scene.xml"},
+                        Case{u"/data/scene", u"/data/scene.xml"},
+                        Case{u"/data/scene.JP2", u"/data/scene.xml"},
+                        Case{u"/data/a.b.tif", u"/data/a.b.xml"},
+                        Case{u"/data/scene.xml", u"/data/scene.xml"},
+                        Case{u"scene.tif", u"scene.xml"}}) {
+    EXPECT_EQ(SupportFileNameOf(c.image), c.support) << zktxt::Utf16ToUtf8(c.image);
+  }
+}
+
+// Parts longer than the 256-character buffers are used whole, never cut short or dropped.
+TEST(SupportFileName, KeepsPartsLongerThanTheBuffers) {
+  const std::u16string longDirectory = u"/" + std::u16string(300, u'd') + u"/";
+  const std::u16string longRoot(280, u'r');
+  EXPECT_EQ(SupportFileNameOf(longDirectory + u"scene.tif"), longDirectory + u"scene.xml");
+  EXPECT_EQ(SupportFileNameOf(u"/data/" + longRoot + u".tif"), u"/data/" + longRoot + u".xml");
+  EXPECT_EQ(SupportFileNameOf(longDirectory + longRoot + u".tif"), longDirectory + longRoot + u".xml");
+  // Right at the buffer's edge: 254 characters fit with the terminator, 255 do not.
+  for (size_t length : {253u, 254u, 255u, 256u}) {
+    const std::u16string root(length, u'x');
+    EXPECT_EQ(SupportFileNameOf(u"/d/" + root + u".tif"), u"/d/" + root + u".xml") << length;
+  }
+}
+
+TEST(EqualsIgnoringCase, ComparesWholeStringsWithoutCase) {
+  struct Case {
+    std::wstring a, b;
+    bool equal;
+  };
+  for (const Case& c : {Case{L"PHR_SENSOR", L"PHR_SENSOR", true}, Case{L"phr_sensor", L"PHR_SENSOR", true},
+                        Case{L"Pneo_Sensor", L"PNEO_SENSOR", true}, Case{L"PHR_SENSOR ", L"PHR_SENSOR", false},
+                        Case{L"PHR_SENSO", L"PHR_SENSOR", false}, Case{L"PHR_SENSOR", L"PNEO_SENSOR", false},
+                        Case{L"", L"", true}}) {
+    EXPECT_EQ(EqualsIgnoringCase(c.a, c.b), c.equal);
+  }
+}
+
+class IdentifySupportFiles : public testing::Test {
+ protected:
+  // Identifies the support file of image; returns the listed names (the list is released).
+  std::u16string Identify(const std::u16string& image, int32_t& found) {
+    ErrorReport* report = nullptr;
+    StringList* list = pleiadesIdentifySupportFiles(image.c_str(), nullptr, &found, &report);
+    EXPECT_EQ(report, nullptr);
+    std::u16string names;
+    if (list != nullptr) {
+      EXPECT_EQ(list->count, 1);
+      for (int32_t i = 0; i < list->count; ++i) names += list->strings[i];
+    }
+    zkstr_StringListFree(list);
+    return names;
+  }
+
+  TempFolder folder_;
+};
+
+// The content is not looked at: a file that is not DIMAP at all is listed.
+TEST_F(IdentifySupportFiles, ListsAnExistingSupportFileWhateverItHolds) {
+  const HeapDelta heap;
+  const auto support = folder_.Write("scene.xml", "not DIMAP at all");
+  int32_t found = -1;
+  EXPECT_EQ(Identify(HostPath(folder_.Path() / "scene.tif"), found), HostPath(support));
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(heap.LiveBlocks(), 0);
+}
+
+TEST_F(IdentifySupportFiles, GivesNothingForAMissingSupportFile) {
+  folder_.Write("scene.tif", "");
+  folder_.Write("scene.XML", "");  // the extension is always lower case
+  int32_t found = -1;
+  EXPECT_EQ(Identify(HostPath(folder_.Path() / "scene.tif"), found), u"");
+  EXPECT_EQ(found, 0);
+}
+
+TEST_F(IdentifySupportFiles, FindsTheSupportFileOfAPathLongerThan300Characters) {
+  const std::string deep = std::string(120, 'a') + "/" + std::string(120, 'b') + "/";
+  const std::string root(100, 'r');
+  const auto support = folder_.Write(deep + root + ".xml", "x");
+  const std::u16string image = HostPath(folder_.Path() / (deep + root + ".tif"));
+  ASSERT_GT(image.size(), 300u);
+  int32_t found = -1;
+  EXPECT_EQ(Identify(image, found), HostPath(support));
+  EXPECT_EQ(found, 1);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The file test and the text viewer, on files made in a fresh temporary folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/toolkit/host_extras.h"
+#include "host/toolkit/toolkit_testing.h"
+#include "tests/toolkit/report_slot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zktoolkit-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Write(const std::string& utf8Name, const std::string& content) {
+    const fs::path path = dir_ / fs::u8path(utf8Name);
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  static std::u16string Host(const fs::path& path) { return zktxt::Utf8ToUtf16(path.string()); }
+  static std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FilesTest, FileExistsOnlyForRegularFilesFollowingLinks) {
+  const fs::path file = Write("DIM_PHR1A_\xC3\xA9t\xC3\xA9.XML", "<Dimap_Document/>");
+  fs::create_directory(dir_ / "folder.xml");
+  fs::create_symlink(file, dir_ / "link.xml");
+  fs::create_symlink(dir_ / "missing", dir_ / "dangling.xml");
+  struct Case {
+    fs::path path;
+    int32_t exists;
+  };
+  const Case cases[] = {{file, 1},
+                        {dir_ / "link.xml", 1},
+                        {dir_ / "folder.xml", 0},
+                        {dir_ / "dangling.xml", 0},
+                        {dir_ / "missing.xml", 0},
+                        {dir_ / ("DIM_PHR1A_\xC3\xA9t\xC3\xA9.XML/x"), 0}};
+  for (const Case& c : cases) {
+    ReportSlot slot;
+    EXPECT_EQ(zkfio_FileExists(Host(c.path).c_str(), slot.Slot()), c.exists) << c.path;
+  }
+  EXPECT_EQ(zkfio_FileExists(u"", nullptr), 0);
+  EXPECT_EQ(zkfio_FileExists(nullptr, nullptr), 0);
+}
+
+void CollectName(const char* name, void* context) { static_cast<std::vector<std::string>*>(context)->push_back(name); }
+
+TEST_F(FilesTest, ViewSinkReceivesTheNameInstead) {
+  std::vector<std::string> shown;
+  zkqvw_test_SetViewSink(CollectName, &shown);
+  ReportSlot slot;
+  EXPECT_EQ(zkqvw_LpView(u"/data/DIM_\u00E9.XML", 0, slot.Slot()), 1);
+  zkqvw_test_SetViewSink(nullptr, nullptr);
+  EXPECT_EQ(shown, std::vector<std::string>{"/data/DIM_\xC3\xA9.XML"});
+  EXPECT_EQ(slot.report, nullptr);
+}
+
+// Off a terminal the file is copied to standard output as it is, whatever its name holds.
+TEST_F(FilesTest, ViewCopiesTheFileToStandardOutput) {
+  const std::string content = "line 1\nline \xC3\xA9\n" + std::string(100000, 'x');
+  const fs::path file = Write("$(touch pwned); `id` | x.xml", content);
+  testing::internal::CaptureStdout();
+  ReportSlot slot;
+  const int32_t shown = zkqvw_LpView(Host(file).c_str(), 0, slot.Slot());
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(slot.report, nullptr);
+  EXPECT_EQ(out, content);
+  EXPECT_FALSE(fs::exists("pwned"));
+  EXPECT_FALSE(fs::exists(dir_ / "pwned"));
+}
+
+TEST_F(FilesTest, ViewReportsFilesItCannotRead) {
+  fs::create_directory(dir_ / "folder");
+  for (const fs::path& path : {dir_ / "missing.xml", dir_ / "folder"}) {
+    ReportSlot slot;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(zkqvw_LpView(Host(path).c_str(), 0, slot.Slot()), 0) << path;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(slot.report, nullptr) << path;
+  }
+  ReportSlot slot;
+  EXPECT_EQ(zkqvw_LpView(nullptr, 0, slot.Slot()), 0);
+  EXPECT_EQ(slot.Message(), "No file to show.");
+}
+
+// On a terminal, $PAGER is started directly: its own words, then the file name as one argument.
+TEST_F(FilesTest, ViewStartsThePagerWithTheNameAsOneArgument) {
+  const fs::path record = dir_ / "arguments";
+  const fs::path pager = Write("pager", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + record.string() + "\"\n");
+  fs::permissions(pager, fs::perms::owner_all);
+  const fs::path file = Write("scene; rm -rf x $(id).xml", "content");
+
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  const char* oldPager = std::getenv("PAGER");
+  const std::string savedPager = oldPager == nullptr ? "" : oldPager;
+  setenv("PAGER", (pager.string() + " -opt").c_str(), 1);
+  std::fflush(stdout);
+  const int savedStdout = dup(STDOUT_FILENO);
+  dup2(terminal, STDOUT_FILENO);
+  ReportSlot slot;
+  const int32_t shown = zkqvw_LpView(Host(file).c_str(), 0, slot.Slot());
+  dup2(savedStdout, STDOUT_FILENO);
+  close(savedStdout);
+  close(terminal);
+  close(master);
+  if (oldPager == nullptr) {
+    unsetenv("PAGER");
+  } else {
+    setenv("PAGER", savedPager.c_str(), 1);
+  }
+
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(slot.report, nullptr);
+  EXPECT_EQ(ReadAll(record), "2\n-opt\n" + file.string() + "\n");
+}
+
+}  // namespace

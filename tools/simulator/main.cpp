@@ -1,0 +1,116 @@
+// pleiades-simulate: writes the DIMAP document of a simulated PHR or PNEO scene and an empty
+// placeholder image beside it, so that the plug-in finds the document as the image's support file.
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <numbers>
+#include <string>
+
+#include "tools/simulator/dimap_writer.h"
+#include "tools/simulator/sample_scenes.h"
+
+namespace {
+
+using simulator::SceneConfig;
+
+struct Options {
+  std::string sensor, out, name, start;
+  int32_t rows = 0, columns = 0, firstColumn = 0, quaternions = 0;
+  double latitude = NAN, longitude = NAN, roll = NAN, pitch = NAN, height = NAN;
+};
+
+// Longest PHR scene whose attitude a cubic polynomial follows to better than 1e-10.
+constexpr double kLongestPhrScene = 10.0;  // seconds
+
+// The configuration of the options: the sample scene of the sensor with what the options change.
+SceneConfig ConfigOf(const Options& o) {
+  SceneConfig c = o.sensor == "phr" ? simulator::SamplePhrConfig() : simulator::SamplePneoConfig();
+  if (!o.name.empty()) c.name = o.name;
+  if (!o.start.empty()) {
+    const auto start = simulator::ParseCivilTime(o.start);
+    if (!start)
+      throw CLI::ValidationError("--start", "not a time YYYY-MM-DDThh:mm:ss[.ffffff]: " + o.start);
+    c.start = *start;
+  }
+  if (o.rows > 0) c.rows = o.rows;
+  if (o.columns > 0) c.columns = o.columns;
+  if (o.firstColumn > 0) c.firstDetectorColumn = o.firstColumn;
+  if (!std::isnan(o.latitude)) c.subSatelliteLatDeg = o.latitude;
+  if (!std::isnan(o.longitude)) c.subSatelliteLonDeg = o.longitude;
+  if (!std::isnan(o.roll)) c.rollDeg = o.roll;
+  if (!std::isnan(o.pitch)) c.pitchDeg = o.pitch;
+  if (!std::isnan(o.height)) c.groundHeight = o.height;
+  if (o.quaternions > 0) {
+    if (c.sensor == simulator::Sensor::Phr)
+      throw CLI::ValidationError("--quaternions",
+                                 "PHR scenes carry attitude polynomials, not a list");
+    c.quaternionCount = o.quaternions;
+  }
+  if (c.sensor == simulator::Sensor::Phr && (c.rows - 1) * c.linePeriod > kLongestPhrScene)
+    throw CLI::ValidationError("--rows",
+                               "a PHR scene lasts at most 10 s (its attitude is a cubic)");
+  return c;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  file.close();
+  if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Writes the DIMAP document of a simulated Pleiades (PHR) or Pleiades Neo (PNEO) scene,\n"
+      "NAME.xml, and an empty placeholder image NAME.tif into the output folder. Without other\n"
+      "options it writes the project's sample scene of the sensor. Same options, same bytes."};
+  Options o;
+  app.add_option("--sensor", o.sensor, "phr or pneo")
+      ->required()
+      ->check(CLI::IsMember({"phr", "pneo"}));
+  app.add_option("--out", o.out, "output folder (created when missing)")->required();
+  app.add_option("--name", o.name, "root of the file names");
+  app.add_option("--start", o.start, "UTC of the first line, YYYY-MM-DDThh:mm:ss[.ffffff]");
+  app.add_option("--rows", o.rows, "image lines")->check(CLI::Range(2, 100000000));
+  app.add_option("--columns", o.columns, "image columns")->check(CLI::Range(2, 1000000));
+  app.add_option("--first-column", o.firstColumn,
+                 "detector column (from 1) of the first product column")
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--latitude", o.latitude,
+                 "geocentric latitude (deg) below the satellite at the middle line")
+      ->check(CLI::Range(-80.0, 80.0));
+  app.add_option("--longitude", o.longitude,
+                 "longitude (deg) below the satellite at the middle line")
+      ->check(CLI::Range(-180.0, 180.0));
+  app.add_option("--roll", o.roll, "roll (deg), positive toward the left of the track")
+      ->check(CLI::Range(-45.0, 45.0));
+  app.add_option("--pitch", o.pitch, "pitch (deg), positive forward")
+      ->check(CLI::Range(-45.0, 45.0));
+  app.add_option("--height", o.height, "ground height (m above the ellipsoid) of the footprint")
+      ->check(CLI::Range(-1000.0, 9000.0));
+  app.add_option("--quaternions", o.quaternions, "PNEO: entries of the quaternion list")
+      ->check(CLI::Range(2, 200000));
+  app.set_version_flag("--version", "pleiades-simulate 0.1.0");
+
+  try {
+    app.parse(argc, argv);
+    const SceneConfig config = ConfigOf(o);
+    const std::string document = simulator::WriteDimapDocument(simulator::MakeScene(config));
+    const std::filesystem::path folder(o.out);
+    std::filesystem::create_directories(folder);
+    WriteFile(folder / (config.name + ".xml"), document);
+    WriteFile(folder / (config.name + ".tif"), "");
+    std::cout << (folder / (config.name + ".xml")).string() << "\n";
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  } catch (const std::exception& e) {
+    std::cerr << "pleiades-simulate: " << e.what() << "\n";
+    return 1;
+  }
+}
