@@ -32,14 +32,19 @@ TEST(Rotation, QuaternionWithScalarFirstTurnsVectorsActively) {
   EXPECT_NEAR(turned.x, 0.0, 1e-15);
   EXPECT_NEAR(turned.y, 1.0, 1e-15);
   EXPECT_NEAR(turned.z, 0.0, 1e-15);
-  const Vec3 about = simulator::Apply(simulator::AxisRotation(2, std::numbers::pi / 2), {1.0, 0.0, 0.0});
+  const Vec3 about =
+      simulator::Apply(simulator::AxisRotation(2, std::numbers::pi / 2), {1.0, 0.0, 0.0});
   EXPECT_NEAR(about.y, 1.0, 1e-15);
 }
 
 TEST(Rotation, QuaternionOfAMatrixGivesTheMatrixBackOnEveryBranch) {
   // The first four take each branch of the conversion; the others are general rotations.
-  const Quaternion cases[] = {{1, 0, 0, 0},          {0, 1, 0, 0},          {0, 0, 1, 0},
-                              {0, 0, 0, 1},          {0.1, -0.7, 0.5, 0.2}, {-0.3, 0.1, 0.2, -0.9},
+  const Quaternion cases[] = {{1, 0, 0, 0},
+                              {0, 1, 0, 0},
+                              {0, 0, 1, 0},
+                              {0, 0, 0, 1},
+                              {0.1, -0.7, 0.5, 0.2},
+                              {-0.3, 0.1, 0.2, -0.9},
                               {0.16, 0.93, 0.12, -0.31}};
   for (Quaternion q : cases) {
     const double n = std::sqrt(q.q0 * q.q0 + q.q1 * q.q1 + q.q2 * q.q2 + q.q3 * q.q3);
@@ -68,7 +73,8 @@ TEST(Pointing, ZeroRollAndPitchLookAtTheGeocentreAndRollTurnsTheBoresightAcrossT
   const auto tilted = simulator::MakeScene(config);
   const auto angles = simulator::ViewingAnglesOfPixel(tilted, 100.0, 1.0);
   EXPECT_NEAR(angles.acrossTrack, 8.0, 1e-12);
-  EXPECT_NEAR(angles.alongTrack, std::atan(std::tan(3.0 * kDegree) / std::cos(8.0 * kDegree)) / kDegree, 1e-12);
+  EXPECT_NEAR(angles.alongTrack,
+              std::atan(std::tan(3.0 * kDegree) / std::cos(8.0 * kDegree)) / kDegree, 1e-12);
   EXPECT_GT(angles.incidence, angles.viewing);  // the Earth curves away from the line of sight
 }
 
@@ -78,7 +84,8 @@ TEST(Pointing, PositiveRollLooksLeftOfTheTrackWhichIsEastOnADescendingPass) {
     config.rollDeg = roll;
     config.pitchDeg = 0.0;
     const auto scene = simulator::MakeScene(config);
-    const auto center = simulator::GroundPointOfPixel(scene, (config.rows + 1) / 2, (config.columns + 1) / 2);
+    const auto center =
+        simulator::GroundPointOfPixel(scene, (config.rows + 1) / 2, (config.columns + 1) / 2);
     if (roll > 0)
       EXPECT_GT(center.lonDeg, config.subSatelliteLonDeg + 0.5);
     else
@@ -86,18 +93,24 @@ TEST(Pointing, PositiveRollLooksLeftOfTheTrackWhichIsEastOnADescendingPass) {
   }
 }
 
+// The sample scene and the longest PHR scene pleiades-simulate accepts (10 s).
 TEST(PhrAttitudes, CubicPolynomialsReproduceTheModelAttitudeOverTheScene) {
-  const auto scene = simulator::MakeScene(simulator::SamplePhrConfig());
-  const auto p = simulator::FitAttitudePolynomials(scene, 3);
-  const double duration = simulator::LineTime(scene, scene.config.rows);
-  for (double t = -0.2; t <= duration + 0.2; t += duration / 50.0) {
-    const Quaternion model = simulator::AttitudeQuaternionAt(scene, t);
-    EXPECT_LT(Distance(simulator::EvaluateAttitudePolynomials(p, scene, t), model), 1e-10) << "t " << t;
+  for (int32_t rows : {12000, 136000}) {
+    simulator::SceneConfig config = simulator::SamplePhrConfig();
+    config.rows = rows;
+    const auto scene = simulator::MakeScene(config);
+    const auto p = simulator::FitAttitudePolynomials(scene, 3);
+    const double duration = simulator::LineTime(scene, scene.config.rows);
+    for (double t = -0.2; t <= duration + 0.2; t += duration / 50.0) {
+      const Quaternion model = simulator::AttitudeQuaternionAt(scene, t);
+      EXPECT_LT(Distance(simulator::EvaluateAttitudePolynomials(p, scene, t), model), 1e-10)
+          << "rows " << rows << " t " << t;
+    }
+    // The polynomial time stays within [-1, 1] over the scene.
+    const double startOfDay = static_cast<double>(scene.config.start.microsOfDay) * 1e-6;
+    EXPECT_LE(std::fabs((startOfDay - p.offset) / p.scale), 1.0);
+    EXPECT_LE(std::fabs((startOfDay + duration - p.offset) / p.scale), 1.0);
   }
-  // The polynomial time stays within [-1, 1] over the scene.
-  const double startOfDay = static_cast<double>(scene.config.start.microsOfDay) * 1e-6;
-  EXPECT_LE(std::fabs((startOfDay - p.offset) / p.scale), 1.0);
-  EXPECT_LE(std::fabs((startOfDay + duration - p.offset) / p.scale), 1.0);
 }
 
 // The document route: the written OFFSET, SCALE and coefficients (evaluated on seconds of the day
@@ -118,7 +131,8 @@ TEST(DocumentAttitudes, WrittenAttitudesGiveTheModelAttitudeBack) {
 TEST(DocumentAttitudes, ListedQuaternionsAreUnitAndVarySmoothly) {
   simulator::SceneConfig config = simulator::SamplePneoConfig();
   config.quaternionCount = 500;
-  const DocumentValues d = ReadDocumentValues(simulator::WriteDimapDocument(simulator::MakeScene(config)));
+  const DocumentValues d =
+      ReadDocumentValues(simulator::WriteDimapDocument(simulator::MakeScene(config)));
   ASSERT_EQ(d.quaternions.size(), 500u);
   for (size_t i = 0; i < d.quaternions.size(); ++i) {
     const Quaternion& q = d.quaternions[i].q;

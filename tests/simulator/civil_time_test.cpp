@@ -1,7 +1,7 @@
 // Scene times: parsing the configured start, and the document's time text with its day carry.
-#include <gtest/gtest.h>
-
 #include "tools/simulator/civil_time.h"
+
+#include <gtest/gtest.h>
 
 namespace simulator_test {
 namespace {
@@ -20,9 +20,10 @@ TEST(CivilTime, ParsesTimesWithUpToSixDecimalsAndAnOptionalZone) {
 }
 
 TEST(CivilTime, RejectsTextThatIsNoTime) {
-  for (const char* text : {"", "2024-06-15", "2024-06-15 10:24:50", "2024-13-01T00:00:00",
-                           "2023-02-29T00:00:00", "2024-06-15T24:00:00", "2024-06-15T10:24:50.",
-                           "2024-06-15T10:24:50.1234567", "2024-06-15T10:24:50Zx", "2024-06-15T1a:24:50"})
+  for (const char* text :
+       {"", "2024-06-15", "2024-06-15 10:24:50", "2024-13-01T00:00:00", "2023-02-29T00:00:00",
+        "2024-06-15T24:00:00", "2024-06-15T10:24:50.", "2024-06-15T10:24:50.1234567",
+        "2024-06-15T10:24:50Zx", "2024-06-15T1a:24:50"})
     EXPECT_FALSE(simulator::ParseCivilTime(text).has_value()) << text;
 }
 

@@ -55,12 +55,16 @@ class FootprintTest : public testing::TestWithParam<FootprintCase> {};
 
 TEST_P(FootprintTest, VerticesAreWhereTheDocumentsOwnLinesOfSightMeetTheGround) {
   const SceneConfig& config = GetParam().config;
-  const DocumentValues d = ReadDocumentValues(simulator::WriteDimapDocument(simulator::MakeScene(config)));
+  const DocumentValues d =
+      ReadDocumentValues(simulator::WriteDimapDocument(simulator::MakeScene(config)));
   ASSERT_EQ(d.vertices.size(), 5u);
   const double rows = config.rows, cols = config.columns;
-  const double expectedPixels[5][2] = {{1, 1}, {1, cols}, {rows, cols}, {rows, 1},
-                                       {static_cast<double>((config.rows + 1) / 2),
-                                        static_cast<double>((config.columns + 1) / 2)}};
+  const double expectedPixels[5][2] = {
+      {1, 1},
+      {1, cols},
+      {rows, cols},
+      {rows, 1},
+      {static_cast<double>((config.rows + 1) / 2), static_cast<double>((config.columns + 1) / 2)}};
   for (size_t i = 0; i < d.vertices.size(); ++i) {
     const FootprintPoint& v = d.vertices[i];
     EXPECT_EQ(v.row, expectedPixels[i][0]) << "vertex " << i;
@@ -75,7 +79,8 @@ TEST_P(FootprintTest, VerticesAreWhereTheDocumentsOwnLinesOfSightMeetTheGround) 
 
 TEST_P(FootprintTest, ImageIsNorthUpAndEastRightLikeADescendingPass) {
   const SceneConfig& config = GetParam().config;
-  const DocumentValues d = ReadDocumentValues(simulator::WriteDimapDocument(simulator::MakeScene(config)));
+  const DocumentValues d =
+      ReadDocumentValues(simulator::WriteDimapDocument(simulator::MakeScene(config)));
   ASSERT_EQ(d.vertices.size(), 5u);
   EXPECT_GT(d.vertices[0].lat, d.vertices[3].lat);  // row 1 north of the last row
   EXPECT_GT(d.vertices[1].lon, d.vertices[0].lon);  // column 1 west of the last column
@@ -87,10 +92,12 @@ INSTANTIATE_TEST_SUITE_P(Scenes, FootprintTest, testing::ValuesIn(FootprintCases
 TEST(CroppedPhrScene, LookAnglesReadWithoutTheSwathOffsetMissTheFootprintByKilometres) {
   const SceneConfig config = simulator::SamplePhrConfig();
   ASSERT_GT(config.firstDetectorColumn, 1);
-  const DocumentValues d = ReadDocumentValues(simulator::WriteDimapDocument(simulator::MakeScene(config)));
+  const DocumentValues d =
+      ReadDocumentValues(simulator::WriteDimapDocument(simulator::MakeScene(config)));
   ASSERT_FALSE(d.vertices.empty());
   const FootprintPoint& v = d.vertices[0];
-  const simulator::Vec3 written = simulator::EarthFixedFromGeodetic({v.lon, v.lat, config.groundHeight});
+  const simulator::Vec3 written =
+      simulator::EarthFixedFromGeodetic({v.lon, v.lat, config.groundHeight});
   const simulator::Vec3 notRebased =
       DocumentGroundPoint(d, d.writtenLookAngles, v.row, v.col, config.groundHeight);
   EXPECT_GT(simulator::Norm(notRebased - written), 5000.0);

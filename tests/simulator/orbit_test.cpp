@@ -1,12 +1,13 @@
 // The orbit of a scene: height and speed of a Pleiades pass, a velocity that is the position's
 // rate of change in the Earth-fixed frame, a sun-synchronous descending plane over the
 // configured point.
+#include "tools/simulator/orbit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "tools/simulator/orbit.h"
 #include "tools/simulator/sample_scenes.h"
 #include "tools/simulator/scene.h"
 #include "tools/simulator/wgs84.h"
@@ -36,7 +37,8 @@ TEST_P(OrbitTest, HeightAndSpeedAreThoseOfAPleiadesPass) {
     const double height = simulator::GeodeticFromEarthFixed(s.position).height;
     EXPECT_GT(height, GetParam().minHeight) << "t " << t;
     EXPECT_LT(height, GetParam().maxHeight) << "t " << t;
-    // Earth-fixed speed: orbital speed less the ground's motion, 7.5 to 7.6 km/s (a retrograde orbit moves against the ground).
+    // Earth-fixed speed: orbital speed less the ground's motion, 7.5 to 7.6 km/s (a retrograde
+    // orbit moves against the ground).
     EXPECT_GT(simulator::Norm(s.velocity), 7000.0) << "t " << t;
     EXPECT_LT(simulator::Norm(s.velocity), 7700.0) << "t " << t;
   }
@@ -57,7 +59,8 @@ TEST_P(OrbitTest, PlaneIsSunSynchronousAndThePassDescendsOverTheConfiguredPoint)
   const auto scene = simulator::MakeScene(config);
   const auto s = simulator::StateAtTime(scene, simulator::MiddleTime(scene));
   // Inertial velocity = Earth-fixed velocity + omega x r; the orbit normal gives the inclination.
-  const Vec3 inertialVelocity = s.velocity + simulator::Cross({0.0, 0.0, simulator::kEarthRotationRate}, s.position);
+  const Vec3 inertialVelocity =
+      s.velocity + simulator::Cross({0.0, 0.0, simulator::kEarthRotationRate}, s.position);
   const Vec3 normal = simulator::Normalized(simulator::Cross(s.position, inertialVelocity));
   EXPECT_NEAR(std::acos(normal.z) / kDegree, GetParam().inclinationDeg, 0.05);
   EXPECT_LT(s.velocity.z, 0.0);

@@ -51,7 +51,8 @@ TEST_F(SimulatorProgram, CommittedSamplesAreWhatTheProgramWritesNow) {
                  {"pneo", simulator::SamplePneoConfig().name}};
   for (const auto& s : samples) {
     const fs::path out = folder_ / s.sensor;
-    ASSERT_EQ(RunSimulator(std::string("--sensor ") + s.sensor + " --out '" + out.string() + "'"), 0);
+    ASSERT_EQ(RunSimulator(std::string("--sensor ") + s.sensor + " --out '" + out.string() + "'"),
+              0);
     const fs::path committed = fs::path(PLEIADES_SOURCE_DIR) / "samples" / s.sensor;
     EXPECT_TRUE(ReadFile(out / (s.name + ".xml")) == ReadFile(committed / (s.name + ".xml")))
         << "samples/" << s.sensor << " differs from the simulator's output: regenerate it with the "
@@ -63,7 +64,8 @@ TEST_F(SimulatorProgram, CommittedSamplesAreWhatTheProgramWritesNow) {
 }
 
 TEST_F(SimulatorProgram, SameOptionsGiveTheSameBytesAndTheListLengthAskedFor) {
-  const std::string options = " --sensor pneo --quaternions 1000 --roll 20 --name LONG --start 2022-01-02T03:04:05.5";
+  const std::string options =
+      " --sensor pneo --quaternions 1000 --roll 20 --name LONG --start 2022-01-02T03:04:05.5";
   ASSERT_EQ(RunSimulator("--out '" + (folder_ / "a").string() + "'" + options), 0);
   ASSERT_EQ(RunSimulator("--out '" + (folder_ / "b").string() + "'" + options), 0);
   const std::string first = ReadFile(folder_ / "a" / "LONG.xml");
@@ -75,10 +77,10 @@ TEST_F(SimulatorProgram, SameOptionsGiveTheSameBytesAndTheListLengthAskedFor) {
 TEST_F(SimulatorProgram, RefusesBadOptionsWithUsageStatus) {
   const std::string out = " --out '" + folder_.string() + "'";
   EXPECT_EQ(RunSimulator("--help"), 0);
-  EXPECT_EQ(RunSimulator("--sensor phr"), 2);                        // no output folder
-  EXPECT_EQ(RunSimulator("--sensor spot" + out), 2);                  // unknown sensor
+  EXPECT_EQ(RunSimulator("--sensor phr"), 2);                          // no output folder
+  EXPECT_EQ(RunSimulator("--sensor spot" + out), 2);                   // unknown sensor
   EXPECT_EQ(RunSimulator("--sensor phr --quaternions 100" + out), 2);  // PHR has polynomials
-  EXPECT_EQ(RunSimulator("--sensor phr --rows 1000000" + out), 2);    // too long for a cubic
+  EXPECT_EQ(RunSimulator("--sensor phr --rows 1000000" + out), 2);     // too long for a cubic
   EXPECT_EQ(RunSimulator("--sensor pneo --start 2023-02-30T00:00:00" + out), 2);
   EXPECT_EQ(RunSimulator("--sensor pneo --quaternions 1" + out), 2);
   EXPECT_TRUE(fs::is_empty(folder_));

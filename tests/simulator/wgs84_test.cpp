@@ -1,7 +1,7 @@
 // Geodetic coordinates and the meeting of a ray with a surface of given height.
-#include <gtest/gtest.h>
-
 #include "tools/simulator/wgs84.h"
+
+#include <gtest/gtest.h>
 
 namespace simulator_test {
 namespace {
@@ -10,7 +10,7 @@ using simulator::Geodetic;
 using simulator::Vec3;
 
 TEST(Wgs84, GeodeticRoundTripFromTheGroundToOrbitHeights) {
-  const Geodetic points[] = {{0.0, 0.0, 0.0},       {1.4, 43.4, 150.0},  {-179.9, -89.9, 10.0},
+  const Geodetic points[] = {{0.0, 0.0, 0.0},        {1.4, 43.4, 150.0},   {-179.9, -89.9, 10.0},
                              {150.0, -35.0, 2500.0}, {45.0, 89.99, 700e3}, {-4.5, 48.2, -100.0}};
   for (const Geodetic& g : points) {
     const Geodetic back = simulator::GeodeticFromEarthFixed(simulator::EarthFixedFromGeodetic(g));
@@ -40,7 +40,8 @@ TEST(Wgs84, RayMeetsTheSurfaceOfTheGivenHeight) {
       EXPECT_NEAR(simulator::GeodeticFromEarthFixed(*hit).height, height, 1e-6);
       const Vec3 along = *hit - satellite;
       EXPECT_LT(simulator::Norm(simulator::Cross(simulator::Normalized(along),
-                                                 simulator::Normalized(direction))), 1e-12);
+                                                 simulator::Normalized(direction))),
+                1e-12);
       EXPECT_GT(simulator::Dot(along, direction), 0.0);
     }
   }
@@ -48,7 +49,8 @@ TEST(Wgs84, RayMeetsTheSurfaceOfTheGivenHeight) {
 
 TEST(Wgs84, RayThatMissesTheEarthMeetsNothing) {
   const Vec3 satellite = simulator::EarthFixedFromGeodetic({10.0, 45.0, 700e3});
-  EXPECT_FALSE(simulator::IntersectAtHeight(satellite, simulator::EllipsoidNormal(10.0, 45.0), 0.0));
+  EXPECT_FALSE(
+      simulator::IntersectAtHeight(satellite, simulator::EllipsoidNormal(10.0, 45.0), 0.0));
   EXPECT_FALSE(simulator::IntersectAtHeight(satellite, {0.0, 0.0, 1.0}, 0.0));
 }
 

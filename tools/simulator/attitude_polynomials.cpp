@@ -7,7 +7,7 @@
 namespace simulator {
 namespace {
 
-constexpr double kMargin = 0.25;   // seconds fitted beyond either end of the scene
+constexpr double kMargin = 0.25;  // seconds fitted beyond either end of the scene
 constexpr int kFitPoints = 101;
 
 double StartSecondsOfDay(const Scene& scene) {

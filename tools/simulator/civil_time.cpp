@@ -14,7 +14,8 @@ CivilTime CivilFromDays(int64_t days) {
   days += 719468;
   const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   const int64_t dayOfEra = days - era * 146097;
-  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
   const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
   const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
   CivilTime t;
@@ -84,16 +85,16 @@ std::string FormatDimapTime(const CivilTime& origin, double seconds, int decimal
   int64_t ticksPerSecond = 1;
   for (int i = 0; i < decimals; ++i) ticksPerSecond *= 10;
   const int64_t ticksPerDay = 86400 * ticksPerSecond;
-  const int64_t ticks = std::llround(
-      (static_cast<double>(origin.microsOfDay) * 1e-6 + seconds) * static_cast<double>(ticksPerSecond));
+  const int64_t ticks = std::llround((static_cast<double>(origin.microsOfDay) * 1e-6 + seconds) *
+                                     static_cast<double>(ticksPerSecond));
   const int64_t wholeDays = FloorDivide(ticks, ticksPerDay);
   const CivilTime day =
       CivilFromDays(DaysFromCivil(origin.year, origin.month, origin.day) + wholeDays);
   const int64_t within = ticks - wholeDays * ticksPerDay;
   const int64_t whole = within / ticksPerSecond;
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%0*lldZ", day.year,
-                day.month, day.day, static_cast<int>(whole / 3600), static_cast<int>(whole / 60 % 60),
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%0*lldZ", day.year, day.month,
+                day.day, static_cast<int>(whole / 3600), static_cast<int>(whole / 60 % 60),
                 static_cast<int>(whole % 60), decimals,
                 static_cast<long long>(within % ticksPerSecond));
   return buffer;

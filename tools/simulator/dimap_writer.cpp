@@ -1,7 +1,6 @@
 #include "tools/simulator/dimap_writer.h"
 
 #include <pugixml.hpp>
-
 #include <sstream>
 
 #include "tools/simulator/number_text.h"
@@ -73,8 +72,8 @@ void AddGeoposition(pugi::xml_node root) {
 }
 
 void AddProcessingInformation(pugi::xml_node root, const SensorStyle& style) {
-  pugi::xml_node settings = AddElement(AddElement(root, "Processing_Information"),
-                                       "Product_Settings");
+  pugi::xml_node settings =
+      AddElement(AddElement(root, "Processing_Information"), "Product_Settings");
   AddText(settings, "PROCESSING_LEVEL", "SENSOR");
   AddText(settings, "SPECTRAL_PROCESSING", style.spectralProcessing);
 }
@@ -127,8 +126,9 @@ void AddTime(pugi::xml_node model, const Scene& scene, const SensorStyle& style)
   pugi::xml_node time = AddElement(model, "Time");
   pugi::xml_node range = AddElement(time, "Time_Range");
   AddText(range, "START", FormatDimapTime(scene.config.start, 0.0, style.rangeDecimals));
-  AddText(range, "END", FormatDimapTime(scene.config.start, LineTime(scene, scene.config.rows),
-                                        style.rangeDecimals));
+  AddText(
+      range, "END",
+      FormatDimapTime(scene.config.start, LineTime(scene, scene.config.rows), style.rangeDecimals));
   pugi::xml_node stamp = AddElement(time, "Time_Stamp");
   if (IsPhr(scene))
     AddPhrLinePeriod(stamp, scene);
@@ -201,7 +201,8 @@ void AddGeometricData(pugi::xml_node root, const Scene& scene, const SensorStyle
   AddRefinedModel(geometric, scene, style);
   pugi::xml_node useArea = AddElement(geometric, "Use_Area");
   const int32_t rows[3] = {1, MiddleOf(scene.config.rows), scene.config.rows};
-  for (int k = 0; k < 3; ++k) AddLocatedValues(useArea, scene, style, style.useAreaTypes[k], rows[k]);
+  for (int k = 0; k < 3; ++k)
+    AddLocatedValues(useArea, scene, style, style.useAreaTypes[k], rows[k]);
 }
 
 void AddDatasetSources(pugi::xml_node root, const Scene& scene, const SensorStyle& style) {

@@ -11,11 +11,11 @@
 namespace simulator {
 
 struct CircularOrbit {
-  double radius = 0.0;            // metres from the Earth's centre
-  double inclination = 0.0;       // radians
-  double ascendingNode = 0.0;     // right ascension of the ascending node, radians
-  double anchorLatitude = 0.0;    // argument of latitude at the anchor time, radians
-  double anchorTime = 0.0;        // seconds on the scene's time axis
+  double radius = 0.0;          // metres from the Earth's centre
+  double inclination = 0.0;     // radians
+  double ascendingNode = 0.0;   // right ascension of the ascending node, radians
+  double anchorLatitude = 0.0;  // argument of latitude at the anchor time, radians
+  double anchorTime = 0.0;      // seconds on the scene's time axis
 };
 
 // Earth-fixed position (m) and velocity (m/s) of the satellite.

@@ -9,8 +9,10 @@
 namespace simulator {
 
 const SensorStyle& PhrStyle() {
-  static const SensorStyle style{"PHR_SENSOR", "PHR", "1A", "P", "Bounding_Polygon", false, false,
-                                 7, 3, {"Top Center", "Center", "Bottom Center"}, false, nullptr};
+  static const SensorStyle style{
+      "PHR_SENSOR", "PHR",  "1A", "P", "Bounding_Polygon",
+      false,        false,  7,    3,   {"Top Center", "Center", "Bottom Center"},
+      false,        nullptr};
   return style;
 }
 

@@ -8,8 +8,10 @@
 namespace simulator {
 
 const SensorStyle& PneoStyle() {
-  static const SensorStyle style{"PNEO_SENSOR", "PNEO", "3", "PAN", "Bounding_Box", true, true,
-                                 6, 6, {"TopCenter", "Center", "BottomCenter"}, true, "deg"};
+  static const SensorStyle style{
+      "PNEO_SENSOR", "PNEO", "3", "PAN", "Bounding_Box",
+      true,          true,   6,   6,     {"TopCenter", "Center", "BottomCenter"},
+      true,          "deg"};
   return style;
 }
 

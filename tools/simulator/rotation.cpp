@@ -90,8 +90,8 @@ Quaternion QuaternionFromRotation(const Matrix3& r) {
 }
 
 Quaternion AlignedWith(const Quaternion& q, const Quaternion& reference) {
-  const double dot = q.q0 * reference.q0 + q.q1 * reference.q1 + q.q2 * reference.q2 +
-                     q.q3 * reference.q3;
+  const double dot =
+      q.q0 * reference.q0 + q.q1 * reference.q1 + q.q2 * reference.q2 + q.q3 * reference.q3;
   return dot < 0.0 ? Quaternion{-q.q0, -q.q1, -q.q2, -q.q3} : q;
 }
 

@@ -19,9 +19,9 @@ int64_t Micros(double seconds) { return static_cast<int64_t>(std::llround(second
 Scene MakeScene(const SceneConfig& config) {
   Scene scene{config, {}};
   const double radius = kWgs84SemiMajorAxis + config.orbitAltitude;
-  scene.orbit = DescendingOrbitOver(radius, SunSynchronousInclination(radius),
-                                    config.subSatelliteLatDeg, config.subSatelliteLonDeg,
-                                    MiddleTime(scene));
+  scene.orbit =
+      DescendingOrbitOver(radius, SunSynchronousInclination(radius), config.subSatelliteLatDeg,
+                          config.subSatelliteLonDeg, MiddleTime(scene));
   return scene;
 }
 
@@ -57,9 +57,9 @@ Vec3 LineOfSightAt(const Scene& scene, double t, double column) {
 
 Geodetic GroundPointOfPixel(const Scene& scene, double row, double column) {
   const double t = LineTime(scene, row);
-  const auto ground = IntersectAtHeight(StateAtTime(scene, t).position,
-                                        LineOfSightAt(scene, t, column - 1.0),
-                                        scene.config.groundHeight);
+  const auto ground =
+      IntersectAtHeight(StateAtTime(scene, t).position, LineOfSightAt(scene, t, column - 1.0),
+                        scene.config.groundHeight);
   if (!ground) throw std::runtime_error("a line of sight of the scene misses the Earth");
   return GeodeticFromEarthFixed(*ground);
 }

@@ -27,8 +27,8 @@ struct LookAngles {
 
 struct SceneConfig {
   Sensor sensor = Sensor::Phr;
-  std::string name;                 // root of the document and image file names
-  CivilTime start;                  // UTC of row 1
+  std::string name;  // root of the document and image file names
+  CivilTime start;   // UTC of row 1
   int32_t rows = 0, columns = 0;
   double linePeriod = 0.0;          // seconds
   int32_t firstDetectorColumn = 1;  // detector column (from 1) of product column 1
@@ -37,11 +37,11 @@ struct SceneConfig {
   double subSatelliteLatDeg = 0.0;  // geocentric, at the middle line
   double subSatelliteLonDeg = 0.0;
   double rollDeg = 0.0, pitchDeg = 0.0;
-  double groundHeight = 0.0;        // metres above the ellipsoid, where the footprint is taken
-  double ephemerisStep = 0.0;       // seconds between ephemeris points
-  int32_t quaternionCount = 0;      // entries of a quaternion list
-  double focalLength = 0.0;         // metres
-  double detectorSize = 0.0;        // metres
+  double groundHeight = 0.0;    // metres above the ellipsoid, where the footprint is taken
+  double ephemerisStep = 0.0;   // seconds between ephemeris points
+  int32_t quaternionCount = 0;  // entries of a quaternion list
+  double focalLength = 0.0;     // metres
+  double detectorSize = 0.0;    // metres
 };
 
 struct Scene {

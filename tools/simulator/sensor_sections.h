@@ -10,8 +10,8 @@
 namespace simulator {
 
 struct SensorStyle {
-  const char* profile;             // METADATA_PROFILE
-  const char* mission;             // MISSION, MISSION_INDEX of the strip source
+  const char* profile;  // METADATA_PROFILE
+  const char* mission;  // MISSION, MISSION_INDEX of the strip source
   const char* missionIndex;
   const char* spectralProcessing;  // SPECTRAL_PROCESSING
   const char* extentType;          // EXTENT_TYPE of the footprint

@@ -61,8 +61,8 @@ std::optional<Vec3> IntersectAtHeight(Vec3 origin, Vec3 direction, double height
   const Vec3 d = Normalized(direction);
   // The ellipsoid with both semi-axes grown by `height` is within millimetres of the surface of
   // that geodetic height; Newton steps along the ray on the geodetic height then close the gap.
-  const auto first = RayEllipsoidDistance(origin, d, kWgs84SemiMajorAxis + height,
-                                          kSemiMinorAxis + height);
+  const auto first =
+      RayEllipsoidDistance(origin, d, kWgs84SemiMajorAxis + height, kSemiMinorAxis + height);
   if (!first) return std::nullopt;
   double s = *first;
   for (int i = 0; i < 8; ++i) {

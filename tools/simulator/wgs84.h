@@ -9,10 +9,10 @@
 
 namespace simulator {
 
-inline constexpr double kWgs84SemiMajorAxis = 6378137.0;              // metres
+inline constexpr double kWgs84SemiMajorAxis = 6378137.0;  // metres
 inline constexpr double kWgs84Flattening = 1.0 / 298.257223563;
 inline constexpr double kEarthGravitationalConstant = 3.986004418e14;  // m^3/s^2
-inline constexpr double kEarthRotationRate = 7.292115e-5;             // rad/s
+inline constexpr double kEarthRotationRate = 7.292115e-5;              // rad/s
 inline constexpr double kEarthJ2 = 1.08262668e-3;
 
 // Geodetic longitude and latitude in degrees, height above the ellipsoid in metres.

@@ -4,7 +4,6 @@
 #define PLEIADES_SIMULATOR_XML_BUILDING_H
 
 #include <pugixml.hpp>
-
 #include <string>
 
 namespace simulator {
