@@ -1,0 +1,212 @@
+// Extraction of a handle from the host's support-file list, and the validity test, on small
+// hand-written documents.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dimap/dimap_testing.h"
+#include "host/toolkit/host_extras.h"
+#include "plugin/entry_points.h"
+#include "plugin/support_file.h"
+#include "tests/fixtures/dimap_fixture.h"
+#include "tests/fixtures/heap_accounting.h"
+#include "tests/fixtures/printed_reports.h"
+
+namespace {
+
+std::string Text(const ZkChar* text) { return text == nullptr ? "<null>" : zktxt::ToUtf8(text); }
+
+// A host list of the given paths, released at the end of the test.
+class HostList {
+ public:
+  explicit HostList(const std::vector<std::filesystem::path>& paths) {
+    for (const auto& path : paths) list_ = zkstr_StringListAppend(list_, HostPath(path).c_str(), nullptr);
+  }
+  ~HostList() { zkstr_StringListFree(list_); }
+  HostList(const HostList&) = delete;
+  HostList& operator=(const HostList&) = delete;
+  const StringList* Get() const { return list_; }
+
+ private:
+  StringList* list_ = nullptr;
+};
+
+class Extraction : public testing::Test {
+ protected:
+  void TearDown() override { zkerr_DeleteErrorReportEx(&report_); }
+  TempFolder folder_;
+  ErrorReport* report_ = nullptr;
+};
+
+TEST_F(Extraction, GivesAHandleWithItsTree) {
+  const auto image = WriteScene(folder_, {});
+  const HostList list({image, folder_.Path() / "scene.xml"});
+  const std::u16string imageName = HostPath(image);
+  const HeapDelta heap;
+  SensorMetaData* metaData = pleiadesExtractSensorMetaData(list.Get(), imageName.c_str(), &report_);
+  ASSERT_NE(metaData, nullptr);
+  EXPECT_EQ(report_, nullptr);
+  EXPECT_EQ(Text(metaData->imageFileName), Text(imageName.c_str()));
+  EXPECT_NE(metaData->imageFileName, imageName.c_str());
+  EXPECT_EQ(Text(metaData->supportFileName), (folder_.Path() / "scene.xml").string());
+  ASSERT_NE(metaData->dimData, nullptr);
+  EXPECT_EQ(Text(metaData->dimData->metadataId->profile), "PHR_SENSOR");
+  // The handle and its two texts, and a tree of 34 + E blocks (3 points, polynomials).
+  EXPECT_EQ(heap.LiveBlocks(), 3 + 34 + 3);
+  pleiadesFreeSensorMetaData(metaData, nullptr);
+  EXPECT_EQ(heap.LiveBlocks(), 0);
+}
+
+// With several entries ending in ".xml" the last one in the list wins.
+TEST_F(Extraction, TakesTheLastXmlEntry) {
+  const TempFolder second;
+  const auto image = WriteScene(folder_, {});
+  DimapFixture neo;
+  neo.profile = "PNEO_SENSOR";
+  WriteScene(second, neo);
+  const HostList list({folder_.Path() / "scene.xml", image, second.Path() / "scene.xml"});
+  SensorMetaData* metaData = pleiadesExtractSensorMetaData(list.Get(), HostPath(image).c_str(), &report_);
+  ASSERT_NE(metaData, nullptr);
+  EXPECT_EQ(Text(metaData->supportFileName), (second.Path() / "scene.xml").string());
+  EXPECT_EQ(Text(metaData->dimData->metadataId->profile), "PNEO_SENSOR");
+  pleiadesFreeSensorMetaData(metaData, nullptr);
+}
+
+// A failed load: null, the report chain "Failed in loading Pleiades metadata." after "Cannot load
+// metadata", and the abandoned handle given back with its strings.
+TEST_F(Extraction, ReportsAFailedLoadAndKeepsNothing) {
+  DimapFixture other;
+  other.profile = "S6_SENSOR";
+  const auto image = WriteScene(folder_, other);
+  const HostList list({image, folder_.Path() / "scene.xml"});
+  const PrintedReports printed;
+  const HeapDelta heap;
+  EXPECT_EQ(pleiadesExtractSensorMetaData(list.Get(), HostPath(image).c_str(), &report_), nullptr);
+  EXPECT_EQ(heap.LiveBlocks(), 0);
+  ASSERT_NE(report_, nullptr);
+  EXPECT_EQ(Text(zkerr_ReportMessage(report_)), "Failed in loading Pleiades metadata.");
+  EXPECT_EQ(Text(zkerr_ReportFunction(report_)), "ExtractSensorMetaData");
+  EXPECT_EQ(zkerr_ReportSeverity(report_), 2);
+  const ErrorReport* cause = zkerr_ReportPrevious(report_);
+  ASSERT_NE(cause, nullptr);
+  EXPECT_EQ(Text(zkerr_ReportMessage(cause)), "Cannot load metadata");
+  EXPECT_EQ(zkerr_ReportPrevious(cause), nullptr);
+  EXPECT_TRUE(printed.Contain("DimapDocument cannot be read"));
+}
+
+TEST_F(Extraction, WorksTheSameWithoutAReportSlot) {
+  DimapFixture other;
+  other.lookAngles = 0;
+  const auto image = WriteScene(folder_, other);
+  const HostList list({folder_.Path() / "scene.xml"});
+  const PrintedReports printed;
+  const HeapDelta heap;
+  EXPECT_EQ(pleiadesExtractSensorMetaData(list.Get(), HostPath(image).c_str(), nullptr), nullptr);
+  EXPECT_EQ(heap.LiveBlocks(), 0);
+  EXPECT_TRUE(printed.Contain("Look angle information not available!"));
+}
+
+// Any one refused host allocation: a handle with its whole tree, or null with nothing kept.
+TEST_F(Extraction, SurvivesARefusedAllocationAnywhere) {
+  const auto image = WriteScene(folder_, {});
+  const HostList list({image, folder_.Path() / "scene.xml"});
+  const std::u16string imageName = HostPath(image);
+  const PrintedReports printed;
+  int nulls = 0;
+  for (int64_t n = 1; n < 200; ++n) {
+    const HeapDelta heap;
+    zkmsc_test_FailAllocation(n);
+    SensorMetaData* metaData = pleiadesExtractSensorMetaData(list.Get(), imageName.c_str(), &report_);
+    const bool injected = heap.FailedAllocations() > 0;
+    zkmsc_test_FailAllocation(0);
+    if (metaData == nullptr) {
+      ++nulls;
+    } else {
+      EXPECT_NE(metaData->dimData, nullptr) << "allocation " << n;
+    }
+    pleiadesFreeSensorMetaData(metaData, nullptr);
+    zkerr_DeleteErrorReportEx(&report_);
+    EXPECT_EQ(heap.LiveBlocks(), 0) << "allocation " << n;
+    if (!injected) break;
+  }
+  EXPECT_GT(nulls, 10);
+}
+
+// ---- Validity -------------------------------------------------------------------------------
+
+class Validity : public testing::Test {
+ protected:
+  // The validity of image with a support file holding text; also the DIMAP operations it made.
+  int32_t ValidityOf(const std::string& text, int64_t& operations) {
+    folder_.Write("scene.xml", text);
+    const std::u16string image = HostPath(folder_.Path() / "scene.tif");
+    const int64_t before = zkdimap_test_OperationCount();
+    int32_t valid = -1;
+    const int32_t result = pleiadesIsFileValid(image.c_str(), nullptr, &valid);
+    operations = zkdimap_test_OperationCount() - before;
+    EXPECT_EQ(result, valid);
+    return result;
+  }
+  TempFolder folder_;
+};
+
+TEST_F(Validity, AcceptsBothProfilesInAnyCase) {
+  for (const char* profile : {"PHR_SENSOR", "PNEO_SENSOR", "phr_sensor", "Pneo_Sensor"}) {
+    DimapFixture fixture;
+    fixture.profile = profile;
+    int64_t operations = 0;
+    const HeapDelta heap;
+    EXPECT_EQ(ValidityOf(DimapDocumentText(fixture), operations), 1) << profile;
+    EXPECT_EQ(heap.LiveBlocks(), 0);
+  }
+}
+
+// Another profile is not valid, and the factory is not asked to open it: only the root is read.
+TEST_F(Validity, RejectsOtherProfilesWithoutTheFactory) {
+  for (const char* profile : {"S6_SENSOR", "PHR_SENSOR ", "PHR", "DIMAP"}) {
+    DimapFixture fixture;
+    fixture.profile = profile;
+    int64_t operations = 0;
+    EXPECT_EQ(ValidityOf(DimapDocumentText(fixture), operations), 0) << profile;
+    EXPECT_EQ(operations, 2) << profile;  // DimapRootNode::Initialize and GetProfileName
+  }
+  int64_t operations = 0;
+  EXPECT_EQ(ValidityOf(DimapDocumentText({}), operations), 1);
+  EXPECT_EQ(operations, 3);  // and the factory
+}
+
+TEST_F(Validity, RejectsMissingAndUnreadableFiles) {
+  const std::u16string missing = HostPath(folder_.Path() / "missing.tif");
+  const int64_t before = zkdimap_test_OperationCount();
+  int32_t valid = -1;
+  EXPECT_EQ(pleiadesIsFileValid(missing.c_str(), nullptr, &valid), 0);
+  EXPECT_EQ(valid, 0);
+  EXPECT_EQ(zkdimap_test_OperationCount(), before);  // the DIMAP library is not touched
+
+  int64_t operations = 0;
+  EXPECT_EQ(ValidityOf("not DIMAP at all", operations), 0);
+  EXPECT_EQ(ValidityOf("<Dimap_Document><Metadata_Identification>", operations), 0);
+}
+
+// Whatever the library throws at any step, the file is not valid and no report is made.
+TEST_F(Validity, TakesAnyLibraryFailureAsNotValid) {
+  folder_.Write("scene.xml", DimapDocumentText({}));
+  const std::u16string supportFile = HostPath(folder_.Path() / "scene.xml");
+  for (ZkDimapFailure failure :
+       {ZkDimapFailure::kRuntimeError, ZkDimapFailure::kBadAlloc, ZkDimapFailure::kNonStandard}) {
+    for (int64_t n = 1; n <= 3; ++n) {
+      ErrorReport* report = zkerr_CreateErrorReport(u"Old", 1, 2, nullptr, u"left by the caller", nullptr);
+      ErrorReport* old = report;
+      const HeapDelta heap;
+      zkdimap_test_FailOperation(n, failure);
+      EXPECT_EQ(IsSupportFileValid(supportFile.c_str(), &report), 0) << "operation " << n;
+      zkdimap_test_FailOperation(0, failure);
+      EXPECT_EQ(report, nullptr);
+      EXPECT_EQ(heap.LiveBlocks(), 0);
+      zkerr_DeleteErrorReportEx(&old);
+    }
+  }
+}
+
+}  // namespace
