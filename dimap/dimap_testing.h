@@ -1,0 +1,28 @@
+// Test-only interface of the DIMAP library: making one of its operations fail on purpose, so that
+// callers can prove they release everything and report well whatever the library throws.
+// The operations counted are DimapRootNode::Initialize and GetProfileName,
+// DimapDocumentFactory::DocumentOpenWithType and every getter of PleiadesDimapDocument.
+#ifndef PLEIADES_DIMAP_DIMAP_TESTING_H
+#define PLEIADES_DIMAP_DIMAP_TESTING_H
+
+#include <cstdint>
+
+#include "platform/dimap_library.h"
+
+enum class ZkDimapFailure {
+  kRuntimeError,  // std::runtime_error("injected DIMAP library failure")
+  kBadAlloc,      // std::bad_alloc, a standard exception that is not a runtime error
+  kNonStandard,   // ZkDimapInjectedFailure, derived from no standard exception
+};
+
+// What kNonStandard throws.
+struct ZKDIMAP_API ZkDimapInjectedFailure {};
+
+// Makes the n-th counted operation from now (1: the next one) throw `failure` before it does anything;
+// 0 turns injection off. Only one failure is pending at a time.
+ZKDIMAP_API void zkdimap_test_FailOperation(int64_t n, ZkDimapFailure failure);
+
+// Counted operations since the process started.
+ZKDIMAP_API int64_t zkdimap_test_OperationCount();
+
+#endif  // PLEIADES_DIMAP_DIMAP_TESTING_H

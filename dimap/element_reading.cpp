@@ -1,0 +1,129 @@
+#include "dimap/element_reading.h"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+#include "dimap/numbers.h"
+#include "dimap/units.h"
+#include "dimap/wide_text.h"
+
+namespace zkdimap {
+
+namespace {
+
+// 1-based position of element among its siblings of the same name, or 0 when it has none.
+int SameNamePosition(pugi::xml_node element) {
+  int before = 0;
+  for (pugi::xml_node sibling = element.previous_sibling(element.name()); sibling;
+       sibling = sibling.previous_sibling(element.name())) {
+    ++before;
+  }
+  if (before == 0 && !element.next_sibling(element.name())) return 0;
+  return before + 1;
+}
+
+[[noreturn]] void ThrowBadNumber(pugi::xml_node element, NumberStatus status, const char* kind) {
+  const std::string what = status == NumberStatus::kOutOfRange ? std::string("a ") + kind + " out of range"
+                                                               : std::string("not a ") + kind;
+  throw std::runtime_error("element " + ElementPath(element) + " holds '" + element.text().get() + "', " + what);
+}
+
+std::optional<double> UnitsPerBaseOf(Quantity quantity, std::string_view unit) {
+  switch (quantity) {
+    case Quantity::kTime:
+      return UnitsPerSecond(unit);
+    case Quantity::kLength:
+      return UnitsPerMetre(unit);
+    case Quantity::kSpeed:
+      return UnitsPerMetrePerSecond(unit);
+  }
+  return std::nullopt;
+}
+
+const char* QuantityName(Quantity quantity) {
+  switch (quantity) {
+    case Quantity::kTime:
+      return "time";
+    case Quantity::kLength:
+      return "length";
+    case Quantity::kSpeed:
+      return "speed";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string ElementPath(pugi::xml_node element) {
+  std::string path;
+  for (pugi::xml_node node = element; node && node.type() == pugi::node_element; node = node.parent()) {
+    std::string step = node.name();
+    if (const int position = SameNamePosition(node); position > 0) step += "[" + std::to_string(position) + "]";
+    path = path.empty() ? step : step + "/" + path;
+  }
+  return path;
+}
+
+pugi::xml_node Required(pugi::xml_node from, const char* path) {
+  const pugi::xml_node found = from.first_element_by_path(path);
+  if (!found) throw std::runtime_error("missing mandatory element " + ElementPath(from) + "/" + path);
+  return found;
+}
+
+std::wstring WideText(pugi::xml_node element) {
+  return WideFromUtf8(element.text().get());
+}
+
+double DoubleValue(pugi::xml_node element) {
+  double value = 0.0;
+  const NumberStatus status = ParseDouble(element.text().get(), value);
+  if (status != NumberStatus::kOk) ThrowBadNumber(element, status, "number");
+  return value;
+}
+
+int32_t Int32Value(pugi::xml_node element) {
+  int32_t value = 0;
+  const NumberStatus status = ParseInt32(element.text().get(), value);
+  if (status == NumberStatus::kOutOfRange) ThrowBadNumber(element, status, "32-bit integer");
+  if (status != NumberStatus::kOk) ThrowBadNumber(element, status, "decimal integer");
+  return value;
+}
+
+std::vector<double> DoubleList(pugi::xml_node element) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const std::string_view text = element.text().get();
+  std::vector<double> values;
+  for (std::size_t start = text.find_first_not_of(kBlanks); start != std::string_view::npos;) {
+    const std::size_t end = std::min(text.find_first_of(kBlanks, start), text.size());
+    double value = 0.0;
+    const NumberStatus status = ParseDouble(text.substr(start, end - start), value);
+    if (status != NumberStatus::kOk) ThrowBadNumber(element, status, "list of numbers");
+    values.push_back(value);
+    start = text.find_first_not_of(kBlanks, end);
+  }
+  return values;
+}
+
+double UnitsPerBase(Quantity quantity, pugi::xml_node element, std::string_view defaultUnit) {
+  const pugi::xml_attribute attribute = element.attribute("unit");
+  const std::string_view unit = attribute ? std::string_view(attribute.value()) : defaultUnit;
+  if (unit.empty()) throw std::runtime_error("element " + ElementPath(element) + " has no unit attribute");
+  const std::optional<double> units = UnitsPerBaseOf(quantity, unit);
+  if (!units) {
+    throw std::runtime_error("element " + ElementPath(element) + " has the unit '" + std::string(unit) +
+                             "', which is not a known " + QuantityName(quantity) + " unit");
+  }
+  return *units;
+}
+
+double DegreesValue(pugi::xml_node element) {
+  const pugi::xml_attribute attribute = element.attribute("unit");
+  if (attribute && !IsDegreeUnit(attribute.value())) {
+    throw std::runtime_error("element " + ElementPath(element) + " has the unit '" + attribute.value() +
+                             "', which is not a known angle unit (degrees expected)");
+  }
+  return DoubleValue(element);
+}
+
+}  // namespace zkdimap

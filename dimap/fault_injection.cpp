@@ -1,0 +1,42 @@
+#include "dimap/fault_injection.h"
+
+#include <atomic>
+#include <new>
+#include <stdexcept>
+
+#include "dimap/dimap_testing.h"
+
+namespace {
+
+std::atomic<int64_t> operationCount{0};
+std::atomic<int64_t> failCountdown{0};  // 0: nothing pending; n: the n-th operation from now fails
+std::atomic<ZkDimapFailure> pendingFailure{ZkDimapFailure::kRuntimeError};
+
+}  // namespace
+
+namespace zkdimap {
+
+void CountOperation() {
+  ++operationCount;
+  int64_t countdown = failCountdown.load();
+  while (countdown > 0 && !failCountdown.compare_exchange_weak(countdown, countdown - 1)) {
+  }
+  if (countdown != 1) return;
+  switch (pendingFailure.load()) {
+    case ZkDimapFailure::kRuntimeError:
+      throw std::runtime_error("injected DIMAP library failure");
+    case ZkDimapFailure::kBadAlloc:
+      throw std::bad_alloc();
+    case ZkDimapFailure::kNonStandard:
+      throw ZkDimapInjectedFailure{};
+  }
+}
+
+}  // namespace zkdimap
+
+void zkdimap_test_FailOperation(int64_t n, ZkDimapFailure failure) {
+  pendingFailure = failure;
+  failCountdown = n > 0 ? n : 0;
+}
+
+int64_t zkdimap_test_OperationCount() { return operationCount.load(); }

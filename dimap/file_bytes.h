@@ -1,0 +1,39 @@
+// Reading the bytes of a DIMAP file, whole or piece by piece, with the library's size limit.
+#ifndef PLEIADES_DIMAP_FILE_BYTES_H
+#define PLEIADES_DIMAP_FILE_BYTES_H
+
+#include <cstddef>
+#include <string>
+
+namespace zkdimap {
+
+// Documents above this size are refused before a byte of them is parsed.
+inline constexpr std::size_t kMaxDocumentBytes = std::size_t{64} << 20;
+
+// An open regular file of at most kMaxDocumentBytes. Opening throws std::runtime_error naming the file
+// and what the OS said (or that it is too large, or not a regular file).
+class DocumentFile {
+ public:
+  explicit DocumentFile(const std::string& path);  // path: UTF-8, as the OS takes it
+  ~DocumentFile();
+  DocumentFile(const DocumentFile&) = delete;
+  DocumentFile& operator=(const DocumentFile&) = delete;
+
+  // Appends up to `count` further bytes of the file to buffer; false once the file has no more.
+  // Throws std::runtime_error naming the file when the OS refuses the read, or when the file has
+  // grown past the size limit since it was opened.
+  bool AppendTo(std::string& buffer, std::size_t count);
+  std::size_t SizeWhenOpened() const { return size_; }
+
+ private:
+  std::string path_;
+  int descriptor_;
+  std::size_t size_;
+};
+
+// All bytes of the file at path (UTF-8). Throws as DocumentFile does.
+std::string ReadDocumentBytes(const std::string& path);
+
+}  // namespace zkdimap
+
+#endif  // PLEIADES_DIMAP_FILE_BYTES_H

@@ -1,0 +1,25 @@
+// Decimal numbers of element text, read the same whatever the process locale.
+#ifndef PLEIADES_DIMAP_NUMBERS_H
+#define PLEIADES_DIMAP_NUMBERS_H
+
+#include <cstdint>
+#include <string_view>
+
+namespace zkdimap {
+
+enum class NumberStatus { kOk, kNotANumber, kOutOfRange };
+
+// Reads all of text (XML blanks around it allowed, one leading '+' allowed) as a finite double.
+// value is written only on kOk; kOutOfRange for a magnitude a double cannot hold.
+NumberStatus ParseDouble(std::string_view text, double& value);
+
+// Reads all of text (XML blanks around it allowed, one leading '+' allowed) as a decimal integer.
+// value is written only on kOk; kOutOfRange beyond the 32-bit signed range.
+NumberStatus ParseInt32(std::string_view text, int32_t& value);
+
+// text without the XML blanks (space, tab, carriage return, line feed) at either end.
+std::string_view TrimXmlBlanks(std::string_view text);
+
+}  // namespace zkdimap
+
+#endif  // PLEIADES_DIMAP_NUMBERS_H

@@ -1,0 +1,36 @@
+// What an open PleiadesDimapDocument holds: the bytes of its file and their one parse.
+#ifndef PLEIADES_DIMAP_PARSED_DOCUMENT_H
+#define PLEIADES_DIMAP_PARSED_DOCUMENT_H
+
+#include <pugixml.hpp>
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/dimap_library.h"
+
+enum class PleiadesProfile { kPhr, kPneo };
+
+struct PleiadesDimapDocument::Parsed {
+  std::string path;         // UTF-8, for messages
+  std::string bytes;        // the file; the parse was made in place and points into it
+  pugi::xml_document xml;
+  pugi::xml_node root;      // Dimap_Document
+  PleiadesProfile profile = PleiadesProfile::kPhr;
+};
+
+namespace zkdimap {
+
+// Runs read() and gives any runtime error it throws the name of the document it is about.
+template <typename Read>
+auto InDocument(const std::string& path, Read&& read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (const std::runtime_error& error) {
+    throw std::runtime_error("DIMAP document " + path + ": " + error.what());
+  }
+}
+
+}  // namespace zkdimap
+
+#endif  // PLEIADES_DIMAP_PARSED_DOCUMENT_H

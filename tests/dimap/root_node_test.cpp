@@ -1,0 +1,95 @@
+// DimapRootNode reads a file only as far as it needs to know the profile, when the document allows.
+#include <gtest/gtest.h>
+
+#include "tests/dimap/fixture_document.h"
+
+namespace {
+
+// The PHR fixture with text inserted right after <Dimap_Document>.
+std::string WithLeadingContent(const std::string& content) {
+  return Replaced(PhrFixture(), "<Dimap_Document>\n", "<Dimap_Document>\n" + content);
+}
+
+std::wstring ProfileOf(const std::filesystem::path& path) {
+  DimapRootNode root;
+  root.Initialize(path.wstring());
+  return root.GetProfileName();
+}
+
+TEST(DimapRootNode, ReadsTheProfileWithoutParsingTheRestOfTheFile) {
+  TempFolder folder;
+  // Everything after the identification is broken: only a reader that stops early gets the profile.
+  const std::string broken = Replaced(PhrFixture(), "<Dataset_Content>", "<Dataset_Content <<< &&& ]]>");
+  const std::filesystem::path path = folder.Write("broken_tail.xml", broken);
+  EXPECT_EQ(ProfileOf(path), L"PHR_SENSOR");
+  EXPECT_NE(RuntimeErrorOf([&] { OpenAs(path, L"PHR_SENSOR"); }).find("malformed XML"), std::string::npos);
+}
+
+TEST(DimapRootNode, FindsTheProfileWhereverTheClosingTagFallsAmongTheReadPieces) {
+  TempFolder folder;
+  // Pad the document so that </Metadata_Identification> starts around the end of the first 4 KiB piece
+  // and of the second (8 KiB more), and far beyond them.
+  const std::string plain = PhrFixture();
+  const std::size_t closing = plain.find("</Metadata_Identification>");
+  for (const std::size_t target : {4096u - 30, 4096u - 20, 4096u - 10, 4096u - 1, 4096u, 4096u + 1, 12288u - 13,
+                                   12288u - 26, 12288u, 200000u}) {
+    SCOPED_TRACE(target);
+    const std::size_t padding = target - closing - std::string("<!---->").size();
+    const std::string text = Replaced(plain, "<METADATA_PROFILE>", "<!--" + std::string(padding, 'x') + "--><METADATA_PROFILE>");
+    ASSERT_EQ(text.find("</Metadata_Identification>"), target);
+    EXPECT_EQ(ProfileOf(folder.Write("padded.xml", text)), L"PHR_SENSOR");
+  }
+}
+
+TEST(DimapRootNode, ClosingTagThatIsNoTagFallsBackToTheWholeDocument) {
+  TempFolder folder;
+  const std::string cases[] = {
+      "<!-- </Metadata_Identification> -->",
+      "<![CDATA[ </Metadata_Identification> ]]>",
+      "<Note text=\"</Metadata_Identification>\"/>",
+  };
+  for (const std::string& trap : cases) {
+    SCOPED_TRACE(trap);
+    const std::string text = Replaced(PhrFixture(), "<METADATA_FORMAT", trap + "<METADATA_FORMAT");
+    EXPECT_EQ(ProfileOf(folder.Write("trap.xml", text)), L"PHR_SENSOR");
+  }
+  // A Metadata_Identification nested elsewhere closes first; the root's own one comes later.
+  const std::string nested = WithLeadingContent(
+      "<Other><Metadata_Identification><METADATA_PROFILE>WRONG</METADATA_PROFILE></Metadata_Identification></Other>\n");
+  EXPECT_EQ(ProfileOf(folder.Write("nested.xml", nested)), L"PHR_SENSOR");
+}
+
+TEST(DimapRootNode, ProfileErrorsNameTheFileAndTheElement) {
+  TempFolder folder;
+  const std::filesystem::path noProfile =
+      folder.Write("none.xml", Replaced(PhrFixture(), "<METADATA_PROFILE>PHR_SENSOR</METADATA_PROFILE>", ""));
+  const std::string message = RuntimeErrorOf([&] { ProfileOf(noProfile); });
+  EXPECT_NE(message.find(noProfile.string()), std::string::npos) << message;
+  EXPECT_NE(message.find("missing mandatory element Dimap_Document/Metadata_Identification/METADATA_PROFILE"),
+            std::string::npos)
+      << message;
+  // No identification at all: the whole file is read to be sure.
+  std::string text = Replaced(PhrFixture(), "<Metadata_Identification>", "<Identification>");
+  text = Replaced(text, "</Metadata_Identification>", "</Identification>");
+  const std::string whole = RuntimeErrorOf([&] { ProfileOf(folder.Write("noid.xml", text)); });
+  EXPECT_NE(whole.find("missing mandatory element Dimap_Document/Metadata_Identification/METADATA_PROFILE"),
+            std::string::npos)
+      << whole;
+  const std::string malformed =
+      RuntimeErrorOf([&] { ProfileOf(folder.Write("bad.xml", Replaced(PhrFixture(), "<METADATA_FORMAT", "<<"))); });
+  EXPECT_NE(malformed.find("malformed XML"), std::string::npos) << malformed;
+}
+
+TEST(DimapRootNode, RealDocumentsNameTheirProfile) {
+  const std::string dimap = PLEIADES_SHARED_DIMAP;
+  const std::pair<std::string, std::wstring> cases[] = {
+      {"/phr/285_DIM_PHR1A_P_201303310839568_SEN_620285101-001.XML", L"PHR_SENSOR"},
+      {"/phr/DIM_PHR1B_P_202501190507591_SEN_7249970101-1.XML", L"PHR_SENSOR"},
+      {"/pneo/DIM_PNEO3_202111071029456_PAN_trimmed.XML", L"PNEO_SENSOR"},
+  };
+  for (const auto& [file, profile] : cases) {
+    EXPECT_EQ(ProfileOf(dimap + file), profile) << file;
+  }
+}
+
+}  // namespace
