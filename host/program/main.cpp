@@ -34,7 +34,7 @@ struct Request {
 CLI::App* AddSceneCommand(CLI::App& app, const char* name, const char* description, const char* operand,
                           const char* operandHelp, Request& request) {
   CLI::App* command = app.add_subcommand(name, description);
-  command->add_option(operand, request.paths, operandHelp)->required();
+  command->add_option(operand, request.paths, operandHelp)->required()->type_name("PATH");
   command->add_flag("--dimap", request.dimap,
                     "the operands are DIMAP documents (a delivery's DIM_*.XML), not images; each is shown to "
                     "the plug-in under the name it expects, in a private temporary folder");
@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("pleiades-host ") + PLEIADES_HOST_VERSION);
   app.add_option("--plugin", request.pluginPath,
                  "the plug-in library to load (default: " PLEIADES_PLUGIN_FILE_NAME
-                 " beside this program, else the one of its build)");
+                 " beside this program, else the one of its build)")
+      ->type_name("PATH");
+  app.footer("Exit status: 0 success, 1 a scene or the plug-in failed, 2 a usage error.");
   app.require_subcommand(1);
   app.fallthrough();
   CLI::App* info = AddSceneCommand(app, "info", "summary of each scene: validity, metadata, generic parameters",
