@@ -62,7 +62,7 @@ TEST_P(OrbitTest, PlaneIsSunSynchronousAndThePassDescendsOverTheConfiguredPoint)
   const Vec3 inertialVelocity =
       s.velocity + simulator::Cross({0.0, 0.0, simulator::kEarthRotationRate}, s.position);
   const Vec3 normal = simulator::Normalized(simulator::Cross(s.position, inertialVelocity));
-  EXPECT_NEAR(std::acos(normal.z) / kDegree, GetParam().inclinationDeg, 0.05);
+  EXPECT_NEAR(std::acos(normal.z) / kDegree, GetParam().inclinationDeg, 0.01);
   EXPECT_LT(s.velocity.z, 0.0);
   const Vec3 p = s.position;
   EXPECT_NEAR(std::atan2(p.z, std::hypot(p.x, p.y)) / kDegree, config.subSatelliteLatDeg, 1e-9);
@@ -71,8 +71,8 @@ TEST_P(OrbitTest, PlaneIsSunSynchronousAndThePassDescendsOverTheConfiguredPoint)
 
 INSTANTIATE_TEST_SUITE_P(
     Sensors, OrbitTest,
-    testing::Values(OrbitCase{"phr", simulator::SamplePhrConfig(), 690e3, 720e3, 98.19},
-                    OrbitCase{"pneo", simulator::SamplePneoConfig(), 615e3, 645e3, 97.89}),
+    testing::Values(OrbitCase{"phr", simulator::SamplePhrConfig(), 690e3, 720e3, 98.16},
+                    OrbitCase{"pneo", simulator::SamplePneoConfig(), 615e3, 645e3, 97.87}),
     [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace

@@ -1,0 +1,42 @@
+// The plug-in as the host sees it: a library loaded with dlopen and its eight exports found by name.
+#ifndef PLEIADES_HOST_PROGRAM_PLUGIN_LIBRARY_H
+#define PLEIADES_HOST_PROGRAM_PLUGIN_LIBRARY_H
+
+#include <filesystem>
+#include <optional>
+
+#include "plugin/entry_points.h"
+
+struct PluginExports {
+  PleiadesQueryDLLInstanceFn queryDLLInstance = nullptr;
+  PleiadesInstanceSupportsUnicodeFn instanceSupportsUnicode = nullptr;
+  PleiadesIsFileValidFn isFileValid = nullptr;
+  PleiadesIdentifySupportFilesFn identifySupportFiles = nullptr;
+  PleiadesExtractSensorMetaDataFn extractSensorMetaData = nullptr;
+  PleiadesExtractGenericParamsFn extractGenericParams = nullptr;
+  PleiadesEditSensorMetaDataFn editSensorMetaData = nullptr;
+  PleiadesFreeSensorMetaDataFn freeSensorMetaData = nullptr;
+};
+
+class PluginLibrary {
+ public:
+  // Loads the library at path and resolves all eight exports. Throws std::runtime_error with what
+  // dlopen said, or with the name of the first export the library lacks.
+  explicit PluginLibrary(const std::filesystem::path& path);
+  ~PluginLibrary();
+  PluginLibrary(const PluginLibrary&) = delete;
+  PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+  const PluginExports& Exports() const noexcept { return exports_; }
+
+ private:
+  std::filesystem::path path_;
+  void* handle_ = nullptr;
+  PluginExports exports_;
+};
+
+// Where the plug-in is when the user names none: beside the executable (an installed layout),
+// else the one this program was built with. In: the path of the running executable, if known.
+std::filesystem::path DefaultPluginPath(const std::optional<std::filesystem::path>& executable);
+
+#endif  // PLEIADES_HOST_PROGRAM_PLUGIN_LIBRARY_H

@@ -1,0 +1,10 @@
+// The release of a generic-parameters record received from the plug-in.
+#include "host/program/plugin_results.h"
+
+void GenericParametersRelease::operator()(GenericParameters* parameters) const noexcept {
+  if (parameters == nullptr) return;
+  zkmsc_HeapFree(parameters->date);
+  zkmsc_HeapFree(parameters->lookAngleCoeffs);
+  zkmsc_HeapFree(parameters->samples);
+  zkmsc_HeapFree(parameters);
+}

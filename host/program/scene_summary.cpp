@@ -1,0 +1,127 @@
+// Reads the tree and the generic-parameters record for the summary. Every pointer of the tree is
+// tested before use: the summary must show a part-filled tree, not crash on it.
+#include "host/program/scene_summary.h"
+
+#include <array>
+#include <charconv>
+#include <iomanip>
+#include <string>
+
+namespace {
+
+std::string Text(const ZkChar* text) { return text == nullptr ? "(none)" : zktxt::ToUtf8(text); }
+
+// In: a number and a count of decimals. Out: the number written with a dot, whatever the locale.
+std::string Fixed(double value, int decimals) {
+  std::array<char, 400> buffer{};
+  auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
+  return error == std::errc() ? std::string(buffer.data(), end) : std::string("?");
+}
+
+// The shortest form that reads back as the same number (for values as the document wrote them).
+std::string Exact(double value) {
+  std::array<char, 64> buffer{};
+  auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  return error == std::errc() ? std::string(buffer.data(), end) : std::string("?");
+}
+
+void Line(std::ostream& out, const char* label, const std::string& value) {
+  out << "  " << std::left << std::setw(18) << label << ' ' << value << '\n';
+}
+
+void WriteScene(std::ostream& out, const DimData& tree) {
+  if (tree.metadataId != nullptr) Line(out, "profile", Text(tree.metadataId->profile));
+  const DimSources* sources = tree.sources;
+  if (sources != nullptr && sources->count > 0 && sources->items != nullptr && sources->items[0].sceneSource) {
+    const DimSceneSource& scene = *sources->items[0].sceneSource;
+    Line(out, "scene", "imaging mode " + Text(scene.imagingMode) + ", incidence angle " +
+                           Fixed(scene.incidenceAngle, 3) + " deg, across-track viewing angle " +
+                           Fixed(scene.viewingAngleAcrossTrack, 3) + " deg");
+  }
+}
+
+void WriteTime(std::ostream& out, const DimData& tree, const GenericParameters* parameters) {
+  const DimSensorModel* model = tree.geometry != nullptr ? tree.geometry->sensorModel : nullptr;
+  if (model == nullptr || model->timeStamp == nullptr) return;
+  std::string time = Text(model->timeStamp->referenceTime);
+  if (parameters != nullptr) {
+    time += " (date " + Text(parameters->date) + ", " + Fixed(parameters->referenceSecondsOfDay, 6) +
+            " s of the day)";
+  }
+  Line(out, "reference time", time);
+}
+
+void WriteSize(std::ostream& out, const DimData& tree) {
+  if (tree.rasterDimensions == nullptr) return;
+  const DimRasterDimensions& size = *tree.rasterDimensions;
+  std::string text = Fixed(size.nCols, 0) + " columns x " + Fixed(size.nRows, 0) + " rows x " +
+                     Fixed(size.nBands, 0) + (size.nBands == 1.0 ? " band" : " bands");
+  if (tree.rasterEncoding != nullptr) {
+    text += ", " + std::to_string(tree.rasterEncoding->nBits) + " bits " + Text(tree.rasterEncoding->dataType);
+  }
+  Line(out, "size", text);
+}
+
+void WriteFootprint(std::ostream& out, const DimData& tree) {
+  std::string system;
+  if (tree.coordRefSys != nullptr && tree.coordRefSys->projection != nullptr) {
+    const DimProjection& projection = *tree.coordRefSys->projection;
+    system = Text(projection.projCode) + ", " + Text(projection.projName);
+  }
+  const DimFrameVertices* frame = tree.frameVertices != nullptr ? *tree.frameVertices : nullptr;
+  if (frame == nullptr) return;
+  Line(out, "footprint", std::to_string(frame->count) + " vertices" + (system.empty() ? "" : " (" + system + ")"));
+  for (int32_t i = 0; frame->vertices != nullptr && i < frame->count; ++i) {
+    const DimFrameVertex& v = frame->vertices[i];
+    out << "    lon " << Fixed(v.lon, 8) << "  lat " << Fixed(v.lat, 8) << "  row " << Exact(v.row) << "  col "
+        << Exact(v.col) << '\n';
+  }
+}
+
+void WriteGeometry(std::ostream& out, const DimData& tree) {
+  const DimGeometry* geometry = tree.geometry;
+  if (geometry == nullptr) return;
+  if (geometry->ephemeris != nullptr && geometry->ephemeris->points != nullptr) {
+    Line(out, "ephemeris", std::to_string(geometry->ephemeris->points->count) + " points");
+  }
+  const DimAttitudes* attitudes = geometry->attitudes != nullptr ? *geometry->attitudes : nullptr;
+  if (attitudes != nullptr && attitudes->polynomials != nullptr) {
+    Line(out, "attitude", "quaternion polynomials of order " + std::to_string(attitudes->polynomials->order));
+  } else if (attitudes != nullptr && attitudes->list != nullptr) {
+    Line(out, "attitude", "list of " + std::to_string(attitudes->list->count) + " quaternions");
+  }
+}
+
+std::string SampleText(const GenericSample& s) {
+  return "t " + Fixed(s.relTime, 6) + " s  position (" + Fixed(s.posX, 3) + ", " + Fixed(s.posY, 3) + ", " +
+         Fixed(s.posZ, 3) + ")  velocity (" + Fixed(s.velX, 6) + ", " + Fixed(s.velY, 6) + ", " +
+         Fixed(s.velZ, 6) + ")  angles (" + Fixed(s.angle1, 9) + ", " + Fixed(s.angle2, 9) + ", " +
+         Fixed(s.angle3, 9) + ") rad";
+}
+
+void WriteParameters(std::ostream& out, const GenericParameters& p) {
+  Line(out, "focal length", Fixed(p.focalLength, 3) + " mm, pixel size " + Exact(p.pixelSize) + " mm");
+  Line(out, "line period", Exact(p.linePeriod) + " s");
+  Line(out, "samples", std::to_string(p.sampleCount));
+  if (p.samples == nullptr || p.sampleCount < 1) return;
+  Line(out, "  first", SampleText(p.samples[0]));
+  Line(out, "  last", SampleText(p.samples[p.sampleCount - 1]));
+}
+
+}  // namespace
+
+void WriteSceneSummary(std::ostream& out, const SceneTarget& target, const SceneRoad& road) {
+  out << target.Named().string() << '\n';
+  Line(out, "plug-in instance", road.instanceName);
+  Line(out, "support file", road.supportFile.empty() ? "(none)" : target.ShownName(road.supportFile));
+  Line(out, "valid", road.valid ? "yes" : "no");
+  const DimData* tree = road.metaData != nullptr ? road.metaData->dimData : nullptr;
+  if (tree != nullptr) {
+    WriteScene(out, *tree);
+    WriteTime(out, *tree, road.parameters.get());
+    WriteSize(out, *tree);
+    WriteFootprint(out, *tree);
+    WriteGeometry(out, *tree);
+  }
+  if (road.parameters != nullptr) WriteParameters(out, *road.parameters);
+}

@@ -1,0 +1,14 @@
+// The readable summary of one scene that `pleiades-host info` prints.
+#ifndef PLEIADES_HOST_PROGRAM_SCENE_SUMMARY_H
+#define PLEIADES_HOST_PROGRAM_SCENE_SUMMARY_H
+
+#include <ostream>
+
+#include "host/program/scene_road.h"
+#include "host/program/scene_target.h"
+
+// In: the scene as named and the road's results (a handle with its tree, and the generic
+// parameters when they were made). Out: the summary, written to out.
+void WriteSceneSummary(std::ostream& out, const SceneTarget& target, const SceneRoad& road);
+
+#endif  // PLEIADES_HOST_PROGRAM_SCENE_SUMMARY_H

@@ -1,0 +1,14 @@
+// The whole DimData tree as JSON: each record an object with members named and ordered as in the
+// record, a cell as the record it holds, an array as a JSON array next to its count, a null pointer
+// as null, a NaN or infinite number as null, texts as UTF-8 strings.
+#ifndef PLEIADES_HOST_PROGRAM_TREE_JSON_H
+#define PLEIADES_HOST_PROGRAM_TREE_JSON_H
+
+#include <nlohmann/json.hpp>
+
+#include "tree/dim_data.h"
+
+// In: a tree, or null. Out: its JSON form (null for null).
+nlohmann::ordered_json TreeJson(const DimData* tree);
+
+#endif  // PLEIADES_HOST_PROGRAM_TREE_JSON_H

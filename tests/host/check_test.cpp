@@ -1,0 +1,101 @@
+// pleiades-host check: which files a folder walk takes, the verdict and reason for each, the closing
+// count and the exit status; no progress bar when standard error is not a terminal.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <pugixml.hpp>
+
+#include "../fixtures/temp_folder.h"
+#include "host_run.h"
+#include "scene_paths.h"
+
+namespace {
+
+const char kOtherProfile[] =
+    "<?xml version=\"1.0\"?><Dimap_Document><Metadata_Identification><METADATA_FORMAT>DIMAP</METADATA_FORMAT>"
+    "<METADATA_PROFILE>SPOT_SCENE</METADATA_PROFILE></Metadata_Identification></Dimap_Document>";
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(HostCheck, WalksFoldersForImagesAndGivesReasons) {
+  const TempFolder folder;
+  const std::filesystem::path root = folder.Path();
+  folder.Copy(SupportFileOf(SampleImage("phr")), "a/good.xml");
+  folder.Write("a/good.tif", "");
+  folder.Write("a/lonely.TIF", "");
+  folder.Write("b/other.xml", kOtherProfile);
+  folder.Write("b/other.jp2", "");
+  folder.Write("b/notes.txt", "not an image");
+  folder.Copy(SupportFileOf(SampleImage("pneo")), "b/deeper/neo.xml");
+  folder.Write("b/deeper/neo.tiff", "");
+
+  const HostRun run = RunHost({"check", root.string()});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_TRUE(run.err.empty()) << run.err;  // no progress bar: standard error is a file here
+  EXPECT_TRUE(Contains(run.out, "invalid    " + (root / "a/lonely.TIF").string() + ": no support file beside it\n"))
+      << run.out;
+  EXPECT_TRUE(Contains(run.out, "invalid    " + (root / "b/other.jp2").string() +
+                                    ": its support file is not a Pleiades or Pleiades Neo DIMAP document\n"))
+      << run.out;
+  EXPECT_FALSE(Contains(run.out, "good.tif")) << run.out;  // valid files are only counted
+  EXPECT_FALSE(Contains(run.out, "notes.txt")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "4 images: 2 valid, 2 invalid, 0 unreadable\n")) << run.out;
+}
+
+TEST(HostCheck, ExitStatusTellsWhetherEverythingWasValid) {
+  const HostRun samples = RunHost({"check", std::string(PLEIADES_SOURCE_DIR) + "/samples"});
+  EXPECT_EQ(samples.exitStatus, 0) << samples.out;
+  EXPECT_TRUE(Contains(samples.out, "2 images: 2 valid, 0 invalid, 0 unreadable\n")) << samples.out;
+
+  const HostRun missing = RunHost({"check", SampleImage("phr").string(), "/nonexistent/folder"});
+  EXPECT_EQ(missing.exitStatus, 1);
+  EXPECT_TRUE(Contains(missing.out, "unreadable /nonexistent/folder: no such file or folder\n")) << missing.out;
+  EXPECT_TRUE(Contains(missing.out, "2 images: 1 valid, 0 invalid, 1 unreadable\n")) << missing.out;
+
+  const TempFolder empty;
+  const HostRun nothing = RunHost({"check", empty.Path().string()});
+  EXPECT_EQ(nothing.exitStatus, 1);
+  EXPECT_TRUE(Contains(nothing.out, "0 images: 0 valid, 0 invalid, 0 unreadable\n")) << nothing.out;
+}
+
+TEST(HostCheck, UnreadableSupportFileIsNotCalledInvalid) {
+  if (geteuid() == 0) GTEST_SKIP() << "file permissions do not stop the superuser";
+  const TempFolder folder;
+  const std::filesystem::path support = folder.Copy(SupportFileOf(SampleImage("phr")), "locked.xml");
+  const std::filesystem::path image = folder.Write("locked.tif", "");
+  std::filesystem::permissions(support, std::filesystem::perms::none);
+  const HostRun run = RunHost({"check", image.string()});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_TRUE(Contains(run.out, "unreadable " + image.string() + ": cannot read its support file\n")) << run.out;
+}
+
+// With --dimap every .xml below the folder is a document; the expected verdict comes from the
+// document's own profile, read here with pugixml.
+TEST(HostCheck, DimapWalksRealDeliveries) {
+  size_t documents = 0;
+  size_t pleiades = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(PLEIADES_SHARED_DIMAP)) {
+    std::string extension = entry.path().extension().string();
+    if (extension != ".xml" && extension != ".XML") continue;
+    ++documents;
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_file(entry.path().c_str())) << entry.path();
+    const std::string profile = document.select_node("//Metadata_Identification/METADATA_PROFILE").node().text().get();
+    if (profile == "PHR_SENSOR" || profile == "PNEO_SENSOR") ++pleiades;
+  }
+  ASSERT_GT(documents, 0u);
+  const HostRun run = RunHost({"check", "--dimap", PLEIADES_SHARED_DIMAP});
+  EXPECT_EQ(run.exitStatus, pleiades == documents ? 0 : 1);
+  EXPECT_TRUE(Contains(run.out, std::to_string(documents) + " documents: " + std::to_string(pleiades) + " valid, " +
+                                    std::to_string(documents - pleiades) + " invalid, 0 unreadable\n"))
+      << run.out;
+
+  const TempFolder folder;
+  const std::filesystem::path other = folder.Write("DIM_OTHER.XML", kOtherProfile);
+  const HostRun refused = RunHost({"check", "--dimap", other.string()});
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_TRUE(Contains(refused.out, "invalid    " + other.string() + ": not a Pleiades or Pleiades Neo DIMAP document\n"))
+      << refused.out;
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// pleiades-host info on the samples and on real deliveries (--dimap): the summary, the JSON checked
+// against the documents read apart from the plug-in, failures with their report chains and status 1,
+// and the temporary folders of --dimap gone afterwards on every path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "../fixtures/temp_folder.h"
+#include "document_facts.h"
+#include "host_run.h"
+#include "scene_paths.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::vector<Json> JsonLines(const std::string& out) {
+  std::vector<Json> documents;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) documents.push_back(Json::parse(line));
+  return documents;
+}
+
+// The JSON of one scene against its document, and the generic parameters against the tree.
+void ExpectSceneJson(const Json& scene, const DocumentFacts& facts) {
+  ASSERT_EQ(scene.size(), 3u);
+  EXPECT_EQ(scene.at("valid"), true);
+  const Json& tree = scene.at("tree");
+  EXPECT_EQ(tree.at("metadataId").at("profile"), facts.profile);
+  EXPECT_EQ(tree.at("rasterDimensions").at("nCols"), facts.columns);
+  EXPECT_EQ(tree.at("rasterDimensions").at("nRows"), facts.rows);
+  EXPECT_EQ(tree.at("rasterDimensions").at("nBands"), facts.bands);
+
+  const Json& frame = tree.at("frameVertices");  // a cell: the record it holds
+  ASSERT_EQ(frame.at("count"), facts.footprint.size());
+  ASSERT_EQ(frame.at("vertices").size(), facts.footprint.size());
+  for (size_t i = 0; i < facts.footprint.size(); ++i) {
+    const Json& v = frame.at("vertices")[i];
+    EXPECT_DOUBLE_EQ(v.at("lon").get<double>(), facts.footprint[i].lon) << i;
+    EXPECT_DOUBLE_EQ(v.at("lat").get<double>(), facts.footprint[i].lat) << i;
+    EXPECT_DOUBLE_EQ(v.at("row").get<double>(), facts.footprint[i].row) << i;
+    EXPECT_DOUBLE_EQ(v.at("col").get<double>(), facts.footprint[i].col) << i;
+  }
+  const Json& points = tree.at("geometry").at("ephemeris").at("points");
+  EXPECT_EQ(points.at("count"), facts.ephemerisPoints);
+  EXPECT_EQ(points.at("points").size(), static_cast<size_t>(facts.ephemerisPoints));
+
+  // Members that no reader fills are written as null, not left out.
+  EXPECT_TRUE(tree.at("coordRefSys").at("reservedGroupC").is_null());
+  EXPECT_TRUE(tree.at("coordRefSys").at("projection").at("reservedGroupA").is_null());
+  EXPECT_TRUE(tree.at("sources").at("items").at(0).at("frameVertices").is_null());
+  const Json& attitudes = tree.at("geometry").at("attitudes");
+  EXPECT_NE(attitudes.at("polynomials").is_null(), attitudes.at("list").is_null());
+
+  const Json& parameters = scene.at("genericParameters");
+  EXPECT_EQ(parameters.at("columns"), facts.columns);
+  EXPECT_EQ(parameters.at("rows"), facts.rows);
+  ASSERT_GE(facts.footprint.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_DOUBLE_EQ(parameters.at("corners")[i].at("lon").get<double>(), facts.footprint[i].lon) << i;
+    EXPECT_DOUBLE_EQ(parameters.at("corners")[i].at("lat").get<double>(), facts.footprint[i].lat) << i;
+  }
+  EXPECT_EQ(parameters.at("dateLength"), parameters.at("date").get<std::string>().size() + 1);
+  EXPECT_EQ(parameters.at("lookAngleCoeffCount"), 7);
+  EXPECT_EQ(parameters.at("lookAngleCoeffs").size(), 7u);
+  EXPECT_EQ(parameters.at("pixelToFocalPlane").size(), 6u);
+  EXPECT_EQ(parameters.at("matrix3x3").size(), 9u);
+  EXPECT_EQ(parameters.at("presetValues").size(), 3u);
+  ASSERT_EQ(parameters.at("sampleCount"), 201);
+  const Json& samples = parameters.at("samples");
+  ASSERT_EQ(samples.size(), 201u);
+  const double linePeriod = tree.at("geometry").at("sensorModel").at("timeStamp").at("linePeriod").get<double>();
+  EXPECT_DOUBLE_EQ(parameters.at("linePeriod").get<double>(), linePeriod);
+  EXPECT_DOUBLE_EQ(samples[0].at("relTime").get<double>(), -2.0 * linePeriod);
+  EXPECT_NEAR(samples[200].at("relTime").get<double>(), linePeriod * (facts.rows + 1.0), 1e-9);
+  for (const char* member : {"posX", "posY", "posZ", "velX", "velY", "velZ", "angle1", "angle2", "angle3"}) {
+    EXPECT_TRUE(samples[100].at(member).is_number()) << member;
+  }
+}
+
+TEST(HostInfo, SamplesMatchTheirDocuments) {
+  const std::filesystem::path phr = SampleImage("phr");
+  const std::filesystem::path pneo = SampleImage("pneo");
+  const HostRun run = RunHost({"info", "--json", phr.string(), pneo.string()});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::vector<Json> scenes = JsonLines(run.out);
+  ASSERT_EQ(scenes.size(), 2u);
+  ExpectSceneJson(scenes[0], ReadDocumentFacts(SupportFileOf(phr)));
+  ExpectSceneJson(scenes[1], ReadDocumentFacts(SupportFileOf(pneo)));
+  EXPECT_FALSE(scenes[0].at("tree").at("geometry").at("attitudes").at("polynomials").is_null());
+  EXPECT_FALSE(scenes[1].at("tree").at("geometry").at("attitudes").at("list").is_null());
+}
+
+TEST(HostInfo, SummaryShowsEachSample) {
+  for (const char* sensor : {"phr", "pneo"}) {
+    const std::filesystem::path image = SampleImage(sensor);
+    const DocumentFacts facts = ReadDocumentFacts(SupportFileOf(image));
+    const HostRun run = RunHost({"info", image.string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    for (const std::string& expected :
+         {image.string() + "\n", "support file       " + SupportFileOf(image).string() + "\n",
+          std::string("valid              yes\n"), "profile            " + facts.profile + "\n",
+          std::to_string(facts.columns) + " columns x " + std::to_string(facts.rows) + " rows",
+          std::string("samples            201\n"), std::string("first"), std::string("last")}) {
+      EXPECT_NE(run.out.find(expected), std::string::npos) << sensor << ": " << expected << "\n" << run.out;
+    }
+  }
+}
+
+TEST(HostInfo, RealPleiadesDeliveriesThroughDimap) {
+  const std::vector<std::filesystem::path> documents = RealDocuments("phr");
+  ASSERT_FALSE(documents.empty());
+  for (const std::filesystem::path& document : documents) {
+    SCOPED_TRACE(document.string());
+    const HostRun json = RunHost({"info", "--dimap", "--json", document.string()});
+    ASSERT_EQ(json.exitStatus, 0) << json.err;
+    const std::vector<Json> scenes = JsonLines(json.out);
+    ASSERT_EQ(scenes.size(), 1u);
+    ExpectSceneJson(scenes[0], ReadDocumentFacts(document));
+
+    // The user sees the real document, never the temporary name it was given.
+    const HostRun text = RunHost({"info", "--dimap", document.string()});
+    ASSERT_EQ(text.exitStatus, 0) << text.err;
+    EXPECT_NE(text.out.find("support file       " + std::filesystem::canonical(document).string() + "\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.out.find("scene.xml"), std::string::npos) << text.out;
+  }
+}
+
+TEST(HostInfo, RealPleiadesNeoDeliveriesFailWithTheLoadersCause) {
+  const std::vector<std::filesystem::path> documents = RealDocuments("pneo");
+  ASSERT_FALSE(documents.empty());
+  for (const std::filesystem::path& document : documents) {
+    SCOPED_TRACE(document.string());
+    const HostRun run = RunHost({"info", "--dimap", "--json", document.string()});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("Look angle information not available!"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Failed in loading Pleiades metadata."), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Cannot load metadata"), std::string::npos) << run.err;
+    const std::vector<Json> scenes = JsonLines(run.out);
+    ASSERT_EQ(scenes.size(), 1u);
+    EXPECT_EQ(scenes[0].at("valid"), true);  // the profile is right; the load is what fails
+    EXPECT_TRUE(scenes[0].at("tree").is_null());
+    EXPECT_TRUE(scenes[0].at("genericParameters").is_null());
+  }
+}
+
+TEST(HostInfo, MissingImageAndMissingDocument) {
+  const HostRun image = RunHost({"info", "/nonexistent/scene.tif"});
+  EXPECT_EQ(image.exitStatus, 1);
+  EXPECT_NE(image.err.find("/nonexistent/scene.tif: no support file"), std::string::npos) << image.err;
+  EXPECT_NE(image.out.find("valid              no\n"), std::string::npos) << image.out;
+
+  const HostRun document = RunHost({"info", "--dimap", "/nonexistent/DIM_X.XML"});
+  EXPECT_EQ(document.exitStatus, 1);
+  EXPECT_NE(document.err.find("cannot read /nonexistent/DIM_X.XML"), std::string::npos) << document.err;
+}
+
+// Hand-written documents the plug-in must refuse: another profile, and XML that does not parse.
+struct RefusedDocument {
+  const char* name;
+  const char* content;
+  bool valid;
+};
+
+const RefusedDocument kRefused[] = {
+    {"other_profile",
+     "<?xml version=\"1.0\"?><Dimap_Document><Metadata_Identification><METADATA_FORMAT>DIMAP</METADATA_FORMAT>"
+     "<METADATA_PROFILE>SPOT_SCENE</METADATA_PROFILE></Metadata_Identification></Dimap_Document>",
+     false},
+    {"broken_xml", "<?xml version=\"1.0\"?><Dimap_Document><Metadata_Identification>", false},
+    {"no_geometry",
+     "<?xml version=\"1.0\"?><Dimap_Document><Metadata_Identification><METADATA_FORMAT>DIMAP</METADATA_FORMAT>"
+     "<METADATA_PROFILE>PHR_SENSOR</METADATA_PROFILE></Metadata_Identification></Dimap_Document>",
+     true},
+};
+
+TEST(HostInfo, RefusedDocumentsExitWithOneAndTheReportChain) {
+  const TempFolder folder;
+  for (const RefusedDocument& refused : kRefused) {
+    SCOPED_TRACE(refused.name);
+    folder.Write(std::string(refused.name) + ".xml", refused.content);
+    const std::filesystem::path image = folder.Write(std::string(refused.name) + ".tif", "");
+    const HostRun run = RunHost({"info", image.string()});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.out.find(std::string("valid              ") + (refused.valid ? "yes" : "no")), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.err.find(image.string() + ": the plug-in could not load its metadata"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Failed in loading Pleiades metadata."), std::string::npos) << run.err;
+  }
+}
+
+TEST(HostInfo, JsonKeepsOneLinePerSceneInOrderWhenOneFails) {
+  const HostRun run =
+      RunHost({"info", "--json", SampleImage("phr").string(), "/nonexistent/scene.tif", SampleImage("pneo").string()});
+  EXPECT_EQ(run.exitStatus, 1);
+  const std::vector<Json> scenes = JsonLines(run.out);
+  ASSERT_EQ(scenes.size(), 3u);
+  EXPECT_EQ(scenes[0].at("tree").at("metadataId").at("profile"), "PHR_SENSOR");
+  EXPECT_EQ(scenes[1].at("valid"), false);
+  EXPECT_TRUE(scenes[1].at("tree").is_null());
+  EXPECT_TRUE(scenes[1].at("genericParameters").is_null());
+  EXPECT_EQ(scenes[2].at("tree").at("metadataId").at("profile"), "PNEO_SENSOR");
+}
+
+TEST(HostInfo, DimapLeavesNoTemporaryFolderOnAnyPath) {
+  const TempFolder temporary;
+  const TempFolder documents;
+  const std::filesystem::path broken = documents.Write("DIM_BROKEN.XML", kRefused[1].content);
+  const std::vector<std::vector<std::string>> runs = {
+      {"info", "--dimap", RealDocuments("phr").front().string()},         // success
+      {"info", "--dimap", "--json", RealDocuments("pneo").front().string()},  // the load fails
+      {"info", "--dimap", broken.string()},                                // not a document
+      {"check", "--dimap", PLEIADES_SHARED_DIMAP},                          // many documents
+      {"view", "--dimap", RealDocuments("phr").front().string()},
+  };
+  for (const auto& arguments : runs) {
+    const HostRun run = RunHost(arguments, {"TMPDIR=" + temporary.Path().string()});
+    EXPECT_NE(run.exitStatus, 2) << arguments[0] << ": " << run.err;
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.Path())) << arguments[0] << " " << arguments.back();
+    // The loader's own message names the presented file: proof that the folder was made where asked.
+    if (arguments.back() == broken.string()) {
+      EXPECT_NE(run.err.find(temporary.Path().string() + "/pleiades-host-"), std::string::npos) << run.err;
+    }
+  }
+}
+
+}  // namespace

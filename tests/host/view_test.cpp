@@ -1,0 +1,42 @@
+// pleiades-host view: the plug-in's viewer shows the support file (copied to standard output when
+// that is not a terminal), with --dimap the real document; a scene that does not load shows nothing.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "host_run.h"
+#include "scene_paths.h"
+
+namespace {
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+TEST(HostView, ShowsTheSupportFile) {
+  const std::filesystem::path image = SampleImage("pneo");
+  const HostRun run = RunHost({"view", image.string()}, {"PAGER="});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, FileText(SupportFileOf(image)));
+}
+
+TEST(HostView, ShowsTheRealDocumentWithDimap) {
+  const std::filesystem::path document = RealDocuments("phr").back();
+  const HostRun run = RunHost({"view", "--dimap", document.string()});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, FileText(document));
+  EXPECT_NE(run.err.find("showing " + std::filesystem::canonical(document).string()), std::string::npos) << run.err;
+}
+
+TEST(HostView, SceneThatDoesNotLoadShowsNothing) {
+  const HostRun run = RunHost({"view", "--dimap", RealDocuments("pneo").front().string()});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_TRUE(run.out.empty());
+  EXPECT_NE(run.err.find("Look angle information not available!"), std::string::npos) << run.err;
+}
+
+}  // namespace
