@@ -60,6 +60,8 @@ TEST(ExtractGenericParams, FillsEveryFieldOfANewRecord) {
   GenericParameters* p = call.result;
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(call.report, nullptr);
+  // The handle's support file does not exist: the call succeeded on the tree without a load.
+  EXPECT_EQ(tree.handle.dimData, &tree.data);
   EXPECT_EQ(call.intOut, 0);
   EXPECT_EQ(call.doubleOut, 0.0);
 
