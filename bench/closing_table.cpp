@@ -65,7 +65,8 @@ std::optional<long> TrailingCount(const std::string& input) {
 
 void ClosingTableReporter::ReportRuns(const std::vector<Run>& runs) {
   for (const Run& run : runs) {
-    if (run.run_type != Run::RT_Iteration) continue;
+    // With repetitions, the median of them stands for the benchmark; it is reported after them.
+    if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
     const std::string& name = run.run_name.function_name;
     const std::size_t slash = name.find('/');
     if (slash == std::string::npos) continue;
@@ -273,8 +274,8 @@ void ClosingTableReporter::PrintProbes(std::ostream& out) const {
       } else {
         out << "\nPeak memory of the whole road (" << kind << "/" << input << ", a fresh process, after one road on "
             << "the smallest input)\n"
-            << "  document " << counter(result, "document_kib") << " KiB; max resident set grew by "
-            << counter(result, "maxrss_growth_kib") << " KiB; host heap peak " << counter(result, "host_heap_peak_kib")
+            << "  document " << counter(result, "document_kib") << " KiB; resident set peak grew by "
+            << counter(result, "peak_rss_growth_kib") << " KiB; host heap peak " << counter(result, "host_heap_peak_kib")
             << " KiB; pugixml peak " << counter(result, "pugixml_peak_kib") << " KiB; host heap blocks left after the road "
             << counter(result, "host_heap_left_blocks") << "; road " << Cell(result.microseconds, 1) << " us\n";
       }

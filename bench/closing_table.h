@@ -13,8 +13,8 @@
 
 class ClosingTableReporter : public benchmark::ConsoleReporter {
  public:
-  // Keeps each finished run by kind and input (from its name BM_<Kind>/<input>), then prints it as
-  // the console reporter does.
+  // Keeps each finished run by kind and input (from its name BM_<Kind>/<input>; the median when the
+  // benchmark is repeated), then prints it as the console reporter does.
   void ReportRuns(const std::vector<Run>& runs) override;
 
   // Writes the closing table and the target summary; notes are listed under it.

@@ -3,12 +3,12 @@
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -87,10 +87,23 @@ void CountingDeallocate(void* pointer) {
   std::free(block);
 }
 
-double MaxResidentKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss);
+// A "Vm...:  N kB" line of /proc/self/status, in KiB; -1 when it is missing.
+double ProcessStatusKiB(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1));
+  }
+  return -1;
+}
+
+// Sets the process's resident high-water mark (VmHWM) back to its present resident set. getrusage's
+// maxrss cannot be used here: it keeps the parent's high-water mark across posix_spawn and exec.
+bool ResetResidentHighWaterMark() {
+  std::ofstream clearRefs("/proc/self/clear_refs");
+  clearRefs << "5";
+  clearRefs.flush();
+  return static_cast<bool>(clearRefs);
 }
 
 // The road on a small scene first, so that the coordinate-system database and the code pages are in
@@ -99,7 +112,8 @@ int RoadPeak(const char* pluginPath, const char* smallImage, const char* image) 
   pugi::set_memory_management_functions(CountingAllocate, CountingDeallocate);
   const PluginLibrary plugin(pluginPath);
   if (!RunRoad(plugin, SceneNames(smallImage)).empty()) return 1;
-  const double residentBefore = MaxResidentKiB();
+  const bool reset = ResetResidentHighWaterMark();
+  const double residentBefore = ProcessStatusKiB("VmRSS");
   const ZkHeapStats heapBefore = zkmsc_test_HeapStats();
   pugixmlPeak = pugixmlLive;
   const std::size_t pugixmlBefore = pugixmlLive;
@@ -107,7 +121,8 @@ int RoadPeak(const char* pluginPath, const char* smallImage, const char* image) 
   if (!RunRoad(plugin, SceneNames(image)).empty()) return 1;
   Print("road_us", MicrosecondsSince(start));
   const ZkHeapStats heapAfter = zkmsc_test_HeapStats();
-  Print("maxrss_growth_kib", MaxResidentKiB() - residentBefore);
+  // Without the reset the high-water mark may predate this road: then the growth is unknown (-1).
+  Print("peak_rss_growth_kib", reset ? ProcessStatusKiB("VmHWM") - residentBefore : -1.0);
   // The heap's peak is since the process started; it belongs to this road only when it grew during it.
   Print("host_heap_peak_kib", heapAfter.peakBytes > heapBefore.peakBytes
                                   ? static_cast<double>(heapAfter.peakBytes - heapBefore.liveBytes) / 1024.0

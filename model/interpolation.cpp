@@ -5,7 +5,18 @@
 
 #include "model/lagrange_window.h"
 
-bool InterpolateEphemeris(DimEphemerisPoint* query, const DimEphemerisPoints* points) noexcept {
+SampleTimeOrder TimeOrderOf(const DimEphemerisPoints* points) noexcept {
+  if (points == nullptr || points->points == nullptr) return SampleTimeOrder::kFiniteNonDecreasing;
+  return TimeOrderOfTimes(points->count, [points](int32_t i) { return points->points[i].relTime; });
+}
+
+SampleTimeOrder TimeOrderOf(const DimQuaternionList* list) noexcept {
+  if (list == nullptr || list->items == nullptr) return SampleTimeOrder::kFiniteNonDecreasing;
+  return TimeOrderOfTimes(list->count, [list](int32_t i) { return list->items[i].relTime; });
+}
+
+bool InterpolateEphemeris(DimEphemerisPoint* query, const DimEphemerisPoints* points,
+                          SampleTimeOrder order) noexcept {
   if (query == nullptr) return true;
   static constexpr std::array<double DimEphemerisPoint::*, 6> kFields = {
       &DimEphemerisPoint::posX, &DimEphemerisPoint::posY, &DimEphemerisPoint::posZ,
@@ -13,18 +24,18 @@ bool InterpolateEphemeris(DimEphemerisPoint* query, const DimEphemerisPoints* po
   const DimEphemerisPoint* samples = points != nullptr ? points->points : nullptr;
   const int32_t count = points != nullptr ? points->count : 0;
   std::array<double, 6> values{};
-  const bool interpolated = LagrangeInterpolate(query->relTime, samples, count, kFields, values);
+  const bool interpolated = LagrangeInterpolate(query->relTime, samples, count, kFields, values, order);
   for (std::size_t v = 0; v < kFields.size(); ++v) query->*kFields[v] = values[v];
   return interpolated;
 }
 
-bool InterpolateQuaternion(double t, const DimQuaternionList* list, double q[4]) noexcept {
+bool InterpolateQuaternion(double t, const DimQuaternionList* list, double q[4], SampleTimeOrder order) noexcept {
   static constexpr std::array<double DimQuaternion::*, 4> kFields = {&DimQuaternion::q0, &DimQuaternion::q1,
                                                                      &DimQuaternion::q2, &DimQuaternion::q3};
   const DimQuaternion* samples = list != nullptr ? list->items : nullptr;
   const int32_t count = list != nullptr ? list->count : 0;
   std::array<double, 4> values{};
-  const bool interpolated = LagrangeInterpolate(t, samples, count, kFields, values);
+  const bool interpolated = LagrangeInterpolate(t, samples, count, kFields, values, order);
   for (std::size_t v = 0; v < kFields.size(); ++v) q[v] = values[v];
   return interpolated;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "model/interpolation.h"
 #include "platform/host_toolkit.h"
 
 inline constexpr int32_t kFullWindowSize = 8;
@@ -58,6 +59,60 @@ int32_t NearestSampleIndex(double t, int32_t count, RelTimeOf relTimeOf) noexcep
   return nearest;
 }
 
+// In:  count samples, relTimeOf(i) giving the time of sample i.
+// Result: kFiniteNonDecreasing when every time is finite and none is below the one before it.
+template <typename RelTimeOf>
+SampleTimeOrder TimeOrderOfTimes(int32_t count, RelTimeOf relTimeOf) noexcept {
+  for (int32_t i = 0; i < count; ++i) {
+    if (!std::isfinite(relTimeOf(i)) || (i > 0 && relTimeOf(i) < relTimeOf(i - 1))) return SampleTimeOrder::kUnknown;
+  }
+  return SampleTimeOrder::kFiniteNonDecreasing;
+}
+
+// In:  a finite t; count samples whose times relTimeOf(i) are finite and never decrease.
+// Result: what NearestSampleIndex gives, found by bisection. Rounding keeps the computed distance
+//      |time − t| non-increasing up to the first time >= t and non-decreasing from there, so the
+//      nearest sample is the last one before that boundary or the boundary itself; among samples
+//      before it whose rounded distance ties, the scan keeps the lowest index, and so does this.
+template <typename RelTimeOf>
+int32_t NearestSampleIndexInTimeOrder(double t, int32_t count, RelTimeOf relTimeOf) noexcept {
+  // First index whose time is >= t (count when none).
+  int32_t low = 0;
+  int32_t high = count;
+  while (low < high) {
+    const int32_t middle = low + (high - low) / 2;
+    if (relTimeOf(middle) < t) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  const int32_t boundary = low;
+
+  double bestDistance = 1e8;
+  int32_t nearest = 0;
+  if (boundary > 0) {
+    const double distance = std::fabs(relTimeOf(boundary - 1) - t);
+    if (distance < bestDistance) {
+      // The lowest index before the boundary with this same distance.
+      low = 0;
+      high = boundary - 1;
+      while (low < high) {
+        const int32_t middle = low + (high - low) / 2;
+        if (std::fabs(relTimeOf(middle) - t) > distance) {
+          low = middle + 1;
+        } else {
+          high = middle;
+        }
+      }
+      bestDistance = distance;
+      nearest = low;
+    }
+  }
+  if (boundary < count && std::fabs(relTimeOf(boundary) - t) < bestDistance) nearest = boundary;
+  return nearest;
+}
+
 // In:  the nearest index, the list's count n and the window size m (m <= n).
 // Result: the first sample of the window: m / 2 before the nearest one, kept inside 0 .. n − m.
 inline int32_t WindowStart(int32_t nearest, int32_t count, int32_t size) noexcept {
@@ -71,22 +126,25 @@ inline int32_t WindowStart(int32_t nearest, int32_t count, int32_t size) noexcep
 }
 
 // In:  t; count samples of type Sample in time order (null or a count below 1 gives zeros); fields,
-//      the N value members of Sample to interpolate, in the order they are summed.
+//      the N value members of Sample to interpolate, in the order they are summed; order, what is
+//      known of the samples' times (kFiniteNonDecreasing only when TimeOrderOfTimes says so).
 // Out: results[v], the Lagrange interpolation at t of member fields[v] over the window. Two window
 //      samples with the same time make each other's denominator zero: each then weighs 1 / m.
 // Result: false when the window cannot be taken from the host heap; results are then all 0.0.
 template <typename Sample, std::size_t N>
 bool LagrangeInterpolate(double t, const Sample* samples, int32_t count,
                          const std::array<double Sample::*, N>& fields,
-                         std::array<double, N>& results) noexcept {
+                         std::array<double, N>& results, SampleTimeOrder order) noexcept {
   results.fill(0.0);
   if (samples == nullptr || count < 0) count = 0;
   const int32_t size = count >= kFullWindowSize ? kFullWindowSize : count;
   InterpolationWindow<N> window(size);
   if (!window.Allocated()) return false;
 
-  const int32_t nearest =
-      NearestSampleIndex(t, count, [samples](int32_t i) { return samples[i].relTime; });
+  const auto relTimeOf = [samples](int32_t i) { return samples[i].relTime; };
+  const int32_t nearest = order == SampleTimeOrder::kFiniteNonDecreasing && std::isfinite(t)
+                              ? NearestSampleIndexInTimeOrder(t, count, relTimeOf)
+                              : NearestSampleIndex(t, count, relTimeOf);
   const int32_t start = WindowStart(nearest, count, size);
   for (int32_t i = 0; i < size; ++i) {
     const Sample& sample = samples[start + i];

@@ -15,6 +15,15 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
          });
 }
 
+// In: a file name; whether DIMAP documents are wanted. Out: true when a folder walk takes it.
+bool IsCheckCandidate(const fs::path& file, bool dimapDocuments) {
+  const std::string extension = file.extension().string();
+  if (dimapDocuments) return EqualsIgnoringAsciiCase(extension, ".xml");
+  constexpr std::array<std::string_view, 3> kImageExtensions = {".tif", ".tiff", ".jp2"};
+  return std::any_of(kImageExtensions.begin(), kImageExtensions.end(),
+                     [&](std::string_view image) { return EqualsIgnoringAsciiCase(extension, image); });
+}
+
 // In: a folder. Out: appended to items, the candidates below it, depth first, each folder's
 // entries sorted by name; a folder that cannot be read is appended with the reason.
 void Walk(const fs::path& folder, bool dimapDocuments, std::vector<CheckItem>& items) {
@@ -39,14 +48,6 @@ void Walk(const fs::path& folder, bool dimapDocuments, std::vector<CheckItem>& i
 }
 
 }  // namespace
-
-bool IsCheckCandidate(const fs::path& file, bool dimapDocuments) {
-  const std::string extension = file.extension().string();
-  if (dimapDocuments) return EqualsIgnoringAsciiCase(extension, ".xml");
-  constexpr std::array<std::string_view, 3> kImageExtensions = {".tif", ".tiff", ".jp2"};
-  return std::any_of(kImageExtensions.begin(), kImageExtensions.end(),
-                     [&](std::string_view image) { return EqualsIgnoringAsciiCase(extension, image); });
-}
 
 std::vector<CheckItem> SelectCheckItems(const std::vector<fs::path>& named, bool dimapDocuments) {
   std::vector<CheckItem> items;

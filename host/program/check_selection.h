@@ -20,7 +20,4 @@ struct CheckItem {
 // a named path that does not exist and a folder that cannot be read come out with the reason.
 std::vector<CheckItem> SelectCheckItems(const std::vector<std::filesystem::path>& named, bool dimapDocuments);
 
-// In: a file name; whether DIMAP documents are wanted. Out: true when a folder walk takes it.
-bool IsCheckCandidate(const std::filesystem::path& file, bool dimapDocuments);
-
 #endif  // PLEIADES_HOST_PROGRAM_CHECK_SELECTION_H

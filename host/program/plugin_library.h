@@ -28,7 +28,6 @@ class PluginLibrary {
   PluginLibrary& operator=(const PluginLibrary&) = delete;
 
   const PluginExports& Exports() const noexcept { return exports_; }
-  const std::filesystem::path& Path() const noexcept { return path_; }
 
  private:
   std::filesystem::path path_;

@@ -8,16 +8,14 @@
 #include <string>
 
 #include "dimap/dimap_testing.h"
-#include "host/toolkit/host_extras.h"
 #include "import/loader.h"
 #include "tests/fixtures/dimap_fixture.h"
 #include "tests/fixtures/heap_accounting.h"
+#include "tests/fixtures/host_strings.h"
 #include "tests/fixtures/printed_reports.h"
 #include "tree/host_blocks.h"
 
 namespace {
-
-std::string Text(const ZkChar* text) { return text == nullptr ? "<null>" : zktxt::ToUtf8(text); }
 
 // A handle without a tree, as extraction makes it, for the loader to fill.
 class LoaderTest : public testing::Test {

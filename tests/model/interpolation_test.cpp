@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "host/toolkit/toolkit_testing.h"
@@ -119,6 +120,57 @@ TEST(NearestSampleIndex, ScansEverySampleAndKeepsTheFirstOfEquals) {
   }
 }
 
+TEST(NearestSampleIndex, BisectionInTimeOrderAgreesWithTheScan) {
+  // Sorted lists with runs of equal times, times close enough for rounded distances to tie, and
+  // queries at, between, beside and far from the samples.
+  std::mt19937_64 random(20130314);
+  std::uniform_int_distribution<int> length(1, 40);
+  std::uniform_int_distribution<int> gap(0, 3);
+  for (int list = 0; list < 2000; ++list) {
+    const double base = std::ldexp(1.0, static_cast<int>(random() % 60) - 30) * (random() % 2 == 0 ? 1.0 : -1.0);
+    const double unit = std::ldexp(1.0, static_cast<int>(random() % 40) - 52) * std::fabs(base);
+    std::vector<double> times;
+    double time = base;
+    for (int i = length(random); i > 0; --i) {
+      time += unit * gap(random);
+      times.push_back(time);
+    }
+    const auto relTimeOf = [&](int32_t i) { return times[i]; };
+    const auto count = static_cast<int32_t>(times.size());
+    ASSERT_EQ(TimeOrderOfTimes(count, relTimeOf), SampleTimeOrder::kFiniteNonDecreasing);
+    std::vector<double> queries = {times.front() - 2e8, times.back() + 2e8, times.front() - 1e7, 0.0};
+    for (double at : times) {
+      for (double offset : {-1.0, -0.5, 0.0, 0.5, 1.0, 1.5}) queries.push_back(at + offset * unit);
+      queries.push_back(std::nextafter(at, 1e300));
+      queries.push_back(std::nextafter(at, -1e300));
+    }
+    for (double t : queries) {
+      ASSERT_EQ(NearestSampleIndexInTimeOrder(t, count, relTimeOf), NearestSampleIndex(t, count, relTimeOf))
+          << "list " << list << " t " << t;
+    }
+  }
+}
+
+TEST(NearestSampleIndex, OnlyFiniteNonDecreasingTimesAreInOrder) {
+  struct Case {
+    std::vector<double> times;
+    SampleTimeOrder order;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {{}, SampleTimeOrder::kFiniteNonDecreasing},
+      {{1.0, 1.0, 2.0}, SampleTimeOrder::kFiniteNonDecreasing},
+      {{1.0, 0.5}, SampleTimeOrder::kUnknown},
+      {{1.0, kNaN, 2.0}, SampleTimeOrder::kUnknown},
+      {{-inf, 1.0}, SampleTimeOrder::kUnknown},
+      {{1.0, inf}, SampleTimeOrder::kUnknown},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TimeOrderOfTimes(static_cast<int32_t>(c.times.size()), [&](int32_t i) { return c.times[i]; }),
+              c.order);
+  }
+}
+
 TEST(InterpolateEphemeris, FewerThanEightSamplesAreAllInTheWindow) {
   // With 5 samples of a quartic, the interpolation reproduces the quartic wherever t lies.
   auto quartic = [](double t) { return ((0.5 * t - 1.0) * t + 2.0) * t * t - 3.0; };
@@ -208,6 +260,24 @@ TEST(InterpolateQuaternion, InterpolatesTheFourComponentsInOrder) {
   EXPECT_NEAR(q[1], -0.5 + x * x, 1e-12);
   EXPECT_NEAR(q[2], 0.25 - x, 1e-12);
   EXPECT_NEAR(q[3], 0.125 + 3 * x, 1e-12);
+}
+
+TEST(InterpolateQuaternion, ListInTimeOrderGivesTheSameValuesAsTheScan) {
+  auto items = QuaternionsAt(30);
+  items[12].relTime = items[11].relTime;  // two samples at one time
+  DimQuaternionList list{30, items.data()};
+  ASSERT_EQ(TimeOrderOf(&list), SampleTimeOrder::kFiniteNonDecreasing);
+  for (double t = -20.0; t < 70.0; t += 0.37) {
+    SCOPED_TRACE(t);
+    double scanned[4] = {};
+    double bisected[4] = {};
+    ASSERT_TRUE(InterpolateQuaternion(t, &list, scanned));
+    ASSERT_TRUE(InterpolateQuaternion(t, &list, bisected, SampleTimeOrder::kFiniteNonDecreasing));
+    for (int v = 0; v < 4; ++v) EXPECT_EQ(bisected[v], scanned[v]);
+  }
+  double q[4] = {};
+  ASSERT_TRUE(InterpolateQuaternion(kNaN, &list, q, SampleTimeOrder::kFiniteNonDecreasing));
+  EXPECT_TRUE(std::isnan(q[0]));
 }
 
 TEST(InterpolateQuaternion, WindowRefusedByTheHeapIsReportedAndGivesZeros) {

@@ -6,31 +6,21 @@
 #include <vector>
 
 #include "dimap/dimap_testing.h"
-#include "host/toolkit/host_extras.h"
 #include "plugin/entry_points.h"
 #include "plugin/support_file.h"
 #include "tests/fixtures/dimap_fixture.h"
 #include "tests/fixtures/heap_accounting.h"
+#include "tests/fixtures/host_strings.h"
 #include "tests/fixtures/printed_reports.h"
 
 namespace {
 
-std::string Text(const ZkChar* text) { return text == nullptr ? "<null>" : zktxt::ToUtf8(text); }
-
-// A host list of the given paths, released at the end of the test.
-class HostList {
- public:
-  explicit HostList(const std::vector<std::filesystem::path>& paths) {
-    for (const auto& path : paths) list_ = zkstr_StringListAppend(list_, HostPath(path).c_str(), nullptr);
-  }
-  ~HostList() { zkstr_StringListFree(list_); }
-  HostList(const HostList&) = delete;
-  HostList& operator=(const HostList&) = delete;
-  const StringList* Get() const { return list_; }
-
- private:
-  StringList* list_ = nullptr;
-};
+// A host list of the given paths.
+HostList PathList(const std::vector<std::filesystem::path>& paths) {
+  std::vector<std::u16string> names;
+  for (const auto& path : paths) names.push_back(HostPath(path));
+  return HostList(names);
+}
 
 class Extraction : public testing::Test {
  protected:
@@ -41,7 +31,7 @@ class Extraction : public testing::Test {
 
 TEST_F(Extraction, GivesAHandleWithItsTree) {
   const auto image = WriteScene(folder_, {});
-  const HostList list({image, folder_.Path() / "scene.xml"});
+  const HostList list = PathList({image, folder_.Path() / "scene.xml"});
   const std::u16string imageName = HostPath(image);
   const HeapDelta heap;
   SensorMetaData* metaData = pleiadesExtractSensorMetaData(list.Get(), imageName.c_str(), &report_);
@@ -65,7 +55,7 @@ TEST_F(Extraction, TakesTheLastXmlEntry) {
   DimapFixture neo;
   neo.profile = "PNEO_SENSOR";
   WriteScene(second, neo);
-  const HostList list({folder_.Path() / "scene.xml", image, second.Path() / "scene.xml"});
+  const HostList list = PathList({folder_.Path() / "scene.xml", image, second.Path() / "scene.xml"});
   SensorMetaData* metaData = pleiadesExtractSensorMetaData(list.Get(), HostPath(image).c_str(), &report_);
   ASSERT_NE(metaData, nullptr);
   EXPECT_EQ(Text(metaData->supportFileName), (second.Path() / "scene.xml").string());
@@ -79,7 +69,7 @@ TEST_F(Extraction, ReportsAFailedLoadAndKeepsNothing) {
   DimapFixture other;
   other.profile = "S6_SENSOR";
   const auto image = WriteScene(folder_, other);
-  const HostList list({image, folder_.Path() / "scene.xml"});
+  const HostList list = PathList({image, folder_.Path() / "scene.xml"});
   const PrintedReports printed;
   const HeapDelta heap;
   EXPECT_EQ(pleiadesExtractSensorMetaData(list.Get(), HostPath(image).c_str(), &report_), nullptr);
@@ -99,7 +89,7 @@ TEST_F(Extraction, WorksTheSameWithoutAReportSlot) {
   DimapFixture other;
   other.lookAngles = 0;
   const auto image = WriteScene(folder_, other);
-  const HostList list({folder_.Path() / "scene.xml"});
+  const HostList list = PathList({folder_.Path() / "scene.xml"});
   const PrintedReports printed;
   const HeapDelta heap;
   EXPECT_EQ(pleiadesExtractSensorMetaData(list.Get(), HostPath(image).c_str(), nullptr), nullptr);
@@ -110,7 +100,7 @@ TEST_F(Extraction, WorksTheSameWithoutAReportSlot) {
 // Any one refused host allocation: a handle with its whole tree, or null with nothing kept.
 TEST_F(Extraction, SurvivesARefusedAllocationAnywhere) {
   const auto image = WriteScene(folder_, {});
-  const HostList list({image, folder_.Path() / "scene.xml"});
+  const HostList list = PathList({image, folder_.Path() / "scene.xml"});
   const std::u16string imageName = HostPath(image);
   const PrintedReports printed;
   int nulls = 0;

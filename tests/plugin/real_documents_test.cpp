@@ -11,15 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "host/toolkit/host_extras.h"
 #include "plugin/entry_points.h"
 #include "tests/fixtures/heap_accounting.h"
+#include "tests/fixtures/host_strings.h"
 #include "tests/fixtures/printed_reports.h"
 #include "tests/fixtures/temp_folder.h"
 
 namespace {
-
-std::string Text(const ZkChar* text) { return text == nullptr ? "<null>" : zktxt::ToUtf8(text); }
 
 std::vector<std::filesystem::path> SensorDocuments(const char* sensor) {
   std::vector<std::filesystem::path> documents;

@@ -4,27 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "host/toolkit/host_extras.h"
 #include "plugin/entry_points.h"
 #include "tests/fixtures/dim_data_builder.h"
 #include "tests/fixtures/heap_accounting.h"
+#include "tests/fixtures/host_strings.h"
 #include "tests/fixtures/temp_folder.h"
 #include "tree/host_blocks.h"
 
 namespace {
-
-// A host list of the given names, released at the end of the test.
-class HostList {
- public:
-  explicit HostList(const std::vector<std::u16string>& names) {
-    for (const std::u16string& name : names) list_ = zkstr_StringListAppend(list_, name.c_str(), nullptr);
-  }
-  ~HostList() { zkstr_StringListFree(list_); }
-  const StringList* Get() const { return list_; }
-
- private:
-  StringList* list_ = nullptr;
-};
 
 TEST(ExtractSensorMetaData, WithoutAListGivesNull) {
   const HeapDelta heap;

@@ -1,0 +1,48 @@
+// Everything the plug-in hands to the host goes back to the host heap when the program's owners
+// end: the instance name, the support-file list, reports, the handle with its tree, the generic
+// parameters with their date and arrays; on the successful road and on each failing one.
+#include <gtest/gtest.h>
+
+#include "../fixtures/heap_accounting.h"
+#include "host/program/plugin_library.h"
+#include "host/program/scene_road.h"
+#include "host/program/scene_target.h"
+#include "scene_paths.h"
+
+namespace {
+
+struct RoadCase {
+  const char* name;
+  std::filesystem::path scene;
+  bool dimapDocument;
+  bool loads;
+};
+
+TEST(HostRelease, EveryRoadGivesBackAllItReceived) {
+  const PluginLibrary plugin(PLEIADES_PLUGIN_PATH);
+  const std::vector<RoadCase> cases = {
+      {"PHR sample", SampleImage("phr"), false, true},
+      {"PNEO sample", SampleImage("pneo"), false, true},
+      {"real PHR delivery", RealDocuments("phr").front(), true, true},
+      {"real PNEO delivery, refused", RealDocuments("pneo").front(), true, false},
+      {"no support file", "/nonexistent/scene.tif", false, false},
+  };
+  for (const RoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SceneTarget target(c.scene, c.dimapDocument);
+    for (RoadEnd end : {RoadEnd::kHandle, RoadEnd::kGenericParameters}) {
+      RunSceneRoad(plugin.Exports(), target.Image(), end);  // first use may fill lasting caches
+      const HeapDelta heap;
+      {
+        const SceneRoad road = RunSceneRoad(plugin.Exports(), target.Image(), end);
+        EXPECT_EQ(road.metaData != nullptr, c.loads);
+        EXPECT_EQ(road.parameters != nullptr, c.loads && end == RoadEnd::kGenericParameters);
+        EXPECT_EQ(heap.LiveBlocks() > 0, c.loads);  // the accounting sees what is held
+      }
+      EXPECT_EQ(heap.LiveBlocks(), 0);
+      EXPECT_GT(heap.Allocations(), 0);
+    }
+  }
+}
+
+}  // namespace
