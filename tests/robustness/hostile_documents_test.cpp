@@ -115,7 +115,11 @@ std::string OnOneVeryLongLine() {
   return WithAfter(line, "</Metadata_Identification>", "<Padding>" + std::string(20u << 20, 'x') + "</Padding>");
 }
 
-enum class Answer { kLoads, kRefused };
+enum class Answer {
+  kLoads,              // a tree and a record
+  kTreeWithoutRecord,  // a tree, but the record is refused with a report saying why
+  kRefused,            // no tree: each load prints its cause
+};
 
 struct Hostile {
   const char* name;
@@ -135,6 +139,12 @@ void ExpectAnswer(const RoadOutcome& outcome, Answer answer, const std::vector<s
     EXPECT_EQ(outcome.valid, 1) << Describe(outcome);
     EXPECT_TRUE(outcome.extracted && outcome.parameters && outcome.parametersFromBareHandle) << Describe(outcome);
     EXPECT_TRUE(outcome.printed.empty()) << Describe(outcome);
+    return;
+  }
+  if (answer == Answer::kTreeWithoutRecord) {
+    EXPECT_TRUE(outcome.extracted && !outcome.parameters && !outcome.parametersFromBareHandle) << Describe(outcome);
+    ASSERT_FALSE(outcome.parametersReport.empty()) << Describe(outcome);
+    for (const std::string& words : cause) EXPECT_NE(outcome.parametersReport[0].find(words), std::string::npos) << words;
     return;
   }
   EXPECT_FALSE(outcome.extracted) << Describe(outcome);
@@ -168,6 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"BillionLaughs", BillionLaughs, Answer::kLoads, {}},
         Hostile{"NestedAMillionDeep", [] { return DeeplyNested(1000000); }, Answer::kLoads, {}},
         Hostile{"OneVeryLongLine", OnOneVeryLongLine, Answer::kLoads, {}},
+        // Found by the fuzz target of the whole road: a footprint of fewer than four corners.
+        Hostile{"TwoFootprintVertices",
+                [] { return WithElement(WithElement(RealPhr(), "Vertex", ""), "Vertex", ""); },
+                Answer::kTreeWithoutRecord, {"fewer than four vertices"}},
         Hostile{"ProfileWithTrailingBlanks", [] { return WithText(RealPhr(), "METADATA_PROFILE", "PHR_SENSOR  "); },
                 Answer::kRefused, {"DimapDocument cannot be read"}},
         Hostile{"ColumnsNotANumber", [] { return WithText(RealPhr(), "NCOLS", "9299x"); }, Answer::kRefused,
