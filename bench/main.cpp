@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> notes = inputs.notes();
 
   RegisterFloorBenchmarks(inputs.all());
+  RegisterDimapBenchmarks(inputs.all());
   RegisterPeerBenchmarks(inputs.all(), PLEIADES_BENCH_PYTHON, std::string(PLEIADES_SOURCE_DIR) + "/bench/elementtree_peer.py");
   std::unique_ptr<PluginLibrary> plugin;
   try {

@@ -11,6 +11,10 @@
 // The floor: BM_ReadFile (the bytes into memory) and BM_BareParse (one pugixml parse of those bytes).
 void RegisterFloorBenchmarks(const std::vector<BenchInput>& inputs);
 
+// The DIMAP library: BM_DocumentOpen (DimapDocumentFactory::DocumentOpenWithType of the input with its
+// own profile, and the document's release) and BM_RootNode (DimapRootNode::Initialize).
+void RegisterDimapBenchmarks(const std::vector<BenchInput>& inputs);
+
 // The peers: BM_GdalParse (GDAL's CPLParseXMLFile of the file) and BM_PythonElementTree (the Python
 // script peerScript reading the same values, started with the interpreter python as a user would).
 void RegisterPeerBenchmarks(const std::vector<BenchInput>& inputs, const std::string& python,

@@ -56,11 +56,17 @@ const char* QuantityName(Quantity quantity) {
 }  // namespace
 
 std::string ElementPath(pugi::xml_node element) {
-  std::string path;
+  std::vector<pugi::xml_node> steps;
   for (pugi::xml_node node = element; node && node.type() == pugi::node_element; node = node.parent()) {
-    std::string step = node.name();
-    if (const int position = SameNamePosition(node); position > 0) step += "[" + std::to_string(position) + "]";
-    path = path.empty() ? step : step + "/" + path;
+    steps.push_back(node);
+  }
+  std::string path;
+  for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+    if (!path.empty()) path.append(1, '/');
+    path.append(step->name());
+    if (const int position = SameNamePosition(*step); position > 0) {
+      path.append(1, '[').append(std::to_string(position)).append(1, ']');
+    }
   }
   return path;
 }

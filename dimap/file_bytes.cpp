@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -45,35 +46,53 @@ DocumentFile::DocumentFile(const std::string& path) : path_(path), descriptor_(-
 
 DocumentFile::~DocumentFile() { ::close(descriptor_); }
 
-bool DocumentFile::AppendTo(std::string& buffer, std::size_t count) {
-  const std::size_t start = buffer.size();
-  if (start + count > kMaxDocumentBytes + 1) count = kMaxDocumentBytes + 1 - start;
-  buffer.resize(start + count);
+std::size_t DocumentFile::ReadInto(char* destination, std::size_t count, std::size_t enough) {
   std::size_t filled = 0;
   while (filled < count) {
-    const ssize_t got = ::read(descriptor_, buffer.data() + start + filled, count - filled);
+    const ssize_t got = ::read(descriptor_, destination + filled, count - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      buffer.resize(start + filled);
-      ThrowOsError("cannot read DIMAP document", path_, error);
+      ThrowOsError("cannot read DIMAP document", path_, errno);
     }
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
+    if (filled >= enough && filled < count) break;
+  }
+  return filled;
+}
+
+bool DocumentFile::AppendTo(std::string& buffer, std::size_t count) {
+  const std::size_t start = buffer.size();
+  count = std::min(count, kMaxDocumentBytes + 1 - start);
+  buffer.resize(start + count);
+  std::size_t filled = 0;
+  try {
+    filled = ReadInto(buffer.data() + start, count, count);
+  } catch (...) {
+    buffer.resize(start);
+    throw;
   }
   buffer.resize(start + filled);
   if (buffer.size() > kMaxDocumentBytes) ThrowTooLarge(path_, buffer.size());
   return filled == count;
 }
 
-std::string ReadDocumentBytes(const std::string& path) {
+DocumentBytes ReadDocumentBytes(const std::string& path) {
   DocumentFile file(path);
-  std::string bytes;
-  // One byte more than the size read at opening shows the end of the file in the same call.
-  if (file.AppendTo(bytes, file.SizeWhenOpened() + 1)) {
-    while (file.AppendTo(bytes, std::size_t{1} << 16)) {
-    }
+  // One byte more than the size at opening shows the end of the file in the first read; a file that
+  // grows meanwhile is read on into larger buffers, up to one byte over the limit.
+  std::size_t capacity = file.SizeWhenOpened() + 1;
+  DocumentBytes bytes{std::make_unique_for_overwrite<char[]>(capacity), 0};
+  bytes.size = file.ReadInto(bytes.data.get(), capacity, file.SizeWhenOpened());
+  while (bytes.size == capacity && capacity <= kMaxDocumentBytes) {
+    const std::size_t larger = std::min(capacity * 2, kMaxDocumentBytes + 1);
+    auto grown = std::make_unique_for_overwrite<char[]>(larger);
+    std::copy(bytes.data.get(), bytes.data.get() + bytes.size, grown.get());
+    bytes.data = std::move(grown);
+    capacity = larger;
+    bytes.size += file.ReadInto(bytes.data.get() + bytes.size, capacity - bytes.size, capacity - bytes.size);
   }
+  if (bytes.size > kMaxDocumentBytes) ThrowTooLarge(path, bytes.size);
   return bytes;
 }
 

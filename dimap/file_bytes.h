@@ -3,6 +3,7 @@
 #define PLEIADES_DIMAP_FILE_BYTES_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace zkdimap {
@@ -23,6 +24,11 @@ class DocumentFile {
   // Throws std::runtime_error naming the file when the OS refuses the read, or when the file has
   // grown past the size limit since it was opened.
   bool AppendTo(std::string& buffer, std::size_t count);
+  // Reads up to count further bytes into destination and returns how many it read: fewer at the end of
+  // the file, or once at least `enough` bytes have come and a read came back short, which for a regular
+  // file is its end (it spares the read that would only confirm it). Throws std::runtime_error naming
+  // the file when the OS refuses the read.
+  std::size_t ReadInto(char* destination, std::size_t count, std::size_t enough);
   std::size_t SizeWhenOpened() const { return size_; }
 
  private:
@@ -31,8 +37,15 @@ class DocumentFile {
   std::size_t size_;
 };
 
-// All bytes of the file at path (UTF-8). Throws as DocumentFile does.
-std::string ReadDocumentBytes(const std::string& path);
+// The bytes of a whole file, in a buffer that nothing has written before the read.
+struct DocumentBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+};
+
+// All bytes of the file at path (UTF-8). Throws as DocumentFile does, also when the file grows past
+// the limit while it is read.
+DocumentBytes ReadDocumentBytes(const std::string& path);
 
 }  // namespace zkdimap
 

@@ -7,15 +7,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "dimap/file_bytes.h"
 #include "platform/dimap_library.h"
 
 enum class PleiadesProfile { kPhr, kPneo };
 
 struct PleiadesDimapDocument::Parsed {
   std::string path;         // UTF-8, for messages
-  std::string bytes;        // the file; the parse was made in place and points into it
+  zkdimap::DocumentBytes bytes;  // the file; the parse was made in place and points into it
   pugi::xml_document xml;
-  pugi::xml_node root;      // Dimap_Document
+  pugi::xml_node root;  // Dimap_Document
   PleiadesProfile profile = PleiadesProfile::kPhr;
 };
 

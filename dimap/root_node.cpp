@@ -22,7 +22,7 @@ constexpr std::size_t kLargestPiece = std::size_t{1} << 20;
 // take as one (in a comment, CDATA or attribute value) leaves a parse error before the end instead.
 pugi::xml_node ProfileInPrefix(std::string& prefix, pugi::xml_document& xml, const std::string& path) {
   const std::size_t size = prefix.size();
-  const pugi::xml_parse_result result = zkdimap::ParseInPlace(prefix, xml);
+  const pugi::xml_parse_result result = zkdimap::ParseInPlace(prefix.data(), size, xml);
   const bool endsOpen = result.status == pugi::status_end_element_mismatch && zkdimap::ErrorIsAtTheEnd(result, size);
   if (!result && !endsOpen) return {};
   const pugi::xml_node root = zkdimap::DimapRoot(xml, path);
@@ -34,7 +34,7 @@ pugi::xml_node ProfileInPrefix(std::string& prefix, pugi::xml_document& xml, con
 // METADATA_PROFILE of the whole document in bytes.
 pugi::xml_node ProfileInDocument(std::string& bytes, pugi::xml_document& xml, const std::string& path) {
   const std::size_t size = bytes.size();
-  const pugi::xml_parse_result result = zkdimap::ParseInPlace(bytes, xml);
+  const pugi::xml_parse_result result = zkdimap::ParseInPlace(bytes.data(), size, xml);
   if (!result) zkdimap::ThrowParseError(result, size, path);
   const pugi::xml_node root = zkdimap::DimapRoot(xml, path);
   return zkdimap::InDocument(path, [&] { return zkdimap::Required(root, "Metadata_Identification/METADATA_PROFILE"); });

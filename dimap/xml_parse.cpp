@@ -8,21 +8,21 @@
 
 namespace zkdimap {
 
-pugi::xml_parse_result ParseInPlace(std::string& bytes, pugi::xml_document& xml) {
-  return xml.load_buffer_inplace(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto);
+pugi::xml_parse_result ParseInPlace(char* data, std::size_t size, pugi::xml_document& xml) {
+  return xml.load_buffer_inplace(data, size, kParseOptions, pugi::encoding_auto);
 }
 
 namespace {
 
 // " (line L, column C)" of a byte offset in the file at path, or nothing when it cannot be read again.
 std::string LineAndColumn(const std::string& path, std::size_t offset) {
-  std::string bytes;
+  DocumentBytes bytes;
   try {
     bytes = ReadDocumentBytes(path);
   } catch (const std::runtime_error&) {
     return {};
   }
-  const std::string_view before = std::string_view(bytes).substr(0, std::min(offset, bytes.size()));
+  const std::string_view before(bytes.data.get(), std::min(offset, bytes.size));
   const auto line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
   const std::size_t lineStart = before.rfind('\n');
   const std::size_t column = before.size() - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;

@@ -13,8 +13,8 @@ namespace zkdimap {
 // which leave out parse_doctype.
 inline constexpr unsigned kParseOptions = pugi::parse_default;
 
-// Parses bytes in place into xml; bytes must outlive xml. Returns pugixml's result.
-pugi::xml_parse_result ParseInPlace(std::string& bytes, pugi::xml_document& xml);
+// Parses the size bytes at data in place into xml; they must outlive xml. Returns pugixml's result.
+pugi::xml_parse_result ParseInPlace(char* data, std::size_t size, pugi::xml_document& xml);
 
 // True when a failed parse of size bytes stopped at their last byte, where pugixml reports input that
 // ends too early (an element left open, a tag cut in two).

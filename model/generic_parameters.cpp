@@ -98,6 +98,9 @@ GenericParameters* ExtractGenericParamsFromMetaData(SensorMetaData* metaData, Ge
     for (double& preset : record->presetValues) preset = kPresetValue;
     record->presetInt1 = kPresetInt1;
     record->presetInt2 = kPresetInt2;
+    // Whatever coefficient array the library may have hung on a new record is replaced as well.
+    zkmsc_HeapFree(record->lookAngleCoeffs);
+    record->lookAngleCoeffs = nullptr;
   } else {
     ReleaseRefilledBlocks(*record);
   }

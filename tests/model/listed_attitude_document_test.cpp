@@ -10,16 +10,9 @@
 #include "model/generic_parameters.h"
 #include "model/interpolation.h"
 #include "tests/fixtures/dimap_fixture.h"
+#include "tests/model/host_records.h"
 
 namespace {
-
-void ReleaseRecord(GenericParameters* record) {
-  if (record == nullptr) return;
-  zkmsc_HeapFree(record->date);
-  zkmsc_HeapFree(record->lookAngleCoeffs);
-  zkmsc_HeapFree(record->samples);
-  zkmsc_HeapFree(record);
-}
 
 // The fixture's document: reference 2012-01-21T10:47:57.25Z; 640 × 480; focal length 12.905 m,
 // detectors 13e-06 m, mode "P"; look angle i with XLOS_0 −0.01(i + 1), XLOS_1 7e-07,
@@ -29,18 +22,13 @@ void ReleaseRecord(GenericParameters* record) {
 // interpolation must give the linear values at any sample time.
 class ListedAttitudeDocument : public testing::Test {
  protected:
-  void SetUp() override {
+  static DimapFixture ListedAttitudes() {
     DimapFixture fixture;
     fixture.polynomialOrder = 0;
     fixture.quaternionTimes = QuaternionTimes(12);
     fixture.lookAngles = 3;
-    const std::u16string image = HostPath(WriteScene(folder_, fixture));
-    const std::u16string support = HostPath(folder_.Path() / "scene.xml");
-    handle_ = static_cast<SensorMetaData*>(zkmsc_HeapCalloc(1, sizeof(SensorMetaData)));
-    handle_->imageFileName = zkstr_Duplicate(image.c_str());
-    handle_->supportFileName = zkstr_Duplicate(support.c_str());
+    return fixture;
   }
-  void TearDown() override { pleiadesFreeSensorMetaData(handle_, nullptr); }
 
   GenericParameters* Extract() {
     int32_t intOut = 1;
@@ -53,7 +41,8 @@ class ListedAttitudeDocument : public testing::Test {
   }
 
   TempFolder folder_;
-  SensorMetaData* handle_ = nullptr;
+  UnloadedHandle scene_{WriteScene(folder_, ListedAttitudes()), folder_.Path() / "scene.xml"};
+  SensorMetaData* handle_ = scene_.Get();
 };
 
 TEST_F(ListedAttitudeDocument, RecordFields) {
@@ -80,7 +69,7 @@ TEST_F(ListedAttitudeDocument, RecordFields) {
   const double coefficients[7] = {1.0, 126.16379675, 1.0 - 0.0090335 / 0.013, 0.0, 1.073631475, 1.2905e-04 / 0.013,
                                   0.0};
   for (int i = 0; i < 7; ++i) EXPECT_NEAR(p->lookAngleCoeffs[i], coefficients[i], 1e-9) << i;
-  ReleaseRecord(p);
+  ReleaseFilledRecord(p);
 }
 
 TEST_F(ListedAttitudeDocument, SamplesFollowTheListAndTheEphemeris) {
@@ -105,7 +94,7 @@ TEST_F(ListedAttitudeDocument, SamplesFollowTheListAndTheEphemeris) {
     EXPECT_NEAR(s.angle2, angle2, 1e-12);
     EXPECT_NEAR(s.angle3, angle3, 1e-12);
   }
-  ReleaseRecord(p);
+  ReleaseFilledRecord(p);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "model/generic_parameters.h"
 #include "model/interpolation.h"
 #include "tests/fixtures/temp_folder.h"
+#include "tests/model/host_records.h"
 
 namespace {
 
@@ -20,33 +21,17 @@ namespace fs = std::filesystem;
 
 const fs::path kPhrFolder = fs::path(PLEIADES_SHARED_DIMAP) / "phr";
 
-void ReleaseRecord(GenericParameters* record) {
-  if (record == nullptr) return;
-  zkmsc_HeapFree(record->date);
-  zkmsc_HeapFree(record->lookAngleCoeffs);
-  zkmsc_HeapFree(record->samples);
-  zkmsc_HeapFree(record);
-}
-
 // A handle as the host holds it before the generic parameters are asked: names only, no tree.
 // The document is copied into a temporary folder as scene.xml beside an empty scene.tif.
 class SceneHandle {
  public:
-  explicit SceneHandle(const fs::path& document) {
-    const fs::path xml = folder_.Copy(document, "scene.xml");
-    const fs::path tif = folder_.Write("scene.tif", "");
-    handle_ = static_cast<SensorMetaData*>(zkmsc_HeapCalloc(1, sizeof(SensorMetaData)));
-    handle_->imageFileName = zkstr_Duplicate(HostPath(tif).c_str());
-    handle_->supportFileName = zkstr_Duplicate(HostPath(xml).c_str());
-  }
-  ~SceneHandle() { pleiadesFreeSensorMetaData(handle_, nullptr); }
-  SceneHandle(const SceneHandle&) = delete;
-  SceneHandle& operator=(const SceneHandle&) = delete;
-  SensorMetaData* Get() { return handle_; }
+  explicit SceneHandle(const fs::path& document)
+      : handle_(folder_.Write("scene.tif", ""), folder_.Copy(document, "scene.xml")) {}
+  SensorMetaData* Get() const { return handle_.Get(); }
 
  private:
   TempFolder folder_;
-  SensorMetaData* handle_;
+  UnloadedHandle handle_;
 };
 
 GenericParameters* Extract(SensorMetaData* handle, GenericParameters* parameters = nullptr) {
@@ -102,7 +87,7 @@ TEST(RealPhrDocument, RecordOfAPolynomialAttitudeScene) {
   for (int i = 0; i < 7; ++i) EXPECT_NEAR(p->lookAngleCoeffs[i], coefficients[i], 1e-9) << i;
   EXPECT_EQ(p->samples[0].relTime, -2.0 * p->linePeriod);
   EXPECT_NEAR(p->samples[200].relTime, p->linePeriod * 15873.0, 1e-12);
-  ReleaseRecord(p);
+  ReleaseFilledRecord(p);
 }
 
 TEST(RealPhrDocument, LoadsTheTreeOnceAndKeepsIt) {
@@ -117,7 +102,7 @@ TEST(RealPhrDocument, LoadsTheTreeOnceAndKeepsIt) {
     EXPECT_EQ(scene.Get()->dimData, loaded);
     EXPECT_EQ(zkmsc_test_HeapStats().liveBlocks, live);
   }
-  ReleaseRecord(p);
+  ReleaseFilledRecord(p);
 }
 
 class EveryPhrDocument : public testing::TestWithParam<fs::path> {};
@@ -141,7 +126,7 @@ TEST_P(EveryPhrDocument, EphemerisGivesEachPointAtItsOwnTime) {
     EXPECT_EQ(query.velY, point.velY);
     EXPECT_EQ(query.velZ, point.velZ);
   }
-  ReleaseRecord(p);
+  ReleaseFilledRecord(p);
 }
 
 TEST_P(EveryPhrDocument, SamplesAreSmooth) {
@@ -170,7 +155,7 @@ TEST_P(EveryPhrDocument, SamplesAreSmooth) {
   EXPECT_GT(smallestMove, 1.0);
   EXPECT_LT(largestBend, 1e-4 * smallestMove);
   EXPECT_LT(largestTurnBend, 1e-7);
-  ReleaseRecord(p);
+  ReleaseFilledRecord(p);
 }
 
 TEST_P(EveryPhrDocument, NoJumpWhereTheWindowMoves) {
@@ -199,7 +184,7 @@ TEST_P(EveryPhrDocument, NoJumpWhereTheWindowMoves) {
     EXPECT_NEAR(after.velY, 2.0 * before.velY - farBefore.velY, 1e-5);
     EXPECT_NEAR(after.velZ, 2.0 * before.velZ - farBefore.velZ, 1e-5);
   }
-  ReleaseRecord(p);
+  ReleaseFilledRecord(p);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealPhr, EveryPhrDocument, testing::ValuesIn(PhrDocuments()),

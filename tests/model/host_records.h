@@ -1,0 +1,38 @@
+// What the model tests hold as the host does: a handle before its first load, and the records the
+// assembly hands over.
+#ifndef PLEIADES_TESTS_MODEL_HOST_RECORDS_H
+#define PLEIADES_TESTS_MODEL_HOST_RECORDS_H
+
+#include <filesystem>
+
+#include "plugin/entry_points.h"
+#include "tests/fixtures/temp_folder.h"
+
+// Gives back a record the assembly filled, with its date, coefficients and samples; null is ignored.
+inline void ReleaseFilledRecord(GenericParameters* record) {
+  if (record == nullptr) return;
+  zkmsc_HeapFree(record->date);
+  zkmsc_HeapFree(record->lookAngleCoeffs);
+  zkmsc_HeapFree(record->samples);
+  zkmsc_HeapFree(record);
+}
+
+// A handle on the host heap with the image and support-file names and no tree yet, released with
+// everything below it by pleiadesFreeSensorMetaData.
+class UnloadedHandle {
+ public:
+  UnloadedHandle(const std::filesystem::path& image, const std::filesystem::path& supportFile)
+      : handle_(static_cast<SensorMetaData*>(zkmsc_HeapCalloc(1, sizeof(SensorMetaData)))) {
+    handle_->imageFileName = zkstr_Duplicate(HostPath(image).c_str());
+    handle_->supportFileName = zkstr_Duplicate(HostPath(supportFile).c_str());
+  }
+  ~UnloadedHandle() { pleiadesFreeSensorMetaData(handle_, nullptr); }
+  UnloadedHandle(const UnloadedHandle&) = delete;
+  UnloadedHandle& operator=(const UnloadedHandle&) = delete;
+  SensorMetaData* Get() const { return handle_; }
+
+ private:
+  SensorMetaData* handle_;
+};
+
+#endif  // PLEIADES_TESTS_MODEL_HOST_RECORDS_H
