@@ -19,6 +19,7 @@ struct Column {
 const std::vector<Column> kKnownColumns = {
     {"BM_ReadFile", "read", ""},
     {"BM_BareParse", "parse", ""},
+    {"BM_RootNode", "root", ""},
     {"BM_DocumentOpen", "open", ""},
     {"BM_GdalParse", "gdal", ""},
     {"BM_PythonElementTree", "python", ""},
