@@ -1,5 +1,5 @@
 // PleiadesDimapDocument: every getter reads its section from the document's one parse.
-#include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -233,10 +233,10 @@ std::vector<DimapPolynomialLookAngle> PleiadesDimapDocument::PolynomialLookAngle
     }
     // PHR polynomials are written over the detector's columns; the product starts at FIRST_COL of them
     // (1 for a full swath), and its own columns count from 0.
-    for (pugi::xml_node polynomials : calibration.children("Polynomial_Look_Angles")) {
-      const double columnShift = Int32Value(Required(calibration, "Swath_Range/FIRST_COL")) - 1.0;
-      lookAngles.push_back(LookAngleValue(polynomials, columnShift));
-    }
+    const auto written = calibration.children("Polynomial_Look_Angles");
+    if (written.begin() == written.end()) return lookAngles;
+    const double columnShift = Int32Value(Required(calibration, "Swath_Range/FIRST_COL")) - 1.0;
+    for (pugi::xml_node polynomials : written) lookAngles.push_back(LookAngleValue(polynomials, columnShift));
     return lookAngles;
   });
 }

@@ -289,6 +289,7 @@ class ZKDIMAP_API DimapDocumentFactory {
 
 // ---- Converters between std::wstring and host text ----------------------------------------
 // A new host string (host heap, zkmsc_HeapFree) with the text of wide; null when memory runs out.
+// An empty wide string gives an empty host string, not null.
 ZKDIMAP_API ZkChar* zkdimap_wstos(const std::wstring& wide);
 // The text of a host string as a std::wstring; empty for null.
 ZKDIMAP_API std::wstring zkdimap_stows(const ZkChar* text);
