@@ -19,6 +19,7 @@ struct Column {
 const std::vector<Column> kKnownColumns = {
     {"BM_ReadFile", "read", ""},
     {"BM_BareParse", "parse", ""},
+    {"BM_RootNode", "root", ""},
     {"BM_DocumentOpen", "open", ""},
     {"BM_GdalParse", "gdal", ""},
     {"BM_PythonElementTree", "python", ""},
@@ -207,9 +208,16 @@ void ClosingTableReporter::PrintTargets(std::ostream& out) const {
       ++measured;
       if (ratio <= limit) {
         ++met;
-      } else {
-        misses += " " + input + " " + Cell(ratio, 2) + "x;";
+        continue;
       }
+      // Any reader of the file pays its reading as well: the ratio to read + parse says how much of the
+      // excess that explains.
+      misses += " " + input + " " + Cell(ratio, 2) + "x";
+      const Result* read = Find("BM_ReadFile", input);
+      if (read != nullptr && read->error.empty()) {
+        misses += " (" + Cell(ours->microseconds / (read->microseconds + parse->microseconds), 2) + "x read+parse)";
+      }
+      misses += ";";
     }
     out << "  " << label << " <= " << Cell(limit, 1) << " x bare parse: ";
     if (measured == 0) {

@@ -13,6 +13,9 @@
 
 class ClosingTableReporter : public benchmark::ConsoleReporter {
  public:
+  explicit ClosingTableReporter(bool colour)
+      : ConsoleReporter(colour ? OO_ColorTabular : OO_Tabular) {}
+
   // Keeps each finished run by kind and input (from its name BM_<Kind>/<input>; the median when the
   // benchmark is repeated), then prints it as the console reporter does.
   void ReportRuns(const std::vector<Run>& runs) override;

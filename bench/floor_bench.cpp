@@ -2,8 +2,8 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <chrono>
 #include <fstream>
-#include <sstream>
 
 #include "bench/registration.h"
 
@@ -25,17 +25,23 @@ void ReadFile(benchmark::State& state, const BenchInput& input) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.bytes));
 }
 
-// Parses bytes already in memory: pugixml copies them into its own buffer, as load_file does.
+// One parse of bytes already in memory, the way our DIMAP library parses: pugixml in place, in a
+// private copy of the bytes made outside the timing, with the document's release timed with it.
 void BareParse(benchmark::State& state, const BenchInput& input) {
   const std::string bytes = ReadWholeFile(input.document);
   for (auto _ : state) {
-    pugi::xml_document document;
-    pugi::xml_parse_result parsed = document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default);
-    if (!parsed) {
-      state.SkipWithError(parsed.description());
-      break;
+    std::string copy = bytes;
+    const auto start = std::chrono::steady_clock::now();
+    {
+      pugi::xml_document document;
+      const pugi::xml_parse_result parsed = document.load_buffer_inplace(copy.data(), copy.size(), pugi::parse_default);
+      if (!parsed) {
+        state.SkipWithError(parsed.description());
+        break;
+      }
+      benchmark::DoNotOptimize(document.first_child());
     }
-    benchmark::DoNotOptimize(document.first_child());
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.bytes));
 }
@@ -45,6 +51,6 @@ void BareParse(benchmark::State& state, const BenchInput& input) {
 void RegisterFloorBenchmarks(const std::vector<BenchInput>& inputs) {
   for (const BenchInput& input : inputs) {
     benchmark::RegisterBenchmark(("BM_ReadFile/" + input.name).c_str(), ReadFile, input)->UseRealTime();
-    benchmark::RegisterBenchmark(("BM_BareParse/" + input.name).c_str(), BareParse, input)->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_BareParse/" + input.name).c_str(), BareParse, input)->UseManualTime();
   }
 }

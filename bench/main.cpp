@@ -3,6 +3,8 @@
 // instead the fresh process of one probe (bench/probes.h).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -42,7 +44,8 @@ int main(int argc, char** argv) {
     RegisterProbeBenchmarks(PLEIADES_PLUGIN_PATH, loadable);
   }
 
-  ClosingTableReporter reporter;
+  // Colours only on a terminal, so that a saved run reads cleanly.
+  ClosingTableReporter reporter(isatty(STDOUT_FILENO) != 0);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintClosingTable(std::cout, notes);
   benchmark::Shutdown();

@@ -1,0 +1,51 @@
+// The road of one scene through the plug-in's exports, as a host drives it, with every rule of
+// the C boundary checked on the way: validity, identification, extraction, generic parameters
+// (from a handle with a tree and from one without), and release. Shared by the robustness tests
+// and the fuzz target of the whole road.
+#ifndef PLEIADES_TESTS_ROBUSTNESS_WHOLE_ROAD_H
+#define PLEIADES_TESTS_ROBUSTNESS_WHOLE_ROAD_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugin/entry_points.h"
+
+// The exports the road calls, resolved by whoever loaded the plug-in.
+struct PluginExports {
+  PleiadesIsFileValidFn isFileValid = nullptr;
+  PleiadesIdentifySupportFilesFn identifySupportFiles = nullptr;
+  PleiadesExtractSensorMetaDataFn extractSensorMetaData = nullptr;
+  PleiadesExtractGenericParamsFn extractGenericParams = nullptr;
+  PleiadesFreeSensorMetaDataFn freeSensorMetaData = nullptr;
+};
+
+struct RoadOutcome {
+  int32_t valid = -1;                       // what pleiadesIsFileValid said
+  bool extracted = false;                   // pleiadesExtractSensorMetaData gave a handle
+  std::vector<std::string> extractReport;   // the report chain it handed over, outermost first
+  bool parameters = false;                  // the generic parameters came from the extracted handle
+  std::vector<std::string> parametersReport;  // the report chain of that call, outermost first
+  bool parametersFromBareHandle = false;    // ... and from a handle without a tree
+  std::vector<std::string> bareReport;      // the report chain of the second call, outermost first
+  std::vector<std::string> printed;         // every line the report printer wrote meanwhile
+  std::vector<std::string> violations;      // boundary rules the road saw broken
+  int64_t liveBlocksLeft = 0;               // host-heap blocks still live after the road
+};
+
+// What the caller has made go wrong on purpose during the road.
+enum class InjectedFault {
+  kNone,               // every call must agree with every other
+  kLibraryThrows,      // one DIMAP library operation throws: one call may fail, with its report
+  kAllocationRefused,  // one host-heap allocation is refused: one call may fail, even silently
+};
+
+// Runs the road for the image imageUtf8, whose support file the caller has written beside it,
+// capturing the report printer's lines for the duration of the call.
+RoadOutcome RunWholeRoad(const PluginExports& exports, const std::string& imageUtf8,
+                         InjectedFault fault = InjectedFault::kNone);
+
+// Everything the outcome says, one fact a line, for a failure message.
+std::string Describe(const RoadOutcome& outcome);
+
+#endif  // PLEIADES_TESTS_ROBUSTNESS_WHOLE_ROAD_H
