@@ -97,16 +97,15 @@ int32_t Int32Value(pugi::xml_node element) {
 }
 
 std::vector<double> DoubleList(pugi::xml_node element) {
-  constexpr std::string_view kBlanks = " \t\r\n";
   const std::string_view text = element.text().get();
   std::vector<double> values;
-  for (std::size_t start = text.find_first_not_of(kBlanks); start != std::string_view::npos;) {
-    const std::size_t end = std::min(text.find_first_of(kBlanks, start), text.size());
+  for (std::size_t start = text.find_first_not_of(kXmlBlanks); start != std::string_view::npos;) {
+    const std::size_t end = std::min(text.find_first_of(kXmlBlanks, start), text.size());
     double value = 0.0;
     const NumberStatus status = ParseDouble(text.substr(start, end - start), value);
     if (status != NumberStatus::kOk) ThrowBadNumber(element, status, "list of numbers");
     values.push_back(value);
-    start = text.find_first_not_of(kBlanks, end);
+    start = text.find_first_not_of(kXmlBlanks, end);
   }
   return values;
 }

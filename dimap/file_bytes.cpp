@@ -13,8 +13,10 @@ namespace zkdimap {
 
 namespace {
 
-[[noreturn]] void ThrowOsError(const std::string& what, const std::string& path, int error) {
-  throw std::runtime_error(what + " " + path + ": " + std::strerror(error));
+// Takes the error number before anything else can change errno.
+[[noreturn]] void ThrowOsError(const char* what, const std::string& path) {
+  const int error = errno;
+  throw std::runtime_error(std::string(what) + " " + path + ": " + std::strerror(error));
 }
 
 [[noreturn]] void ThrowTooLarge(const std::string& path, std::size_t size) {
@@ -24,35 +26,27 @@ namespace {
 
 }  // namespace
 
-DocumentFile::DocumentFile(const std::string& path) : path_(path), descriptor_(-1), size_(0) {
-  descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor_ < 0) ThrowOsError("cannot open DIMAP document", path, errno);
-  struct stat status {};
-  if (::fstat(descriptor_, &status) != 0) {
-    const int error = errno;
-    ::close(descriptor_);
-    ThrowOsError("cannot read the status of DIMAP document", path, error);
-  }
-  if (!S_ISREG(status.st_mode)) {
-    ::close(descriptor_);
-    throw std::runtime_error("DIMAP document " + path + " is not a regular file");
-  }
-  size_ = static_cast<std::size_t>(status.st_size);
-  if (size_ > kMaxDocumentBytes) {
-    ::close(descriptor_);
-    ThrowTooLarge(path, size_);
-  }
+DocumentFile::Descriptor::~Descriptor() {
+  if (value >= 0) ::close(value);
 }
 
-DocumentFile::~DocumentFile() { ::close(descriptor_); }
+DocumentFile::DocumentFile(const std::string& path) : path_(path) {
+  descriptor_.value = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor_.value < 0) ThrowOsError("cannot open DIMAP document", path);
+  struct stat status {};
+  if (::fstat(descriptor_.value, &status) != 0) ThrowOsError("cannot read the status of DIMAP document", path);
+  if (!S_ISREG(status.st_mode)) throw std::runtime_error("DIMAP document " + path + " is not a regular file");
+  size_ = static_cast<std::size_t>(status.st_size);
+  if (size_ > kMaxDocumentBytes) ThrowTooLarge(path, size_);
+}
 
 std::size_t DocumentFile::ReadInto(char* destination, std::size_t count, std::size_t enough) {
   std::size_t filled = 0;
   while (filled < count) {
-    const ssize_t got = ::read(descriptor_, destination + filled, count - filled);
+    const ssize_t got = ::read(descriptor_.value, destination + filled, count - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
-      ThrowOsError("cannot read DIMAP document", path_, errno);
+      ThrowOsError("cannot read DIMAP document", path_);
     }
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);

@@ -16,7 +16,6 @@ inline constexpr std::size_t kMaxDocumentBytes = std::size_t{64} << 20;
 class DocumentFile {
  public:
   explicit DocumentFile(const std::string& path);  // path: UTF-8, as the OS takes it
-  ~DocumentFile();
   DocumentFile(const DocumentFile&) = delete;
   DocumentFile& operator=(const DocumentFile&) = delete;
 
@@ -32,9 +31,17 @@ class DocumentFile {
   std::size_t SizeWhenOpened() const { return size_; }
 
  private:
+  // The open file, closed when the object goes, also when its constructor throws.
+  struct Descriptor {
+    int value = -1;
+    Descriptor() = default;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor();
+  };
   std::string path_;
-  int descriptor_;
-  std::size_t size_;
+  Descriptor descriptor_;
+  std::size_t size_ = 0;
 };
 
 // The bytes of a whole file, in a buffer that nothing has written before the read.

@@ -8,7 +8,12 @@ namespace zkdimap {
 
 namespace {
 
-constexpr std::string_view kXmlBlanks = " \t\r\n";
+std::string_view TrimXmlBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kXmlBlanks);
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(kXmlBlanks);
+  return text.substr(first, last - first + 1);
+}
 
 // The digits part of a number: blanks trimmed and one '+' dropped (std::from_chars takes no '+').
 std::string_view NumberPart(std::string_view text) {
@@ -33,13 +38,6 @@ NumberStatus ParseWhole(std::string_view text, T& value) {
 }
 
 }  // namespace
-
-std::string_view TrimXmlBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kXmlBlanks);
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(kXmlBlanks);
-  return text.substr(first, last - first + 1);
-}
 
 NumberStatus ParseDouble(std::string_view text, double& value) {
   double parsed = 0.0;

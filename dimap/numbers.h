@@ -17,8 +17,8 @@ NumberStatus ParseDouble(std::string_view text, double& value);
 // value is written only on kOk; kOutOfRange beyond the 32-bit signed range.
 NumberStatus ParseInt32(std::string_view text, int32_t& value);
 
-// text without the XML blanks (space, tab, carriage return, line feed) at either end.
-std::string_view TrimXmlBlanks(std::string_view text);
+// The blanks of XML: what may surround a number, and what separates the numbers of a list.
+inline constexpr std::string_view kXmlBlanks = " \t\r\n";
 
 }  // namespace zkdimap
 

@@ -32,6 +32,8 @@ std::string LineAndColumn(const std::string& path, std::size_t offset) {
 }  // namespace
 
 bool ErrorIsAtTheEnd(const pugi::xml_parse_result& result, std::size_t size) {
+  // With no element at all there is nothing a longer file would have finished.
+  if (result.status == pugi::status_no_document_element) return false;
   return size > 0 && result.offset >= 0 && static_cast<std::size_t>(result.offset) + 1 >= size;
 }
 

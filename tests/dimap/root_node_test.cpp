@@ -80,6 +80,24 @@ TEST(DimapRootNode, ProfileErrorsNameTheFileAndTheElement) {
   EXPECT_NE(malformed.find("malformed XML"), std::string::npos) << malformed;
 }
 
+// A UTF-16 file never shows the closing tag as UTF-8 bytes, so its root is read from the whole file.
+TEST(DimapRootNode, DocumentsWithAByteOrderMarkOrInUtf16AreRead) {
+  TempFolder folder;
+  const std::string ascii = Replaced(PhrFixture(), "encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
+  std::string utf16 = "\xFF\xFE";  // little-endian byte order mark
+  for (const char c : ascii) utf16 += std::string{c, '\0'};
+  const std::pair<std::string, std::string> cases[] = {{"bom.xml", "\xEF\xBB\xBF" + PhrFixture()},
+                                                       {"utf16.xml", utf16}};
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path path = folder.Write(name, bytes);
+    EXPECT_EQ(ProfileOf(path), L"PHR_SENSOR");
+    const auto document = OpenAs(path, L"PHR_SENSOR");
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->TimeStampGet().ReferenceTimeGet(), L"2020-02-03T04:05:06.5Z");
+  }
+}
+
 TEST(DimapRootNode, RealDocumentsNameTheirProfile) {
   const std::string dimap = PLEIADES_SHARED_DIMAP;
   const std::pair<std::string, std::wstring> cases[] = {

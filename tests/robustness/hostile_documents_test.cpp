@@ -26,9 +26,11 @@ const std::string& Pneo() {
   return bytes;
 }
 
-// The document with the text of the first <element> (attributes kept) replaced by text.
-std::string WithText(const std::string& document, const std::string& element, const std::string& text) {
-  const size_t open = document.find("<" + element);
+// The document with the text of the first <element> (attributes kept) after the first occurrence
+// of `after` replaced by text.
+std::string WithText(const std::string& document, const std::string& element, const std::string& text,
+                     const std::string& after = "") {
+  const size_t open = document.find("<" + element, document.find(after));
   const size_t start = document.find('>', open) + 1;
   const size_t end = document.find("</" + element + ">", start);
   if (open == std::string::npos || end == std::string::npos) throw std::logic_error("no element " + element);
@@ -115,7 +117,11 @@ std::string OnOneVeryLongLine() {
   return WithAfter(line, "</Metadata_Identification>", "<Padding>" + std::string(20u << 20, 'x') + "</Padding>");
 }
 
-enum class Answer { kLoads, kRefused };
+enum class Answer {
+  kLoads,              // a tree and a record
+  kTreeWithoutRecord,  // a tree, but the record is refused with a report saying why
+  kRefused,            // no tree: each load prints its cause
+};
 
 struct Hostile {
   const char* name;
@@ -135,6 +141,12 @@ void ExpectAnswer(const RoadOutcome& outcome, Answer answer, const std::vector<s
     EXPECT_EQ(outcome.valid, 1) << Describe(outcome);
     EXPECT_TRUE(outcome.extracted && outcome.parameters && outcome.parametersFromBareHandle) << Describe(outcome);
     EXPECT_TRUE(outcome.printed.empty()) << Describe(outcome);
+    return;
+  }
+  if (answer == Answer::kTreeWithoutRecord) {
+    EXPECT_TRUE(outcome.extracted && !outcome.parameters && !outcome.parametersFromBareHandle) << Describe(outcome);
+    ASSERT_FALSE(outcome.parametersReport.empty()) << Describe(outcome);
+    for (const std::string& words : cause) EXPECT_NE(outcome.parametersReport[0].find(words), std::string::npos) << words;
     return;
   }
   EXPECT_FALSE(outcome.extracted) << Describe(outcome);
@@ -168,6 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"BillionLaughs", BillionLaughs, Answer::kLoads, {}},
         Hostile{"NestedAMillionDeep", [] { return DeeplyNested(1000000); }, Answer::kLoads, {}},
         Hostile{"OneVeryLongLine", OnOneVeryLongLine, Answer::kLoads, {}},
+        // Found by the fuzz target of the whole road: a footprint of fewer than four corners.
+        Hostile{"TwoFootprintVertices",
+                [] { return WithElement(WithElement(RealPhr(), "Vertex", ""), "Vertex", ""); },
+                Answer::kTreeWithoutRecord, {"fewer than four vertices"}},
         Hostile{"ProfileWithTrailingBlanks", [] { return WithText(RealPhr(), "METADATA_PROFILE", "PHR_SENSOR  "); },
                 Answer::kRefused, {"DimapDocument cannot be read"}},
         Hostile{"ColumnsNotANumber", [] { return WithText(RealPhr(), "NCOLS", "9299x"); }, Answer::kRefused,
@@ -201,8 +217,15 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"EphemerisTimeWithoutTime",
                 [] { return WithAfter(RealPhr(), "<Point>", "<TIME>2025-01-19</TIME>"); }, Answer::kRefused,
                 {"2025-01-19"}},
-        Hostile{"QuaternionTimeWithoutDate", [] { return WithText(Pneo(), "TIME", "10:47:56.0"); },
+        Hostile{"QuaternionTimeWithoutDate", [] { return WithText(Pneo(), "TIME", "10:47:56.0", "<Quaternion>"); },
                 Answer::kRefused, {"10:47:56.0"}},
+        // Found by the fuzz target of the whole road: day numbers and hour differences beyond 32 bits.
+        Hostile{"ReferenceYearBeyondTheCalendar",
+                [] { return WithText(RealPhr(), "START", "20246813-01-19T05:07:24.7242105Z"); }, Answer::kRefused,
+                {"20246813-01-19T05:07:24.7242105Z", "out of range"}},
+        Hostile{"QuaternionHourAtTheInt32Minimum",
+                [] { return WithText(Pneo(), "TIME", "2023-09-20T-2147483648:47:56.0Z", "<Quaternion>"); }, Answer::kRefused,
+                {"2023-09-20T-2147483648:47:56.0Z", "out of range"}},
         Hostile{"AMillionQuaternions", [] { return WithQuaternions(1000000); }, Answer::kRefused, {"limit"}},
         Hostile{"HalfAMillionQuaternions", [] { return WithQuaternions(500000); }, Answer::kLoads, {}}),
     HostileName);

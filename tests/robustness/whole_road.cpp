@@ -164,7 +164,10 @@ class Road {
     if (handle->dimData == nullptr) Violation("ExtractGenericParams lost the handle's tree");
     CheckRecord(record, intOut, doubleOut);
     outcome_.parameters = record != nullptr;
-    if (reported_ && record == nullptr) Violation("ExtractGenericParams gave no record for an extracted handle");
+    // A tree the record cannot be made from (too short a footprint, say) is refused with a report.
+    if (reported_ && record == nullptr && !reported) {
+      Violation("ExtractGenericParams gave neither a record nor a report for an extracted handle");
+    }
     ReleaseRecord(record);
   }
 
@@ -196,7 +199,8 @@ class Road {
       } else if (reported_ && !reported) {
         Violation("ExtractGenericParams loaded the tree but gave neither a record nor a report");
       }
-      if (consistent_ && outcome_.parametersFromBareHandle != outcome_.extracted) {
+      if (consistent_ && ((bare->dimData != nullptr) != outcome_.extracted ||
+                          outcome_.parametersFromBareHandle != outcome_.parameters)) {
         Violation("loading through ExtractGenericParams and through ExtractSensorMetaData disagree");
       }
       ReleaseRecord(record);
