@@ -1,9 +1,21 @@
 // Relative times of the orbit and attitude samples, from the time strings of a read tree.
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
 #include "import/host_text_narrowing.h"
 #include "import/time_references.h"
+
+namespace {
+
+// Fields within these bounds keep every day number and every relative time inside 32-bit integers.
+bool WithinCalendarArithmetic(const DimapTime& time) {
+  const auto within = [](int32_t value, int32_t bound) { return value >= -bound && value <= bound; };
+  return within(time.year, 10000) && within(time.month, 120000) && within(time.day, 1000000) &&
+         within(time.hour, 1000000) && within(time.minute, 1000000) && std::isfinite(time.seconds);
+}
+
+}  // namespace
 
 DimapTime ReadDimapTime(const ZkChar* text) {
   DimapTime time{};
@@ -12,6 +24,9 @@ DimapTime ReadDimapTime(const ZkChar* text) {
                       : zktxt_Text_sscanf(text, u"%d-%d-%dT%d:%d:%lf", &time.year, &time.month,
                                           &time.day, &time.hour, &time.minute, &time.seconds);
   if (fields != 6) throw std::runtime_error("Cannot read the time \"" + NarrowHostText(text) + "\"");
+  if (!WithinCalendarArithmetic(time)) {
+    throw std::runtime_error("The time \"" + NarrowHostText(text) + "\" is out of range");
+  }
   return time;
 }
 

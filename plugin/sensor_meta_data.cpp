@@ -28,6 +28,7 @@ SensorMetaData* ExtractSensorMetaData(const StringList& supportFiles, const ZkCh
                                       ReportSlot& slot) {
   SensorMetaDataOwner metaData(NewHostRecord<SensorMetaData>());
   metaData->imageFileName = zkstr_Duplicate(imageFileName);
+  if (metaData->imageFileName == nullptr) return nullptr;  // the heap refused the copy
   metaData->supportFileName = ChooseSupportFile(supportFiles, slot.Local());
   if (metaData->supportFileName == nullptr || metaData->supportFileName[0] == 0) return nullptr;
 

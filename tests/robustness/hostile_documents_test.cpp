@@ -26,9 +26,11 @@ const std::string& Pneo() {
   return bytes;
 }
 
-// The document with the text of the first <element> (attributes kept) replaced by text.
-std::string WithText(const std::string& document, const std::string& element, const std::string& text) {
-  const size_t open = document.find("<" + element);
+// The document with the text of the first <element> (attributes kept) after the first occurrence
+// of `after` replaced by text.
+std::string WithText(const std::string& document, const std::string& element, const std::string& text,
+                     const std::string& after = "") {
+  const size_t open = document.find("<" + element, document.find(after));
   const size_t start = document.find('>', open) + 1;
   const size_t end = document.find("</" + element + ">", start);
   if (open == std::string::npos || end == std::string::npos) throw std::logic_error("no element " + element);
@@ -215,8 +217,15 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"EphemerisTimeWithoutTime",
                 [] { return WithAfter(RealPhr(), "<Point>", "<TIME>2025-01-19</TIME>"); }, Answer::kRefused,
                 {"2025-01-19"}},
-        Hostile{"QuaternionTimeWithoutDate", [] { return WithText(Pneo(), "TIME", "10:47:56.0"); },
+        Hostile{"QuaternionTimeWithoutDate", [] { return WithText(Pneo(), "TIME", "10:47:56.0", "<Quaternion>"); },
                 Answer::kRefused, {"10:47:56.0"}},
+        // Found by the fuzz target of the whole road: day numbers and hour differences beyond 32 bits.
+        Hostile{"ReferenceYearBeyondTheCalendar",
+                [] { return WithText(RealPhr(), "START", "20246813-01-19T05:07:24.7242105Z"); }, Answer::kRefused,
+                {"20246813-01-19T05:07:24.7242105Z", "out of range"}},
+        Hostile{"QuaternionHourAtTheInt32Minimum",
+                [] { return WithText(Pneo(), "TIME", "2023-09-20T-2147483648:47:56.0Z", "<Quaternion>"); }, Answer::kRefused,
+                {"2023-09-20T-2147483648:47:56.0Z", "out of range"}},
         Hostile{"AMillionQuaternions", [] { return WithQuaternions(1000000); }, Answer::kRefused, {"limit"}},
         Hostile{"HalfAMillionQuaternions", [] { return WithQuaternions(500000); }, Answer::kLoads, {}}),
     HostileName);
