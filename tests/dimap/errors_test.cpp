@@ -158,7 +158,7 @@ TEST_F(DimapErrors, TruncatedXmlSaysTheDocumentIsCutShort) {
   // Cut inside the last closing tag, the parser sees a wrong name rather than an early end.
   const std::filesystem::path path = folder_.Write("cut.xml", whole.substr(0, whole.size() - 4));
   Contains(RuntimeErrorOf([&] { OpenAs(path, L"PHR_SENSOR"); }), "Start-end tags mismatch");
-  for (const std::string& bytes : {std::string(), std::string("\x01\x02 no XML here \xff", 18)}) {
+  for (const std::string& bytes : {std::string(), std::string("\x01\x02 no XML here \xff")}) {
     const std::filesystem::path none = folder_.Write("none.xml", bytes);
     const std::string message = RuntimeErrorOf([&] { OpenAs(none, L"PHR_SENSOR"); });
     Contains(message, "No document element found");
