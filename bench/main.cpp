@@ -30,19 +30,25 @@ int main(int argc, char** argv) {
   const BenchInputs inputs = BenchInputs::Prepare(sources);
   std::vector<std::string> notes = inputs.notes();
 
-  RegisterFloorBenchmarks(inputs.all());
-  RegisterDimapBenchmarks(inputs.all());
-  RegisterPeerBenchmarks(inputs.all(), PLEIADES_BENCH_PYTHON, std::string(PLEIADES_SOURCE_DIR) + "/bench/elementtree_peer.py");
   std::unique_ptr<PluginLibrary> plugin;
   try {
     plugin = std::make_unique<PluginLibrary>(PLEIADES_PLUGIN_PATH);
   } catch (const std::runtime_error& error) {
     notes.push_back(std::string("none of ours measured: ") + error.what());
   }
-  if (plugin) {
-    const std::vector<BenchInput> loadable = RegisterPluginBenchmarks(inputs.all(), *plugin, notes);
-    RegisterProbeBenchmarks(PLEIADES_PLUGIN_PATH, loadable);
+  // Every kind of one input before the next input: a ratio then compares runs made seconds apart,
+  // not minutes, which matters on a machine whose load changes.
+  const std::string peerScript = std::string(PLEIADES_SOURCE_DIR) + "/bench/elementtree_peer.py";
+  std::vector<BenchInput> loadable;
+  for (const BenchInput& input : inputs.all()) {
+    const std::vector<BenchInput> one{input};
+    RegisterFloorBenchmarks(one);
+    RegisterDimapBenchmarks(one);
+    RegisterPeerBenchmarks(one, PLEIADES_BENCH_PYTHON, peerScript);
+    if (!plugin) continue;
+    for (const BenchInput& loads : RegisterPluginBenchmarks(one, *plugin, notes)) loadable.push_back(loads);
   }
+  if (plugin) RegisterProbeBenchmarks(PLEIADES_PLUGIN_PATH, loadable);
 
   // Colours only on a terminal, so that a saved run reads cleanly.
   ClosingTableReporter reporter(isatty(STDOUT_FILENO) != 0);
