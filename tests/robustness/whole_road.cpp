@@ -168,7 +168,21 @@ class Road {
     if (reported_ && record == nullptr && !reported) {
       Violation("ExtractGenericParams gave neither a record nor a report for an extracted handle");
     }
+    if (record != nullptr) CheckRefill(handle, record);
     ReleaseRecord(record);
+  }
+
+  // The host passes the record back: it is refilled in place, or left complete when that fails.
+  void CheckRefill(SensorMetaData* handle, GenericParameters* record) {
+    int32_t intOut = -1;
+    double doubleOut = -1.0;
+    ErrorReport* err = Untouched();
+    GenericParameters* refilled = exports_.extractGenericParams(handle, record, 0, &intOut, &doubleOut, &err);
+    RequireCleared(&err, "ExtractGenericParams");
+    if (refilled != record) Violation("ExtractGenericParams did not give back the record passed to it");
+    if (reported_ && consistent_ && err != nullptr) Violation("ExtractGenericParams could not refill its own record");
+    TakeReport(&err);
+    CheckRecord(record, intOut, doubleOut);
   }
 
   // A handle the host made itself, with a support file but no tree: the export loads the tree.
