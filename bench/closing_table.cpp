@@ -31,6 +31,8 @@ const std::vector<Column> kKnownColumns = {
     {"BM_FreeSensorMetaData", "free", ""},
     {"BM_Road", "road", ""},
 };
+// Its work is done by the interpreter it starts.
+const std::string kOtherProcessKind = "BM_PythonElementTree";
 // Measured once in processes of their own; shown in sections of their own.
 const std::vector<std::string> kProbeKinds = {"BM_FirstProjLookup", "BM_RoadPeakMemory"};
 
@@ -80,7 +82,13 @@ void ClosingTableReporter::ReportRuns(const std::vector<Run>& runs) {
       result.error = run.error_message;
       continue;
     }
-    result.microseconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
+    // The CPU time of the calling thread, which other work on the machine does not stretch; the
+    // benchmark's own clock when it times a part of each iteration; the wall clock only for work
+    // that another process does.
+    const bool ownClock = run.run_name.time_type == "manual_time";
+    const bool otherProcess = kind == kOtherProcessKind;
+    const double perIteration = ownClock || otherProcess ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+    result.microseconds = perIteration / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
     for (const auto& [key, counter] : run.counters) result.counters[key] = counter.value;
   }
   ConsoleReporter::ReportRuns(runs);
@@ -128,7 +136,8 @@ void ClosingTableReporter::PrintClosingTable(std::ostream& out, const std::vecto
 
 void ClosingTableReporter::PrintTimes(std::ostream& out, const std::vector<std::string>& kinds) const {
   const std::vector<Column> columns = PresentColumns(kinds);
-  out << "\nTime per call, microseconds (wall clock; py-work is the script's own time without the interpreter's start)\n";
+  out << "\nTime per call, microseconds: CPU time of the calling thread; python: wall clock of the whole process;\n"
+      << "py-work: the script's own time without the interpreter's start\n";
   std::vector<std::string> headers{"KiB"};
   for (const Column& column : columns) headers.push_back(column.header);
   PrintRow(out, "input", headers);

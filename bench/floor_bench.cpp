@@ -2,10 +2,11 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
-#include <chrono>
 #include <fstream>
+#include <vector>
 
 #include "bench/registration.h"
+#include "bench/thread_cpu_clock.h"
 
 namespace {
 
@@ -27,21 +28,24 @@ void ReadFile(benchmark::State& state, const BenchInput& input) {
 
 // One parse of bytes already in memory, the way our DIMAP library parses: pugixml in place, in a
 // private copy of the bytes made outside the timing, with the document's release timed with it.
+// Small documents are parsed in batches of copies, so that reading the clock stays out of the result.
 void BareParse(benchmark::State& state, const BenchInput& input) {
   const std::string bytes = ReadWholeFile(input.document);
+  const std::size_t batch = TimedBatchSize(input.bytes);
+  std::vector<std::string> copies(batch);
   for (auto _ : state) {
-    std::string copy = bytes;
-    const auto start = std::chrono::steady_clock::now();
-    {
+    for (std::string& copy : copies) copy = bytes;
+    const double start = ThreadCpuSeconds();
+    for (std::string& copy : copies) {
       pugi::xml_document document;
       const pugi::xml_parse_result parsed = document.load_buffer_inplace(copy.data(), copy.size(), pugi::parse_default);
       if (!parsed) {
         state.SkipWithError(parsed.description());
-        break;
+        return;
       }
       benchmark::DoNotOptimize(document.first_child());
     }
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.SetIterationTime((ThreadCpuSeconds() - start) / static_cast<double>(batch));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.bytes));
 }
@@ -50,7 +54,7 @@ void BareParse(benchmark::State& state, const BenchInput& input) {
 
 void RegisterFloorBenchmarks(const std::vector<BenchInput>& inputs) {
   for (const BenchInput& input : inputs) {
-    benchmark::RegisterBenchmark(("BM_ReadFile/" + input.name).c_str(), ReadFile, input)->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_ReadFile/" + input.name).c_str(), ReadFile, input);
     benchmark::RegisterBenchmark(("BM_BareParse/" + input.name).c_str(), BareParse, input)->UseManualTime();
   }
 }

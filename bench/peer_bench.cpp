@@ -44,7 +44,7 @@ double ScriptSeconds(const std::string& output) {
 }
 
 // Each iteration starts the interpreter on the script, as a user's shell would; the time is the whole
-// process. The counter in_script_us is what the script measured inside itself (no interpreter start).
+// process, by the wall clock, since the work is not this thread's. The counter in_script_us is what the script measured inside itself (no interpreter start).
 void PythonElementTree(benchmark::State& state, const BenchInput& input, const std::string& python,
                        const std::string& script) {
   const std::vector<std::string> command{python, script, input.document.string()};
@@ -67,7 +67,7 @@ void PythonElementTree(benchmark::State& state, const BenchInput& input, const s
 void RegisterPeerBenchmarks(const std::vector<BenchInput>& inputs, const std::string& python,
                             const std::string& peerScript) {
   for (const BenchInput& input : inputs) {
-    benchmark::RegisterBenchmark(("BM_GdalParse/" + input.name).c_str(), GdalParse, input)->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_GdalParse/" + input.name).c_str(), GdalParse, input);
     benchmark::RegisterBenchmark(("BM_PythonElementTree/" + input.name).c_str(), PythonElementTree, input, python,
                                  peerScript)
         ->UseRealTime();

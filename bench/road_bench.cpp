@@ -1,19 +1,16 @@
 // Ours: each export of the real plug-in on each input, and the whole road of one scene.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "bench/plugin_library.h"
 #include "bench/registration.h"
+#include "bench/thread_cpu_clock.h"
 #include "host/toolkit/host_extras.h"
 #include "host/toolkit/toolkit_testing.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The support-file list of a scene, as the host holds it while it extracts.
 std::unique_ptr<StringList, void (*)(StringList*)> SupportFiles(const PluginLibrary& plugin, const SceneNames& scene) {
@@ -40,9 +37,9 @@ void IdentifySupportFiles(benchmark::State& state, const PluginLibrary* plugin, 
 void ExtractSensorMetaData(benchmark::State& state, const PluginLibrary* plugin, const SceneNames& scene) {
   const auto list = SupportFiles(*plugin, scene);
   for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
+    const double start = ThreadCpuSeconds();
     SensorMetaData* handle = plugin->extractSensorMetaData(list.get(), scene.image.c_str(), nullptr);
-    state.SetIterationTime(SecondsSince(start));
+    state.SetIterationTime(ThreadCpuSeconds() - start);
     if (handle == nullptr) {
       state.SkipWithError("extraction failed");
       break;
@@ -64,9 +61,9 @@ void ExtractGenericParams(benchmark::State& state, const PluginLibrary* plugin, 
   int32_t intOut = 0;
   double doubleOut = 0;
   for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
+    const double start = ThreadCpuSeconds();
     GenericParameters* parameters = plugin->extractGenericParams(handle.get(), nullptr, 0, &intOut, &doubleOut, nullptr);
-    state.SetIterationTime(SecondsSince(start));
+    state.SetIterationTime(ThreadCpuSeconds() - start);
     if (parameters == nullptr) {
       state.SkipWithError("generic parameters failed");
       break;
@@ -75,18 +72,24 @@ void ExtractGenericParams(benchmark::State& state, const PluginLibrary* plugin, 
   }
 }
 
-// Times the release only; each handle is extracted outside the timing.
-void FreeSensorMetaData(benchmark::State& state, const PluginLibrary* plugin, const SceneNames& scene) {
+// Times the release only: each iteration extracts a batch of handles outside the timing and releases
+// them inside it, and counts the mean, so that reading the clock stays out of a call of microseconds.
+void FreeSensorMetaData(benchmark::State& state, const PluginLibrary* plugin, const SceneNames& scene,
+                        std::uintmax_t documentBytes) {
   const auto list = SupportFiles(*plugin, scene);
+  std::vector<SensorMetaData*> handles(TimedBatchSize(documentBytes));
   for (auto _ : state) {
-    SensorMetaData* handle = plugin->extractSensorMetaData(list.get(), scene.image.c_str(), nullptr);
-    if (handle == nullptr) {
-      state.SkipWithError("extraction failed");
-      break;
+    for (std::size_t made = 0; made < handles.size(); ++made) {
+      handles[made] = plugin->extractSensorMetaData(list.get(), scene.image.c_str(), nullptr);
+      if (handles[made] == nullptr) {
+        for (std::size_t i = 0; i < made; ++i) plugin->freeSensorMetaData(handles[i], nullptr);
+        state.SkipWithError("extraction failed");
+        return;
+      }
     }
-    const Clock::time_point start = Clock::now();
-    plugin->freeSensorMetaData(handle, nullptr);
-    state.SetIterationTime(SecondsSince(start));
+    const double start = ThreadCpuSeconds();
+    for (SensorMetaData* handle : handles) plugin->freeSensorMetaData(handle, nullptr);
+    state.SetIterationTime((ThreadCpuSeconds() - start) / static_cast<double>(handles.size()));
   }
 }
 
@@ -122,8 +125,8 @@ std::vector<BenchInput> RegisterPluginBenchmarks(const std::vector<BenchInput>& 
     const auto add = [&](const char* kind, auto function) {
       return benchmark::RegisterBenchmark((std::string(kind) + "/" + input.name).c_str(), function, &plugin, scene);
     };
-    add("BM_IsFileValid", IsFileValid)->UseRealTime();
-    add("BM_IdentifySupportFiles", IdentifySupportFiles)->UseRealTime();
+    add("BM_IsFileValid", IsFileValid);
+    add("BM_IdentifySupportFiles", IdentifySupportFiles);
     // This first road also opens the coordinate-system database, so that no timed run below pays it.
     const std::string failure = TryRoad(plugin, scene);
     if (!failure.empty()) {
@@ -132,8 +135,13 @@ std::vector<BenchInput> RegisterPluginBenchmarks(const std::vector<BenchInput>& 
     }
     add("BM_ExtractSensorMetaData", ExtractSensorMetaData)->UseManualTime();
     add("BM_ExtractGenericParams", ExtractGenericParams)->UseManualTime();
-    add("BM_FreeSensorMetaData", FreeSensorMetaData)->UseManualTime();
-    add("BM_Road", Road)->UseRealTime();
+    // The extractions outside the timing cost some thirty times the releases inside it: a shorter
+    // timed total keeps the run short and still takes thousands of releases of a small document.
+    benchmark::RegisterBenchmark(("BM_FreeSensorMetaData/" + input.name).c_str(), FreeSensorMetaData, &plugin, scene,
+                                 input.bytes)
+        ->UseManualTime()
+        ->MinTime(0.005);
+    add("BM_Road", Road);
     loadable.push_back(input);
   }
   return loadable;
