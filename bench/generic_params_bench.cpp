@@ -8,7 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench/plugin_library.h"
+#include "bench/plugin_road.h"
+#include "host/program/plugin_results.h"
 #include "host/toolkit/host_extras.h"
 #include "tests/fixtures/dimap_fixture.h"
 #include "tests/fixtures/temp_folder.h"
@@ -18,7 +19,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The plug-in, loaded on first use; null (with why in *failure) when it cannot be loaded.
-const PluginLibrary* Plugin(std::string* failure) {
+const PluginExports* Plugin(std::string* failure) {
   static std::string error;
   static const std::unique_ptr<PluginLibrary> plugin = []() -> std::unique_ptr<PluginLibrary> {
     try {
@@ -29,13 +30,13 @@ const PluginLibrary* Plugin(std::string* failure) {
     }
   }();
   *failure = error;
-  return plugin.get();
+  return plugin ? &plugin->Exports() : nullptr;
 }
 
 // Each call fills a new record from the same loaded handle; the record is given back untimed.
 void ExtractGenericParamsOnList(benchmark::State& state, int quaternions) {
   std::string failure;
-  const PluginLibrary* plugin = Plugin(&failure);
+  const PluginExports* plugin = Plugin(&failure);
   if (plugin == nullptr) {
     state.SkipWithError(failure.c_str());
     return;

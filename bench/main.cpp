@@ -12,9 +12,9 @@
 
 #include "bench/bench_inputs.h"
 #include "bench/closing_table.h"
-#include "bench/plugin_library.h"
 #include "bench/probes.h"
 #include "bench/registration.h"
+#include "host/program/plugin_library.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--probe") == 0) return RunProbe(argc - 2, argv + 2);
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     RegisterDimapBenchmarks(one);
     RegisterPeerBenchmarks(one, PLEIADES_BENCH_PYTHON, peerScript);
     if (!plugin) continue;
-    for (const BenchInput& loads : RegisterPluginBenchmarks(one, *plugin, notes)) loadable.push_back(loads);
+    for (const BenchInput& loads : RegisterPluginBenchmarks(one, plugin->Exports(), notes)) loadable.push_back(loads);
   }
   if (plugin) RegisterProbeBenchmarks(PLEIADES_PLUGIN_PATH, loadable);
 

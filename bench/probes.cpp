@@ -13,7 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "bench/plugin_library.h"
+#include "bench/plugin_road.h"
 #include "bench/registration.h"
 #include "bench/subprocess.h"
 #include "host/toolkit/host_extras.h"
@@ -30,7 +30,7 @@ double MicrosecondsSince(Clock::time_point start) {
 void Print(const char* key, double value) { std::printf("%s %.3f\n", key, value); }
 
 // Extraction of one scene, released at once; the time of the extraction alone, in microseconds.
-double TimedExtraction(const PluginLibrary& plugin, const char* image) {
+double TimedExtraction(const PluginExports& plugin, const char* image) {
   const SceneNames scene(image);
   int32_t found = 0;
   StringList* list = plugin.identifySupportFiles(scene.image.c_str(), scene.directory.c_str(), &found, nullptr);
@@ -45,9 +45,9 @@ double TimedExtraction(const PluginLibrary& plugin, const char* image) {
 
 int FirstLookup(const char* pluginPath, const char* image, const char* otherImage) {
   const PluginLibrary plugin(pluginPath);
-  Print("first_extract_us", TimedExtraction(plugin, image));
-  Print("same_scene_again_us", TimedExtraction(plugin, image));
-  Print("other_scene_us", TimedExtraction(plugin, otherImage));
+  Print("first_extract_us", TimedExtraction(plugin.Exports(), image));
+  Print("same_scene_again_us", TimedExtraction(plugin.Exports(), image));
+  Print("other_scene_us", TimedExtraction(plugin.Exports(), otherImage));
   return 0;
 }
 
@@ -111,14 +111,14 @@ bool ResetResidentHighWaterMark() {
 int RoadPeak(const char* pluginPath, const char* smallImage, const char* image) {
   pugi::set_memory_management_functions(CountingAllocate, CountingDeallocate);
   const PluginLibrary plugin(pluginPath);
-  if (!RunRoad(plugin, SceneNames(smallImage)).empty()) return 1;
+  if (!RunRoad(plugin.Exports(), SceneNames(smallImage)).empty()) return 1;
   const bool reset = ResetResidentHighWaterMark();
   const double residentBefore = ProcessStatusKiB("VmRSS");
   const ZkHeapStats heapBefore = zkmsc_test_HeapStats();
   pugixmlPeak = pugixmlLive;
   const std::size_t pugixmlBefore = pugixmlLive;
   const Clock::time_point start = Clock::now();
-  if (!RunRoad(plugin, SceneNames(image)).empty()) return 1;
+  if (!RunRoad(plugin.Exports(), SceneNames(image)).empty()) return 1;
   Print("road_us", MicrosecondsSince(start));
   const ZkHeapStats heapAfter = zkmsc_test_HeapStats();
   // Without the reset the high-water mark may predate this road: then the growth is unknown (-1).

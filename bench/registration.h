@@ -24,8 +24,8 @@ void RegisterPeerBenchmarks(const std::vector<BenchInput>& inputs, const std::st
 // BM_ExtractSensorMetaData, BM_ExtractGenericParams, BM_FreeSensorMetaData and BM_Road. Each input is
 // first taken down the road once; one that the plug-in cannot load gets only the first two, and why goes
 // to notes. Returns the inputs that load.
-class PluginLibrary;
-std::vector<BenchInput> RegisterPluginBenchmarks(const std::vector<BenchInput>& inputs, const PluginLibrary& plugin,
+struct PluginExports;
+std::vector<BenchInput> RegisterPluginBenchmarks(const std::vector<BenchInput>& inputs, const PluginExports& plugin,
                                                  std::vector<std::string>& notes);
 
 // Once each, in fresh processes of this program: BM_FirstProjLookup (the first coordinate-system lookup

@@ -4,29 +4,30 @@
 #include <memory>
 #include <vector>
 
-#include "bench/plugin_library.h"
+#include "bench/plugin_road.h"
 #include "bench/registration.h"
 #include "bench/thread_cpu_clock.h"
+#include "host/program/plugin_results.h"
 #include "host/toolkit/host_extras.h"
 #include "host/toolkit/toolkit_testing.h"
 
 namespace {
 
 // The support-file list of a scene, as the host holds it while it extracts.
-std::unique_ptr<StringList, void (*)(StringList*)> SupportFiles(const PluginLibrary& plugin, const SceneNames& scene) {
+std::unique_ptr<StringList, void (*)(StringList*)> SupportFiles(const PluginExports& plugin, const SceneNames& scene) {
   int32_t found = 0;
   return {plugin.identifySupportFiles(scene.image.c_str(), scene.directory.c_str(), &found, nullptr),
           zkstr_StringListFree};
 }
 
-void IsFileValid(benchmark::State& state, const PluginLibrary* plugin, const SceneNames& scene) {
+void IsFileValid(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene) {
   int32_t valid = 0;
   for (auto _ : state) benchmark::DoNotOptimize(plugin->isFileValid(scene.image.c_str(), scene.directory.c_str(), &valid));
   if (valid != 1) state.SkipWithError("not valid");
 }
 
 // The host receives the list and gives it back, so both are timed.
-void IdentifySupportFiles(benchmark::State& state, const PluginLibrary* plugin, const SceneNames& scene) {
+void IdentifySupportFiles(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene) {
   for (auto _ : state) {
     auto list = SupportFiles(*plugin, scene);
     benchmark::DoNotOptimize(list.get());
@@ -34,7 +35,7 @@ void IdentifySupportFiles(benchmark::State& state, const PluginLibrary* plugin, 
 }
 
 // Times the extraction only; each handle is released outside the timing.
-void ExtractSensorMetaData(benchmark::State& state, const PluginLibrary* plugin, const SceneNames& scene) {
+void ExtractSensorMetaData(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene) {
   const auto list = SupportFiles(*plugin, scene);
   for (auto _ : state) {
     const double start = ThreadCpuSeconds();
@@ -49,7 +50,7 @@ void ExtractSensorMetaData(benchmark::State& state, const PluginLibrary* plugin,
 }
 
 // One handle, loaded once; each call fills a new record, which is given back outside the timing.
-void ExtractGenericParams(benchmark::State& state, const PluginLibrary* plugin, const SceneNames& scene) {
+void ExtractGenericParams(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene) {
   const auto list = SupportFiles(*plugin, scene);
   const auto release = [plugin](SensorMetaData* handle) { plugin->freeSensorMetaData(handle, nullptr); };
   const std::unique_ptr<SensorMetaData, decltype(release)> handle(
@@ -74,7 +75,7 @@ void ExtractGenericParams(benchmark::State& state, const PluginLibrary* plugin, 
 
 // Times the release only: each iteration extracts a batch of handles outside the timing and releases
 // them inside it, and counts the mean, so that reading the clock stays out of a call of microseconds.
-void FreeSensorMetaData(benchmark::State& state, const PluginLibrary* plugin, const SceneNames& scene,
+void FreeSensorMetaData(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene,
                         std::uintmax_t documentBytes) {
   const auto list = SupportFiles(*plugin, scene);
   std::vector<SensorMetaData*> handles(TimedBatchSize(documentBytes));
@@ -93,7 +94,7 @@ void FreeSensorMetaData(benchmark::State& state, const PluginLibrary* plugin, co
   }
 }
 
-void Road(benchmark::State& state, const PluginLibrary* plugin, const SceneNames& scene) {
+void Road(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene) {
   for (auto _ : state) {
     const std::string failure = RunRoad(*plugin, scene);
     if (!failure.empty()) {
@@ -107,7 +108,7 @@ void CollectLine(const char* utf8Line, void* lines) { static_cast<std::string*>(
 
 // Takes the scene down the road once. The loader prints the detailed cause of a failed load; it is
 // collected here instead of reaching the console. Returns "" or what failed.
-std::string TryRoad(const PluginLibrary& plugin, const SceneNames& scene) {
+std::string TryRoad(const PluginExports& plugin, const SceneNames& scene) {
   std::string printed;
   zkerr_test_SetPrintSink(CollectLine, &printed);
   std::string failure = RunRoad(plugin, scene);
@@ -117,7 +118,7 @@ std::string TryRoad(const PluginLibrary& plugin, const SceneNames& scene) {
 
 }  // namespace
 
-std::vector<BenchInput> RegisterPluginBenchmarks(const std::vector<BenchInput>& inputs, const PluginLibrary& plugin,
+std::vector<BenchInput> RegisterPluginBenchmarks(const std::vector<BenchInput>& inputs, const PluginExports& plugin,
                                                  std::vector<std::string>& notes) {
   std::vector<BenchInput> loadable;
   for (const BenchInput& input : inputs) {

@@ -11,9 +11,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const TempFolder scratch;
-  static const PluginExports exports{pleiadesIsFileValid, pleiadesIdentifySupportFiles,
-                                     pleiadesExtractSensorMetaData, pleiadesExtractGenericParams,
-                                     pleiadesFreeSensorMetaData};
+  static const PluginExports exports{.isFileValid = pleiadesIsFileValid,
+                                     .identifySupportFiles = pleiadesIdentifySupportFiles,
+                                     .extractSensorMetaData = pleiadesExtractSensorMetaData,
+                                     .extractGenericParams = pleiadesExtractGenericParams,
+                                     .freeSensorMetaData = pleiadesFreeSensorMetaData};
   scratch.Write("scene.xml", std::string_view(reinterpret_cast<const char*>(data), size));
   const RoadOutcome outcome = RunWholeRoad(exports, (scratch.Path() / "scene.tif").string());
   if (!outcome.violations.empty()) {

@@ -11,6 +11,7 @@
 
 #include "host/program/commands.h"
 #include "host/program/interruption.h"
+#include "host/program/default_plugin_path.h"
 #include "host/program/plugin_library.h"
 
 namespace {

@@ -1,9 +1,9 @@
-// The plug-in as the host sees it: a library loaded with dlopen and its eight exports found by name.
+// The plug-in as a host sees it: a library loaded with dlopen and its eight exports found by name.
+// Shared by the host program, the benchmarks and the tests that load the plug-in.
 #ifndef PLEIADES_HOST_PROGRAM_PLUGIN_LIBRARY_H
 #define PLEIADES_HOST_PROGRAM_PLUGIN_LIBRARY_H
 
 #include <filesystem>
-#include <optional>
 
 #include "plugin/entry_points.h"
 
@@ -34,9 +34,5 @@ class PluginLibrary {
   void* handle_ = nullptr;
   PluginExports exports_;
 };
-
-// Where the plug-in is when the user names none: beside the executable (an installed layout),
-// else the one this program was built with. In: the path of the running executable, if known.
-std::filesystem::path DefaultPluginPath(const std::optional<std::filesystem::path>& executable);
 
 #endif  // PLEIADES_HOST_PROGRAM_PLUGIN_LIBRARY_H

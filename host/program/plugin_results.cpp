@@ -1,7 +1,7 @@
 // The release of a generic-parameters record received from the plug-in.
 #include "host/program/plugin_results.h"
 
-void GenericParametersRelease::operator()(GenericParameters* parameters) const noexcept {
+void ReleaseGenericParameters(GenericParameters* parameters) noexcept {
   if (parameters == nullptr) return;
   zkmsc_HeapFree(parameters->date);
   zkmsc_HeapFree(parameters->lookAngleCoeffs);

@@ -25,9 +25,12 @@ struct ReportRelease {
 };
 using OwnedReport = std::unique_ptr<ErrorReport, ReportRelease>;
 
-// Gives back the record's date, look-angle coefficients and samples, then the record.
+// Gives back a record of pleiadesExtractGenericParams: its date, look-angle coefficients and samples,
+// then the record; null is ignored.
+void ReleaseGenericParameters(GenericParameters* parameters) noexcept;
+
 struct GenericParametersRelease {
-  void operator()(GenericParameters* parameters) const noexcept;
+  void operator()(GenericParameters* parameters) const noexcept { ReleaseGenericParameters(parameters); }
 };
 using OwnedParameters = std::unique_ptr<GenericParameters, GenericParametersRelease>;
 

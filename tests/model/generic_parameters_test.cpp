@@ -98,7 +98,7 @@ TEST(ExtractGenericParams, FillsEveryFieldOfANewRecord) {
   EXPECT_EQ(p->presetInt2, 5);
   ASSERT_EQ(p->sampleCount, 201);
   EXPECT_EQ(zkmsc_test_BlockSize(p->samples), 201 * sizeof(GenericSample));
-  ReleaseFilledRecord(p);
+  ReleaseGenericParameters(p);
 }
 
 TEST(ExtractGenericParams, SampleTimesSpanTheSceneWithTwoLinesBeforeAndOneAfter) {
@@ -111,7 +111,7 @@ TEST(ExtractGenericParams, SampleTimesSpanTheSceneWithTwoLinesBeforeAndOneAfter)
   EXPECT_NEAR(s[200].relTime, 0.0735 * 1235.0, 1e-12);
   const double step = 0.0735 * (1234.0 + 3.0) / 200.0;
   for (int k = 1; k < 201; ++k) EXPECT_NEAR(s[k].relTime - s[k - 1].relTime, step, 1e-12) << k;
-  ReleaseFilledRecord(call.result);
+  ReleaseGenericParameters(call.result);
 }
 
 TEST(ExtractGenericParams, SamplesHoldTheOrbitAtTheirTimes) {
@@ -128,7 +128,7 @@ TEST(ExtractGenericParams, SamplesHoldTheOrbitAtTheirTimes) {
     EXPECT_NEAR(s.velY, SceneTree::Velocity(1), 1e-9);
     EXPECT_NEAR(s.velZ, SceneTree::Velocity(2), 1e-9);
   }
-  ReleaseFilledRecord(call.result);
+  ReleaseGenericParameters(call.result);
 }
 
 // With attitudes (1, 0, 0, r·x), a turn about the third axis by θ = 2·atan(r·x), the angles are
@@ -149,7 +149,7 @@ TEST(ExtractGenericParams, ListedAttitudesAreInterpolatedAtTheSampleTimes) {
     SCOPED_TRACE(k);
     ExpectTurnAboutThirdAxis(call.result->samples[k], call.result->samples[k].relTime);
   }
-  ReleaseFilledRecord(call.result);
+  ReleaseGenericParameters(call.result);
 }
 
 TEST(ExtractGenericParams, PolynomialAttitudesAreEvaluatedOnSecondsOfDay) {
@@ -166,7 +166,7 @@ TEST(ExtractGenericParams, PolynomialAttitudesAreEvaluatedOnSecondsOfDay) {
     SCOPED_TRACE(k);
     ExpectTurnAboutThirdAxis(s, ((s.relTime + 37230.5) - offset) / scale);
   }
-  ReleaseFilledRecord(call.result);
+  ReleaseGenericParameters(call.result);
 }
 
 TEST(ExtractGenericParams, PolynomialsUseAllSixCoefficientsWhateverTheirOrder) {
@@ -180,7 +180,7 @@ TEST(ExtractGenericParams, PolynomialsUseAllSixCoefficientsWhateverTheirOrder) {
   const GenericSample& last = call.result->samples[200];
   const double u = last.relTime;
   EXPECT_NEAR(last.angle3, std::numbers::pi / 2 - 2.0 * std::atan(0.5 * std::pow(u, 5)), 1e-12);
-  ReleaseFilledRecord(call.result);
+  ReleaseGenericParameters(call.result);
 }
 
 TEST(ExtractGenericParams, DateTextAndSecondsOfDay) {
@@ -204,7 +204,7 @@ TEST(ExtractGenericParams, DateTextAndSecondsOfDay) {
     EXPECT_EQ(zktxt::ToUtf8(call.result->date), c.date);
     EXPECT_EQ(call.result->dateLength, c.dateLength);
     EXPECT_EQ(call.result->referenceSecondsOfDay, c.secondsOfDay);
-    ReleaseFilledRecord(call.result);
+    ReleaseGenericParameters(call.result);
   }
 }
 
@@ -240,7 +240,7 @@ TEST(ExtractGenericParams, FocalLengthRule) {
     EXPECT_NEAR(call.result->pixelSize, c.expectedPixelSize, 1e-15);
     EXPECT_EQ(call.result->pixelToFocalPlane[0], call.result->pixelSize);
     EXPECT_EQ(call.result->pixelToFocalPlane[4], -call.result->pixelSize);
-    ReleaseFilledRecord(call.result);
+    ReleaseGenericParameters(call.result);
   }
 }
 
@@ -253,7 +253,7 @@ TEST(ExtractGenericParams, TransformFollowsTheTruncatedImageSize) {
   Call call(tree.Handle(), nullptr);
   const double expected[6] = {0.052, 0.0, -0.052 * 640.0 / 2.0, 0.0, -0.052, 0.052 * 480.0 / 2.0};
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(call.result->pixelToFocalPlane[i], expected[i], 1e-12) << i;
-  ReleaseFilledRecord(call.result);
+  ReleaseGenericParameters(call.result);
 }
 
 TEST(ExtractGenericParams, RefillKeepsPresetsAndLeavesOneOfEachBlock) {
@@ -286,7 +286,7 @@ TEST(ExtractGenericParams, RefillKeepsPresetsAndLeavesOneOfEachBlock) {
       if (round == 0) liveAfterFirst = live;
       EXPECT_EQ(live, liveAfterFirst);
     }
-    ReleaseFilledRecord(record);
+    ReleaseGenericParameters(record);
   }
   EXPECT_EQ(zkmsc_test_HeapStats().liveBlocks, before.liveBlocks);
 }
@@ -305,7 +305,7 @@ TEST(ExtractGenericParams, NoHandleOrNoSupportFileGivesNullAndNoReport) {
   EXPECT_EQ(noName.result, nullptr);
   EXPECT_EQ(noName.report, nullptr);
   EXPECT_EQ(record->sampleCount, 0);
-  ReleaseFilledRecord(record);
+  ReleaseGenericParameters(record);
 }
 
 // Runs a call that must fail; checks that it returns parameters as passed, leaves a passed record
@@ -327,7 +327,7 @@ void ExpectFailedCall(SensorMetaData* handle, bool refill, const std::string& me
       EXPECT_EQ(std::memcmp(&copy, record, sizeof copy), 0);
     }
   }
-  ReleaseFilledRecord(record);
+  ReleaseGenericParameters(record);
   EXPECT_EQ(zkmsc_test_HeapStats().liveBlocks, liveBefore);
 }
 
@@ -390,7 +390,7 @@ TEST(ExtractGenericParams, EveryRefusedHeapBlockFailsTheCallCleanly) {
         succeeded = true;
         ASSERT_NE(call.result, nullptr);
         EXPECT_EQ(call.report, nullptr);
-        ReleaseFilledRecord(call.result);
+        ReleaseGenericParameters(call.result);
         continue;
       }
       EXPECT_EQ(call.result, record);
@@ -400,7 +400,7 @@ TEST(ExtractGenericParams, EveryRefusedHeapBlockFailsTheCallCleanly) {
       EXPECT_EQ(std::memcmp(&copy, record, sizeof copy), 0);
     }
       zkerr_DeleteErrorReportEx(&call.report);
-      ReleaseFilledRecord(record);
+      ReleaseGenericParameters(record);
       EXPECT_EQ(zkmsc_test_HeapStats().liveBlocks, before.liveBlocks);
     }
     EXPECT_TRUE(succeeded);
@@ -414,7 +414,7 @@ TEST(ExtractGenericParams, RecordTheLibraryCannotCreateFailsTheCall) {
   ZkHeapStats before = zkmsc_test_HeapStats();
   Call good(tree.Handle(), nullptr);
   const int64_t blocks = zkmsc_test_HeapStats().allocations - before.allocations;
-  ReleaseFilledRecord(good.result);
+  ReleaseGenericParameters(good.result);
 
   before = zkmsc_test_HeapStats();
   zkmsc_test_FailAllocation(blocks);
@@ -466,7 +466,7 @@ TEST(PleiadesExtractGenericParams, ClearsTheReportSlotAndFillsTheRecord) {
   EXPECT_EQ(doubleOut, 0.0);
   EXPECT_EQ(p->sampleCount, 201);
   EXPECT_EQ(zktxt::ToUtf8(p->date), "2013:3:14");
-  ReleaseFilledRecord(p);
+  ReleaseGenericParameters(p);
 
   // Without a report slot a failure is still a clean failure.
   tree.SetVertexCount(2);

@@ -1,21 +1,13 @@
 // What the model tests hold as the host does: a handle before its first load, and the records the
-// assembly hands over.
+// assembly hands over (given back with ReleaseGenericParameters, as the host gives them back).
 #ifndef PLEIADES_TESTS_MODEL_HOST_RECORDS_H
 #define PLEIADES_TESTS_MODEL_HOST_RECORDS_H
 
 #include <filesystem>
 
+#include "host/program/plugin_results.h"
 #include "plugin/entry_points.h"
 #include "tests/fixtures/temp_folder.h"
-
-// Gives back a record the assembly filled, with its date, coefficients and samples; null is ignored.
-inline void ReleaseFilledRecord(GenericParameters* record) {
-  if (record == nullptr) return;
-  zkmsc_HeapFree(record->date);
-  zkmsc_HeapFree(record->lookAngleCoeffs);
-  zkmsc_HeapFree(record->samples);
-  zkmsc_HeapFree(record);
-}
 
 // A handle on the host heap with the image and support-file names and no tree yet, released with
 // everything below it by pleiadesFreeSensorMetaData.

@@ -69,7 +69,7 @@ TEST_F(ListedAttitudeDocument, RecordFields) {
   const double coefficients[7] = {1.0, 126.16379675, 1.0 - 0.0090335 / 0.013, 0.0, 1.073631475, 1.2905e-04 / 0.013,
                                   0.0};
   for (int i = 0; i < 7; ++i) EXPECT_NEAR(p->lookAngleCoeffs[i], coefficients[i], 1e-9) << i;
-  ReleaseFilledRecord(p);
+  ReleaseGenericParameters(p);
 }
 
 TEST_F(ListedAttitudeDocument, SamplesFollowTheListAndTheEphemeris) {
@@ -94,7 +94,7 @@ TEST_F(ListedAttitudeDocument, SamplesFollowTheListAndTheEphemeris) {
     EXPECT_NEAR(s.angle2, angle2, 1e-12);
     EXPECT_NEAR(s.angle3, angle3, 1e-12);
   }
-  ReleaseFilledRecord(p);
+  ReleaseGenericParameters(p);
 }
 
 }  // namespace

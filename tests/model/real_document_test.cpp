@@ -87,7 +87,7 @@ TEST(RealPhrDocument, RecordOfAPolynomialAttitudeScene) {
   for (int i = 0; i < 7; ++i) EXPECT_NEAR(p->lookAngleCoeffs[i], coefficients[i], 1e-9) << i;
   EXPECT_EQ(p->samples[0].relTime, -2.0 * p->linePeriod);
   EXPECT_NEAR(p->samples[200].relTime, p->linePeriod * 15873.0, 1e-12);
-  ReleaseFilledRecord(p);
+  ReleaseGenericParameters(p);
 }
 
 TEST(RealPhrDocument, LoadsTheTreeOnceAndKeepsIt) {
@@ -102,7 +102,7 @@ TEST(RealPhrDocument, LoadsTheTreeOnceAndKeepsIt) {
     EXPECT_EQ(scene.Get()->dimData, loaded);
     EXPECT_EQ(zkmsc_test_HeapStats().liveBlocks, live);
   }
-  ReleaseFilledRecord(p);
+  ReleaseGenericParameters(p);
 }
 
 class EveryPhrDocument : public testing::TestWithParam<fs::path> {};
@@ -126,7 +126,7 @@ TEST_P(EveryPhrDocument, EphemerisGivesEachPointAtItsOwnTime) {
     EXPECT_EQ(query.velY, point.velY);
     EXPECT_EQ(query.velZ, point.velZ);
   }
-  ReleaseFilledRecord(p);
+  ReleaseGenericParameters(p);
 }
 
 TEST_P(EveryPhrDocument, SamplesAreSmooth) {
@@ -155,7 +155,7 @@ TEST_P(EveryPhrDocument, SamplesAreSmooth) {
   EXPECT_GT(smallestMove, 1.0);
   EXPECT_LT(largestBend, 1e-4 * smallestMove);
   EXPECT_LT(largestTurnBend, 1e-7);
-  ReleaseFilledRecord(p);
+  ReleaseGenericParameters(p);
 }
 
 TEST_P(EveryPhrDocument, NoJumpWhereTheWindowMoves) {
@@ -184,7 +184,7 @@ TEST_P(EveryPhrDocument, NoJumpWhereTheWindowMoves) {
     EXPECT_NEAR(after.velY, 2.0 * before.velY - farBefore.velY, 1e-5);
     EXPECT_NEAR(after.velZ, 2.0 * before.velZ - farBefore.velZ, 1e-5);
   }
-  ReleaseFilledRecord(p);
+  ReleaseGenericParameters(p);
 }
 
 INSTANTIATE_TEST_SUITE_P(RealPhr, EveryPhrDocument, testing::ValuesIn(PhrDocuments()),

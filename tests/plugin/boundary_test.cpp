@@ -1,13 +1,13 @@
 // The plug-in as the host sees it: the shared library, loaded and unloaded by name.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
-#include "plugin/entry_points.h"
+#include "host/program/plugin_library.h"
 #include "tests/fixtures/heap_accounting.h"
 
 namespace {
@@ -43,31 +43,11 @@ TEST(PluginLibrary, ExportsTheEntryPointsAndNothingElse) {
   }
 }
 
-class LoadedPlugin {
- public:
-  LoadedPlugin() : handle_(::dlopen(PLEIADES_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL)) {}
-  ~LoadedPlugin() {
-    if (handle_ != nullptr) ::dlclose(handle_);
-  }
-  LoadedPlugin(const LoadedPlugin&) = delete;
-  LoadedPlugin& operator=(const LoadedPlugin&) = delete;
-  bool Loaded() const { return handle_ != nullptr; }
-  template <typename Function>
-  Function Resolve(const char* name) const {
-    return reinterpret_cast<Function>(::dlsym(handle_, name));
-  }
-
- private:
-  void* handle_;
-};
-
 TEST(PluginLibrary, NamesItselfInAFreshStringEachCall) {
-  const LoadedPlugin plugin;
-  ASSERT_TRUE(plugin.Loaded()) << ::dlerror();
-  auto query = plugin.Resolve<PleiadesQueryDLLInstanceFn>("pleiadesQueryDLLInstance");
-  auto unicode = plugin.Resolve<PleiadesInstanceSupportsUnicodeFn>("pleiadesInstanceSupportsUnicode");
-  ASSERT_NE(query, nullptr);
-  ASSERT_NE(unicode, nullptr);
+  std::optional<PluginLibrary> plugin;
+  ASSERT_NO_THROW(plugin.emplace(PLEIADES_PLUGIN_PATH));
+  const PleiadesQueryDLLInstanceFn query = plugin->Exports().queryDLLInstance;
+  const PleiadesInstanceSupportsUnicodeFn unicode = plugin->Exports().instanceSupportsUnicode;
   ZkChar* first = nullptr;
   ZkChar* second = nullptr;
   query(&first);
@@ -86,12 +66,10 @@ TEST(PluginLibrary, NamesItselfInAFreshStringEachCall) {
 TEST(PluginLibrary, LoadsAndUnloadsRepeatedlyWithoutLeaking) {
   const HeapDelta heap;
   for (int round = 0; round < 20; ++round) {
-    const LoadedPlugin plugin;
-    ASSERT_TRUE(plugin.Loaded()) << ::dlerror();
-    auto query = plugin.Resolve<PleiadesQueryDLLInstanceFn>("pleiadesQueryDLLInstance");
-    ASSERT_NE(query, nullptr);
+    std::optional<PluginLibrary> plugin;
+    ASSERT_NO_THROW(plugin.emplace(PLEIADES_PLUGIN_PATH));
     ZkChar* name = nullptr;
-    query(&name);
+    plugin->Exports().queryDLLInstance(&name);
     zkmsc_HeapFree(name);
   }
   EXPECT_EQ(heap.LiveBlocks(), 0);

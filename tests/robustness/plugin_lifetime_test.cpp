@@ -17,9 +17,9 @@ TEST(PluginLifetime, AThousandLoadsAndUnloadsLeaveNothingBehind) {
   const int64_t liveBefore = zkmsc_test_HeapStats().liveBlocks;
   for (int life = 0; life < 1000; ++life) {
     {
-      const LoadedPlugin plugin(PLEIADES_PLUGIN_PATH);
+      const PluginLibrary plugin(PLEIADES_PLUGIN_PATH);
       ZkChar* name = nullptr;
-      plugin.QueryInstance()(&name);
+      plugin.Exports().queryDLLInstance(&name);
       ASSERT_NE(name, nullptr) << "life " << life;
       zkmsc_HeapFree(name);
       if (life % 100 == 0) {

@@ -6,8 +6,8 @@
 
 #include "tests/fixtures/temp_folder.h"
 
-const LoadedPlugin& Plugin() {
-  static const LoadedPlugin plugin(PLEIADES_PLUGIN_PATH);
+const PluginLibrary& Plugin() {
+  static const PluginLibrary plugin(PLEIADES_PLUGIN_PATH);
   return plugin;
 }
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "tests/robustness/loaded_plugin.h"
+#include "host/program/plugin_library.h"
 #include "tests/robustness/whole_road.h"
 
 // The plug-in of this build, loaded on first use and kept for the rest of the program.
-const LoadedPlugin& Plugin();
+const PluginLibrary& Plugin();
 
 // A full, cropped PHR_SENSOR document of the ground segment (read from the shared folder).
 std::filesystem::path RealPhrDocument();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "host/program/plugin_results.h"
 #include "host/toolkit/host_extras.h"
 #include "host/toolkit/toolkit_testing.h"
 
@@ -35,15 +36,6 @@ std::vector<std::string> TakeReport(ErrorReport** slot) {
   }
   zkerr_DeleteErrorReportEx(slot);
   return messages;
-}
-
-// Gives back a record the plug-in handed over, with what hangs on it, as a host does.
-void ReleaseRecord(GenericParameters* record) {
-  if (record == nullptr) return;
-  zkmsc_HeapFree(record->date);
-  zkmsc_HeapFree(record->lookAngleCoeffs);
-  zkmsc_HeapFree(record->samples);
-  zkmsc_HeapFree(record);
 }
 
 class Road {
@@ -169,7 +161,7 @@ class Road {
       Violation("ExtractGenericParams gave neither a record nor a report for an extracted handle");
     }
     if (record != nullptr) CheckRefill(handle, record);
-    ReleaseRecord(record);
+    ReleaseGenericParameters(record);
   }
 
   // The host passes the record back: it is refilled in place, or left complete when that fails.
@@ -217,7 +209,7 @@ class Road {
                           outcome_.parametersFromBareHandle != outcome_.parameters)) {
         Violation("loading through ExtractGenericParams and through ExtractSensorMetaData disagree");
       }
-      ReleaseRecord(record);
+      ReleaseGenericParameters(record);
     }
     exports_.freeSensorMetaData(bare, nullptr);
   }

@@ -9,16 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/entry_points.h"
-
-// The exports the road calls, resolved by whoever loaded the plug-in.
-struct PluginExports {
-  PleiadesIsFileValidFn isFileValid = nullptr;
-  PleiadesIdentifySupportFilesFn identifySupportFiles = nullptr;
-  PleiadesExtractSensorMetaDataFn extractSensorMetaData = nullptr;
-  PleiadesExtractGenericParamsFn extractGenericParams = nullptr;
-  PleiadesFreeSensorMetaDataFn freeSensorMetaData = nullptr;
-};
+#include "host/program/plugin_library.h"
 
 struct RoadOutcome {
   int32_t valid = -1;                       // what pleiadesIsFileValid said
@@ -42,6 +33,8 @@ enum class InjectedFault {
 
 // Runs the road for the image imageUtf8, whose support file the caller has written beside it,
 // capturing the report printer's lines for the duration of the call.
+// Of exports, the road calls those of validity, identification, extraction, generic parameters and
+// release; the others may be null.
 RoadOutcome RunWholeRoad(const PluginExports& exports, const std::string& imageUtf8,
                          InjectedFault fault = InjectedFault::kNone);
 
