@@ -19,7 +19,9 @@ const ZkChar* SkipBlanks(const ZkChar* text) {
 }
 
 // The characters at a number that can belong to it, as ASCII, so from_chars can read them.
-// Fixed room (far beyond the longest double written out) keeps reading free of allocation.
+// Fixed room (far beyond the longest double written out) keeps reading free of allocation; only
+// the first size_ characters are ever read, so the room is left uninitialised (it is filled once per
+// number read, and clearing it each time cost more than the reading itself).
 class NumberCandidate {
  public:
   explicit NumberCandidate(const ZkChar* text) {
@@ -34,7 +36,7 @@ class NumberCandidate {
   std::string_view View() const { return {ascii_.data(), size_}; }
 
  private:
-  std::array<char, 800> ascii_{};
+  std::array<char, 800> ascii_;
   size_t size_ = 0;
 };
 
