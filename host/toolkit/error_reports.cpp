@@ -2,13 +2,12 @@
 // line per report, outermost first, and released as a whole.
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <new>
 #include <string>
 
 #include "host/toolkit/host_extras.h"
+#include "host/toolkit/line_sink.h"
 #include "host/toolkit/toolkit_report.h"
-#include "host/toolkit/toolkit_testing.h"
 
 struct ErrorReport {
   std::u16string function;
@@ -20,14 +19,8 @@ struct ErrorReport {
 
 namespace {
 
-struct PrintSink {
-  std::mutex mutex;
-  ZkLineSink sink = nullptr;
-  void* context = nullptr;
-};
-
-PrintSink& Sink() {
-  static PrintSink sink;
+zktoolkit::LineSinkSlot& Sink() {
+  static zktoolkit::LineSinkSlot sink;
   return sink;
 }
 
@@ -75,16 +68,10 @@ extern "C" ErrorReport* zkerr_CreateErrorReport(const ZkChar* functionName, int3
 }
 
 extern "C" void zkerr_PrintErrorReport(const ErrorReport* report, int32_t, int32_t indent) {
-  PrintSink& sink = Sink();
-  std::lock_guard lock(sink.mutex);
   try {
     for (const ErrorReport* r = report; r != nullptr; r = r->previous) {
       const std::string line = ReportLine(*r, r == report, indent);
-      if (sink.sink != nullptr) {
-        sink.sink(line.c_str(), sink.context);
-      } else {
-        std::fprintf(stderr, "%s\n", line.c_str());
-      }
+      if (!Sink().Deliver(line.c_str())) std::fprintf(stderr, "%s\n", line.c_str());
     }
   } catch (const std::bad_alloc&) {
     std::fputs("error: (report could not be printed: out of memory)\n", stderr);
@@ -121,8 +108,5 @@ extern "C" const ErrorReport* zkerr_ReportPrevious(const ErrorReport* report) {
 }
 
 extern "C" void zkerr_test_SetPrintSink(ZkLineSink sink, void* context) {
-  PrintSink& state = Sink();
-  std::lock_guard lock(state.mutex);
-  state.sink = sink;
-  state.context = context;
+  Sink().Set(sink, context);
 }

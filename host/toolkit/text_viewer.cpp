@@ -10,15 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/toolkit/host_extras.h"
+#include "host/toolkit/line_sink.h"
 #include "host/toolkit/toolkit_report.h"
-#include "host/toolkit/toolkit_testing.h"
 
 extern char** environ;
 
@@ -26,14 +25,8 @@ namespace {
 
 const ZkChar kFunction[] = u"LpView";
 
-struct ViewSink {
-  std::mutex mutex;
-  ZkLineSink sink = nullptr;
-  void* context = nullptr;
-};
-
-ViewSink& Sink() {
-  static ViewSink sink;
+zktoolkit::LineSinkSlot& Sink() {
+  static zktoolkit::LineSinkSlot sink;
   return sink;
 }
 
@@ -99,14 +92,7 @@ extern "C" int32_t zkqvw_LpView(const ZkChar* fileName, int32_t, ErrorReport** e
   }
   try {
     const std::string name = zktxt::ToUtf8(fileName);
-    {
-      ViewSink& sink = Sink();
-      std::lock_guard lock(sink.mutex);
-      if (sink.sink != nullptr) {
-        sink.sink(name.c_str(), sink.context);
-        return 1;
-      }
-    }
+    if (Sink().Deliver(name.c_str())) return 1;
     return Show(name, err);
   } catch (const std::bad_alloc&) {
     zktoolkit::Report(err, kFunction, __LINE__, u"Not enough memory to show a file.");
@@ -115,8 +101,5 @@ extern "C" int32_t zkqvw_LpView(const ZkChar* fileName, int32_t, ErrorReport** e
 }
 
 extern "C" void zkqvw_test_SetViewSink(ZkLineSink sink, void* context) {
-  ViewSink& state = Sink();
-  std::lock_guard lock(state.mutex);
-  state.sink = sink;
-  state.context = context;
+  Sink().Set(sink, context);
 }
