@@ -93,9 +93,11 @@ BenchInputs BenchInputs::Prepare(const InputSources& sources) {
 
   for (const std::string sensor : {"phr", "pneo"}) {
     const auto delivered = SortedFiles(sources.realDocuments / sensor, [](const fs::path& file) {
-      return file.filename().string().find("DIM_") != std::string::npos && Lowercase(file.extension().string()) == ".xml";
+      return file.filename().string().find("DIM_") != std::string::npos &&
+             Lowercase(file.extension().string()) == ".xml";
     });
-    if (delivered.empty()) set.notes_.push_back("no delivered documents in " + (sources.realDocuments / sensor).string());
+    if (delivered.empty())
+      set.notes_.push_back("no delivered documents in " + (sources.realDocuments / sensor).string());
     for (const fs::path& document : delivered) set.Add(DeliveredName(sensor, document), document);
   }
 
@@ -124,8 +126,8 @@ BenchInputs BenchInputs::Prepare(const InputSources& sources) {
     const std::string name = "sim_q" + std::to_string(count);
     const fs::path out = set.folder_ / ("simulated_" + name);
     fs::create_directories(out);
-    const ProcessResult run = RunProcess({sources.simulator, "--sensor", "pneo", "--quaternions",
-                                          std::to_string(count), "--out", out.string()});
+    const ProcessResult run = RunProcess(
+        {sources.simulator, "--sensor", "pneo", "--quaternions", std::to_string(count), "--out", out.string()});
     const auto written = SortedFiles(out, [](const fs::path& file) { return file.extension() == ".xml"; });
     if (run.exitCode != 0 || written.size() != 1) {
       set.notes_.push_back("pleiades-simulate did not write one document for " + name);

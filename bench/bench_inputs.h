@@ -10,10 +10,10 @@
 #include <vector>
 
 struct BenchInput {
-  std::string name;                 // the <input> of every BM_<Kind>/<input>
-  std::filesystem::path document;   // <folder>/<name>.xml
-  std::filesystem::path image;      // <folder>/<name>.tif, empty
-  std::uintmax_t bytes = 0;         // size of the document
+  std::string name;                // the <input> of every BM_<Kind>/<input>
+  std::filesystem::path document;  // <folder>/<name>.xml
+  std::filesystem::path image;     // <folder>/<name>.tif, empty
+  std::uintmax_t bytes = 0;        // size of the document
 };
 
 struct InputSources {

@@ -144,7 +144,8 @@ void ClosingTableReporter::PrintTimes(std::ostream& out, const std::vector<std::
   for (const std::string& input : inputs_) {
     // The document's size, from the bytes the bare parse went through per second.
     const Result* parse = Find("BM_BareParse", input);
-    const auto rate = parse == nullptr ? std::map<std::string, double>::const_iterator{} : parse->counters.find("bytes_per_second");
+    const auto rate =
+        parse == nullptr ? std::map<std::string, double>::const_iterator{} : parse->counters.find("bytes_per_second");
     std::vector<std::string> cells{parse == nullptr || rate == parse->counters.end()
                                        ? "-"
                                        : Cell(rate->second * parse->microseconds * 1e-6 / 1024.0, 1)};
@@ -233,7 +234,8 @@ void ClosingTableReporter::PrintTargets(std::ostream& out) const {
       out << "not measured\n";
       return;
     }
-    out << "met on " << met << " of " << measured << " inputs" << (misses.empty() ? "" : "; missed on:" + misses) << '\n';
+    out << "met on " << met << " of " << measured << " inputs" << (misses.empty() ? "" : "; missed on:" + misses)
+        << '\n';
   };
   ratioTarget("BM_IsFileValid", "pleiadesIsFileValid", 1.2);
   ratioTarget("BM_Road", "whole road", 2.5);
@@ -292,9 +294,10 @@ void ClosingTableReporter::PrintProbes(std::ostream& out) const {
         out << "\nPeak memory of the whole road (" << kind << "/" << input << ", a fresh process, after one road on "
             << "the smallest input)\n"
             << "  document " << counter(result, "document_kib") << " KiB; resident set peak grew by "
-            << counter(result, "peak_rss_growth_kib") << " KiB; host heap peak " << counter(result, "host_heap_peak_kib")
-            << " KiB; pugixml peak " << counter(result, "pugixml_peak_kib") << " KiB; host heap blocks left after the road "
-            << counter(result, "host_heap_left_blocks") << "; road " << Cell(result.microseconds, 1) << " us\n";
+            << counter(result, "peak_rss_growth_kib") << " KiB; host heap peak "
+            << counter(result, "host_heap_peak_kib") << " KiB; pugixml peak " << counter(result, "pugixml_peak_kib")
+            << " KiB; host heap blocks left after the road " << counter(result, "host_heap_left_blocks") << "; road "
+            << Cell(result.microseconds, 1) << " us\n";
       }
     }
   }

@@ -13,8 +13,7 @@
 
 class ClosingTableReporter : public benchmark::ConsoleReporter {
  public:
-  explicit ClosingTableReporter(bool colour)
-      : ConsoleReporter(colour ? OO_ColorTabular : OO_Tabular) {}
+  explicit ClosingTableReporter(bool colour) : ConsoleReporter(colour ? OO_ColorTabular : OO_Tabular) {}
 
   // Keeps each finished run by kind and input (from its name BM_<Kind>/<input>; the median when the
   // benchmark is repeated), then prints it as the console reporter does.
@@ -25,9 +24,9 @@ class ClosingTableReporter : public benchmark::ConsoleReporter {
 
  private:
   struct Result {
-    double microseconds = 0;                   // wall-clock (or manual) time per iteration
+    double microseconds = 0;  // wall-clock (or manual) time per iteration
     std::map<std::string, double> counters;
-    std::string error;                         // set when the run was skipped with an error
+    std::string error;  // set when the run was skipped with an error
   };
   const Result* Find(const std::string& kind, const std::string& input) const;
   void PrintTimes(std::ostream& out, const std::vector<std::string>& kinds) const;
@@ -35,8 +34,8 @@ class ClosingTableReporter : public benchmark::ConsoleReporter {
   void PrintTargets(std::ostream& out) const;
   void PrintProbes(std::ostream& out) const;
 
-  std::vector<std::string> inputs_;  // in the order they were first reported
-  std::vector<std::string> kinds_;   // likewise
+  std::vector<std::string> inputs_;                               // in the order they were first reported
+  std::vector<std::string> kinds_;                                // likewise
   std::map<std::string, std::map<std::string, Result>> results_;  // kind -> input -> result
 };
 

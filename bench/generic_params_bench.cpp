@@ -59,7 +59,8 @@ void ExtractGenericParamsOnList(benchmark::State& state, int quaternions) {
   double doubleOut = 0.0;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    GenericParameters* parameters = plugin->extractGenericParams(handle.get(), nullptr, 0, &intOut, &doubleOut, nullptr);
+    GenericParameters* parameters =
+        plugin->extractGenericParams(handle.get(), nullptr, 0, &intOut, &doubleOut, nullptr);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     if (parameters == nullptr) {
       state.SkipWithError("generic parameters failed");

@@ -44,7 +44,8 @@ double ScriptSeconds(const std::string& output) {
 }
 
 // Each iteration starts the interpreter on the script, as a user's shell would; the time is the whole
-// process, by the wall clock, since the work is not this thread's. The counter in_script_us is what the script measured inside itself (no interpreter start).
+// process, by the wall clock, since the work is not this thread's. The counter in_script_us is what the script measured
+// inside itself (no interpreter start).
 void PythonElementTree(benchmark::State& state, const BenchInput& input, const std::string& python,
                        const std::string& script) {
   const std::vector<std::string> command{python, script, input.document.string()};
@@ -58,8 +59,8 @@ void PythonElementTree(benchmark::State& state, const BenchInput& input, const s
     }
     inScript += seconds;
   }
-  state.counters["in_script_us"] =
-      benchmark::Counter(inScript * 1e6 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
+  state.counters["in_script_us"] = benchmark::Counter(
+      inScript * 1e6 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)));
 }
 
 }  // namespace

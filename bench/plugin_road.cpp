@@ -27,7 +27,8 @@ std::string RunRoad(const PluginExports& plugin, const SceneNames& scene) {
 
   ErrorReport* report = nullptr;
   int32_t found = 0;
-  const OwnedStringList list(plugin.identifySupportFiles(scene.image.c_str(), scene.directory.c_str(), &found, &report));
+  const OwnedStringList list(
+      plugin.identifySupportFiles(scene.image.c_str(), scene.directory.c_str(), &found, &report));
   const OwnedReport identifyReport(report);
   if (!list) return Describe("no support file", report);
 
@@ -40,8 +41,7 @@ std::string RunRoad(const PluginExports& plugin, const SceneNames& scene) {
   report = nullptr;
   int32_t intOut = 0;
   double doubleOut = 0;
-  const OwnedParameters parameters(
-      plugin.extractGenericParams(handle.get(), nullptr, 0, &intOut, &doubleOut, &report));
+  const OwnedParameters parameters(plugin.extractGenericParams(handle.get(), nullptr, 0, &intOut, &doubleOut, &report));
   const OwnedReport parametersReport(report);
   if (!parameters) return Describe("generic parameters failed", report);
   return "";

@@ -168,7 +168,8 @@ void FirstProjLookup(benchmark::State& state, const std::string& pluginPath, con
 void RoadPeakMemory(benchmark::State& state, const std::string& pluginPath, const BenchInput& small,
                     const BenchInput& input) {
   for (auto _ : state) {
-    if (!ReportChild(state, RunChild({"road-peak", pluginPath, small.image.string(), input.image.string()}), "road_us")) {
+    if (!ReportChild(state, RunChild({"road-peak", pluginPath, small.image.string(), input.image.string()}),
+                     "road_us")) {
       state.SkipWithError("the probe failed");
     }
   }

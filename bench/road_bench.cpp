@@ -22,7 +22,8 @@ std::unique_ptr<StringList, void (*)(StringList*)> SupportFiles(const PluginExpo
 
 void IsFileValid(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene) {
   int32_t valid = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(plugin->isFileValid(scene.image.c_str(), scene.directory.c_str(), &valid));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(plugin->isFileValid(scene.image.c_str(), scene.directory.c_str(), &valid));
   if (valid != 1) state.SkipWithError("not valid");
 }
 
@@ -63,7 +64,8 @@ void ExtractGenericParams(benchmark::State& state, const PluginExports* plugin, 
   double doubleOut = 0;
   for (auto _ : state) {
     const double start = ThreadCpuSeconds();
-    GenericParameters* parameters = plugin->extractGenericParams(handle.get(), nullptr, 0, &intOut, &doubleOut, nullptr);
+    GenericParameters* parameters =
+        plugin->extractGenericParams(handle.get(), nullptr, 0, &intOut, &doubleOut, nullptr);
     state.SetIterationTime(ThreadCpuSeconds() - start);
     if (parameters == nullptr) {
       state.SkipWithError("generic parameters failed");
@@ -104,7 +106,9 @@ void Road(benchmark::State& state, const PluginExports* plugin, const SceneNames
   }
 }
 
-void CollectLine(const char* utf8Line, void* lines) { static_cast<std::string*>(lines)->append(" / ").append(utf8Line); }
+void CollectLine(const char* utf8Line, void* lines) {
+  static_cast<std::string*>(lines)->append(" / ").append(utf8Line);
+}
 
 // Takes the scene down the road once. The loader prints the detailed cause of a failed load; it is
 // collected here instead of reaching the console. Returns "" or what failed.

@@ -7,8 +7,8 @@
 #include <vector>
 
 struct ProcessResult {
-  int exitCode = -1;      // the program's exit status, or -1 when it could not start or was killed
-  std::string output;     // everything it wrote to standard output
+  int exitCode = -1;   // the program's exit status, or -1 when it could not start or was killed
+  std::string output;  // everything it wrote to standard output
 };
 
 // Starts arguments[0] (looked up in PATH when it has no slash) with the given arguments, waits for it

@@ -38,7 +38,8 @@ DimapDocument* DimapDocumentFactory::DocumentOpenWithType(const std::wstring& pa
   parsed->path = zkdimap::Utf8FromWide(path);
   parsed->profile = *wanted;
   parsed->bytes = zkdimap::ReadDocumentBytes(parsed->path);
-  const pugi::xml_parse_result result = zkdimap::ParseInPlace(parsed->bytes.data.get(), parsed->bytes.size, parsed->xml);
+  const pugi::xml_parse_result result =
+      zkdimap::ParseInPlace(parsed->bytes.data.get(), parsed->bytes.size, parsed->xml);
   if (!result) zkdimap::ThrowParseError(result, parsed->bytes.size, parsed->path);
   parsed->root = zkdimap::DimapRoot(parsed->xml, parsed->path);
   const std::wstring profile = zkdimap::InDocument(parsed->path, [&] {

@@ -24,8 +24,8 @@ int SameNamePosition(pugi::xml_node element) {
 }
 
 [[noreturn]] void ThrowBadNumber(pugi::xml_node element, NumberStatus status, const char* kind) {
-  const std::string what = status == NumberStatus::kOutOfRange ? std::string("a ") + kind + " out of range"
-                                                               : std::string("not a ") + kind;
+  const std::string what =
+      status == NumberStatus::kOutOfRange ? std::string("a ") + kind + " out of range" : std::string("not a ") + kind;
   throw std::runtime_error("element " + ElementPath(element) + " holds '" + element.text().get() + "', " + what);
 }
 
@@ -77,9 +77,7 @@ pugi::xml_node Required(pugi::xml_node from, const char* path) {
   return found;
 }
 
-std::wstring WideText(pugi::xml_node element) {
-  return WideFromUtf8(element.text().get());
-}
+std::wstring WideText(pugi::xml_node element) { return WideFromUtf8(element.text().get()); }
 
 double DoubleValue(pugi::xml_node element) {
   double value = 0.0;

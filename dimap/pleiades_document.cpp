@@ -131,13 +131,14 @@ DimapCoordRefSys PleiadesDimapDocument::CoordRefSysGet() const {
   return Guarded(*parsed_, [](pugi::xml_node root) {
     const pugi::xml_node system = Required(root, "Coordinate_Reference_System");
     if (const pugi::xml_node projected = system.child("Projected_CRS")) {
-      return DimapCoordRefSys(L"PROJECTED", zkdimap::WideFromUtf8(zkdimap::NormalisedCrsCode(
-                                                Required(projected, "PROJECTED_CRS_CODE").text().get())));
+      return DimapCoordRefSys(
+          L"PROJECTED",
+          zkdimap::WideFromUtf8(zkdimap::NormalisedCrsCode(Required(projected, "PROJECTED_CRS_CODE").text().get())));
     }
     const pugi::xml_node geodetic = Required(system, "Geodetic_CRS");
-    return DimapCoordRefSys(WideText(Required(geodetic, "GEODETIC_CRS_TYPE")),
-                            zkdimap::WideFromUtf8(zkdimap::NormalisedCrsCode(
-                                Required(geodetic, "GEODETIC_CRS_CODE").text().get())));
+    return DimapCoordRefSys(
+        WideText(Required(geodetic, "GEODETIC_CRS_TYPE")),
+        zkdimap::WideFromUtf8(zkdimap::NormalisedCrsCode(Required(geodetic, "GEODETIC_CRS_CODE").text().get())));
   });
 }
 

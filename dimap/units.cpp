@@ -47,9 +47,9 @@ constexpr std::array<std::pair<std::string_view, double>, 17> kLengthUnits{{
 }};
 
 template <std::size_t N>
-std::optional<double> Lookup(const std::array<std::pair<std::string_view, double>, N>& table,
-                             std::string_view unit) {
-  const auto found = std::find_if(table.begin(), table.end(), [unit](const auto& entry) { return entry.first == unit; });
+std::optional<double> Lookup(const std::array<std::pair<std::string_view, double>, N>& table, std::string_view unit) {
+  const auto found =
+      std::find_if(table.begin(), table.end(), [unit](const auto& entry) { return entry.first == unit; });
   if (found == table.end()) return std::nullopt;
   return found->second;
 }

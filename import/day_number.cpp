@@ -24,8 +24,8 @@ void NormalizeMonth(int32_t& year, int32_t& month) {
 
 int32_t GregorianDayNumber(int32_t year, int32_t month, int32_t day) {
   const int32_t a = month <= 2 ? -1 : 0;
-  return (1461 * (year + a + 4800)) / 4 + (367 * (month - 2 - 12 * a)) / 12 -
-         (3 * ((year + a + 4900) / 100)) / 4 + day - 32075;
+  return (1461 * (year + a + 4800)) / 4 + (367 * (month - 2 - 12 * a)) / 12 - (3 * ((year + a + 4900) / 100)) / 4 +
+         day - 32075;
 }
 
 int32_t JulianDayNumber(int32_t year, int32_t month, int32_t day) {
@@ -35,7 +35,7 @@ int32_t JulianDayNumber(int32_t year, int32_t month, int32_t day) {
 
 int32_t DayNumber(int32_t year, int32_t month, int32_t day) {
   NormalizeMonth(year, month);
-  const int32_t julianDay = IsGregorian(year, month, day) ? GregorianDayNumber(year, month, day)
-                                                          : JulianDayNumber(year, month, day);
+  const int32_t julianDay =
+      IsGregorian(year, month, day) ? GregorianDayNumber(year, month, day) : JulianDayNumber(year, month, day);
   return julianDay - kJulianDayOf2000_01_01;
 }

@@ -39,8 +39,7 @@ void ReportRuntimeError(ReportSlot& slot, int32_t line, const char* message) noe
 
 }  // namespace
 
-void LoadDIMDataIntoMetaData(const ZkChar* supportFileName, SensorMetaData** metaData,
-                             ErrorReport** errOut) noexcept {
+void LoadDIMDataIntoMetaData(const ZkChar* supportFileName, SensorMetaData** metaData, ErrorReport** errOut) noexcept {
   ReportSlot slot(errOut);
   bool failed = false;
   try {

@@ -10,8 +10,7 @@
 // attaches the tree to (*metaData)->dimData. On any failure the detailed cause is printed, the
 // handle keeps a null tree, nothing the load took is kept, and *errOut (required) holds the single
 // report "Cannot load metadata". On success *errOut is null.
-void LoadDIMDataIntoMetaData(const ZkChar* supportFileName, SensorMetaData** metaData,
-                             ErrorReport** errOut) noexcept;
+void LoadDIMDataIntoMetaData(const ZkChar* supportFileName, SensorMetaData** metaData, ErrorReport** errOut) noexcept;
 
 // Reads an open document into a new, zero-filled tree. Throws std::runtime_error on failure,
 // leaving what it built in the tree for the caller to release.

@@ -19,10 +19,9 @@ bool WithinCalendarArithmetic(const DimapTime& time) {
 
 DimapTime ReadDimapTime(const ZkChar* text) {
   DimapTime time{};
-  const int32_t fields =
-      text == nullptr ? 0
-                      : zktxt_Text_sscanf(text, u"%d-%d-%dT%d:%d:%lf", &time.year, &time.month,
-                                          &time.day, &time.hour, &time.minute, &time.seconds);
+  const int32_t fields = text == nullptr ? 0
+                                         : zktxt_Text_sscanf(text, u"%d-%d-%dT%d:%d:%lf", &time.year, &time.month,
+                                                             &time.day, &time.hour, &time.minute, &time.seconds);
   if (fields != 6) throw std::runtime_error("Cannot read the time \"" + NarrowHostText(text) + "\"");
   if (!WithinCalendarArithmetic(time)) {
     throw std::runtime_error("The time \"" + NarrowHostText(text) + "\" is out of range");
@@ -31,10 +30,9 @@ DimapTime ReadDimapTime(const ZkChar* text) {
 }
 
 double SecondsBetween(const DimapTime& reference, const DimapTime& time) {
-  const int32_t days = DayNumber(time.year, time.month, time.day) -
-                       DayNumber(reference.year, reference.month, reference.day);
-  return static_cast<double>(24 * days) * 3600.0 +
-         static_cast<double>(time.hour - reference.hour) * 3600.0 +
+  const int32_t days =
+      DayNumber(time.year, time.month, time.day) - DayNumber(reference.year, reference.month, reference.day);
+  return static_cast<double>(24 * days) * 3600.0 + static_cast<double>(time.hour - reference.hour) * 3600.0 +
          static_cast<double>(time.minute - reference.minute) * 60.0 + (time.seconds - reference.seconds);
 }
 

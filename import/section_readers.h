@@ -24,8 +24,7 @@ void ReadRasterDimensions(const PleiadesDimapDocument& document, DimRasterDimens
 void ReadRasterEncoding(const PleiadesDimapDocument& document, DimRasterEncoding& encoding);
 void ReadSceneSource(const PleiadesDimapDocument& document, DimSceneSource& source);
 void ReadTimeStamp(const PleiadesDimapDocument& document, DimTimeStamp& timeStamp);
-void ReadInstrumentConfiguration(const PleiadesDimapDocument& document,
-                                 DimInstrumentConfiguration& instrument);
+void ReadInstrumentConfiguration(const PleiadesDimapDocument& document, DimInstrumentConfiguration& instrument);
 // count 1 and the X and Y polynomials of the first look angle; throws "Look angle information
 // not available!" when the document has none.
 void ReadLookAngles(const PleiadesDimapDocument& document, DimLookAngles& lookAngles);

@@ -19,8 +19,7 @@ void ReadTimeStamp(const PleiadesDimapDocument& document, DimTimeStamp& timeStam
   timeStamp.referenceColumn = from.ReferenceColumnGet();
 }
 
-void ReadInstrumentConfiguration(const PleiadesDimapDocument& document,
-                                 DimInstrumentConfiguration& instrument) {
+void ReadInstrumentConfiguration(const PleiadesDimapDocument& document, DimInstrumentConfiguration& instrument) {
   const DimapInstrumentConfiguration from = document.InstrumentConfigurationGet();
   instrument.focalLength = from.FocalLength();
   instrument.detectorSizeX = from.DetectorSizeX();

@@ -11,9 +11,10 @@ const ZkChar* GatherAssemblyInputs(const DimData& data, AssemblyInputs& inputs) 
   inputs.rasterDimensions = data.rasterDimensions;
   if (inputs.rasterDimensions == nullptr) return u"Raster dimensions are missing.";
 
-  const DimSceneSource* sceneSource = data.sources != nullptr && data.sources->count >= 1 && data.sources->items != nullptr
-                                          ? data.sources->items[0].sceneSource
-                                          : nullptr;
+  const DimSceneSource* sceneSource =
+      data.sources != nullptr && data.sources->count >= 1 && data.sources->items != nullptr
+          ? data.sources->items[0].sceneSource
+          : nullptr;
   if (sceneSource == nullptr) return u"Scene source is missing.";
   inputs.imagingMode = sceneSource->imagingMode;
 

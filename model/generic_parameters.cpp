@@ -76,10 +76,8 @@ GenericParameters* ExtractGenericParamsFromMetaData(SensorMetaData* metaData, Ge
   double transform[6];
   PixelToFocalPlane(camera.pixelSize, columns, rows, transform);
 
-  HostBlock<double> coefficients(
-      static_cast<double*>(zkmsc_HeapCalloc(kLookAngleCoeffCount, sizeof(double))));
-  HostBlock<GenericSample> samples(
-      static_cast<GenericSample*>(zkmsc_HeapCalloc(kSampleCount, sizeof(GenericSample))));
+  HostBlock<double> coefficients(static_cast<double*>(zkmsc_HeapCalloc(kLookAngleCoeffCount, sizeof(double))));
+  HostBlock<GenericSample> samples(static_cast<GenericSample*>(zkmsc_HeapCalloc(kSampleCount, sizeof(GenericSample))));
   if (coefficients == nullptr || samples == nullptr ||
       !FillSampleTable(linePeriod, inputs.rasterDimensions->nRows, referenceSecondsOfDay, *inputs.ephemeris,
                        *inputs.attitudes, samples.get())) {

@@ -15,8 +15,7 @@ SampleTimeOrder TimeOrderOf(const DimQuaternionList* list) noexcept {
   return TimeOrderOfTimes(list->count, [list](int32_t i) { return list->items[i].relTime; });
 }
 
-bool InterpolateEphemeris(DimEphemerisPoint* query, const DimEphemerisPoints* points,
-                          SampleTimeOrder order) noexcept {
+bool InterpolateEphemeris(DimEphemerisPoint* query, const DimEphemerisPoints* points, SampleTimeOrder order) noexcept {
   if (query == nullptr) return true;
   static constexpr std::array<double DimEphemerisPoint::*, 6> kFields = {
       &DimEphemerisPoint::posX, &DimEphemerisPoint::posY, &DimEphemerisPoint::posZ,

@@ -26,8 +26,8 @@ class InterpolationWindow {
  public:
   explicit InterpolationWindow(int32_t size) noexcept
       : size_(size),
-        samples_(static_cast<WindowSample<N>*>(
-            zkmsc_HeapCalloc(static_cast<std::size_t>(size), sizeof(WindowSample<N>)))) {}
+        samples_(
+            static_cast<WindowSample<N>*>(zkmsc_HeapCalloc(static_cast<std::size_t>(size), sizeof(WindowSample<N>)))) {}
   ~InterpolationWindow() { zkmsc_HeapFree(samples_); }
   InterpolationWindow(const InterpolationWindow&) = delete;
   InterpolationWindow& operator=(const InterpolationWindow&) = delete;
@@ -132,8 +132,7 @@ inline int32_t WindowStart(int32_t nearest, int32_t count, int32_t size) noexcep
 //      samples with the same time make each other's denominator zero: each then weighs 1 / m.
 // Result: false when the window cannot be taken from the host heap; results are then all 0.0.
 template <typename Sample, std::size_t N>
-bool LagrangeInterpolate(double t, const Sample* samples, int32_t count,
-                         const std::array<double Sample::*, N>& fields,
+bool LagrangeInterpolate(double t, const Sample* samples, int32_t count, const std::array<double Sample::*, N>& fields,
                          std::array<double, N>& results, SampleTimeOrder order) noexcept {
   results.fill(0.0);
   if (samples == nullptr || count < 0) count = 0;

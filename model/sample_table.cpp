@@ -25,15 +25,14 @@ bool AttitudeAt(double t, double referenceSecondsOfDay, const DimAttitudes& atti
 
 }  // namespace
 
-bool FillSampleTable(double linePeriod, double nRows, double referenceSecondsOfDay,
-                     const DimEphemerisPoints& ephemeris, const DimAttitudes& attitudes,
-                     GenericSample samples[kSampleCount]) noexcept {
+bool FillSampleTable(double linePeriod, double nRows, double referenceSecondsOfDay, const DimEphemerisPoints& ephemeris,
+                     const DimAttitudes& attitudes, GenericSample samples[kSampleCount]) noexcept {
   const double start = -2.0 * linePeriod;
   const double end = linePeriod * (nRows + 1.0);
   const double step = (end - start) / (static_cast<double>(kSampleCount) - 1.0);
   const SampleTimeOrder ephemerisOrder = TimeOrderOf(&ephemeris);
-  const SampleTimeOrder listOrder = attitudes.polynomials == nullptr ? TimeOrderOf(attitudes.list)
-                                                                     : SampleTimeOrder::kUnknown;
+  const SampleTimeOrder listOrder =
+      attitudes.polynomials == nullptr ? TimeOrderOf(attitudes.list) : SampleTimeOrder::kUnknown;
   for (int32_t k = 0; k < kSampleCount; ++k) {
     GenericSample& sample = samples[k];
     const double t = start + step * static_cast<double>(k);

@@ -32,8 +32,7 @@ class ZKDIMAP_API DimapMetadataId {
 
 class ZKDIMAP_API DimapFrameVertex {
  public:
-  DimapFrameVertex(double lon, double lat, double row, double col)
-      : lon_(lon), lat_(lat), row_(row), col_(col) {}
+  DimapFrameVertex(double lon, double lat, double row, double col) : lon_(lon), lat_(lat), row_(row), col_(col) {}
   double FrameLonGet() const { return lon_; }
   double FrameLatGet() const { return lat_; }
   double FrameRowGet() const { return row_; }
@@ -65,8 +64,7 @@ class ZKDIMAP_API DimapRasterCS {
 
 class ZKDIMAP_API DimapRasterDimensions {
  public:
-  DimapRasterDimensions(int32_t nCols, int32_t nRows, int32_t nBands)
-      : nCols_(nCols), nRows_(nRows), nBands_(nBands) {}
+  DimapRasterDimensions(int32_t nCols, int32_t nRows, int32_t nBands) : nCols_(nCols), nRows_(nRows), nBands_(nBands) {}
   int32_t NColsGet() const { return nCols_; }
   int32_t NRowsGet() const { return nRows_; }
   int32_t NBandsGet() const { return nBands_; }
@@ -77,10 +75,13 @@ class ZKDIMAP_API DimapRasterDimensions {
 
 class ZKDIMAP_API DimapRasterEncoding {
  public:
-  DimapRasterEncoding(std::wstring dataType, int32_t nBits, std::wstring byteOrder,
-                      std::wstring bandsLayout, int32_t skipBytes)
-      : dataType_(std::move(dataType)), byteOrder_(std::move(byteOrder)),
-        bandsLayout_(std::move(bandsLayout)), nBits_(nBits), skipBytes_(skipBytes) {}
+  DimapRasterEncoding(std::wstring dataType, int32_t nBits, std::wstring byteOrder, std::wstring bandsLayout,
+                      int32_t skipBytes)
+      : dataType_(std::move(dataType)),
+        byteOrder_(std::move(byteOrder)),
+        bandsLayout_(std::move(bandsLayout)),
+        nBits_(nBits),
+        skipBytes_(skipBytes) {}
   std::wstring DataTypeGet() const { return dataType_; }
   std::wstring ByteOrderGet() const { return byteOrder_; }
   std::wstring BandsLayoutGet() const { return bandsLayout_; }
@@ -95,7 +96,8 @@ class ZKDIMAP_API DimapRasterEncoding {
 class ZKDIMAP_API DimapSceneSource {
  public:
   DimapSceneSource(std::wstring imagingMode, double incidenceAngle, double acrossTrackViewingAngle)
-      : imagingMode_(std::move(imagingMode)), incidenceAngle_(incidenceAngle),
+      : imagingMode_(std::move(imagingMode)),
+        incidenceAngle_(incidenceAngle),
         acrossTrackViewingAngle_(acrossTrackViewingAngle) {}
   double IncidenceAngleGet() const { return incidenceAngle_; }
   double AcrossTrackViewingAngleGet() const { return acrossTrackViewingAngle_; }
@@ -108,10 +110,11 @@ class ZKDIMAP_API DimapSceneSource {
 
 class ZKDIMAP_API DimapTimeStamp {
  public:
-  DimapTimeStamp(double linePeriod, std::wstring referenceTime, int32_t referenceLine,
-                 int32_t referenceColumn)
-      : linePeriod_(linePeriod), referenceTime_(std::move(referenceTime)),
-        referenceLine_(referenceLine), referenceColumn_(referenceColumn) {}
+  DimapTimeStamp(double linePeriod, std::wstring referenceTime, int32_t referenceLine, int32_t referenceColumn)
+      : linePeriod_(linePeriod),
+        referenceTime_(std::move(referenceTime)),
+        referenceLine_(referenceLine),
+        referenceColumn_(referenceColumn) {}
   double LinePeriodGet() const { return linePeriod_; }  // seconds
   std::wstring ReferenceTimeGet() const { return referenceTime_; }
   int32_t ReferenceLineGet() const { return referenceLine_; }
@@ -184,8 +187,7 @@ class ZKDIMAP_API DimapPolynomialQuaternions {
  public:
   static constexpr int kCoefficients = 6;
   DimapPolynomialQuaternions() = default;  // order 0: no polynomials
-  DimapPolynomialQuaternions(double offset, double scale, int32_t order,
-                             const double (&q)[4][kCoefficients]);
+  DimapPolynomialQuaternions(double offset, double scale, int32_t order, const double (&q)[4][kCoefficients]);
   double OffsetGet() const { return offset_; }  // seconds from midnight of the imaging day
   double ScaleGet() const { return scale_; }
   int32_t OrderGet() const { return order_; }

@@ -24,30 +24,30 @@ typedef struct GenericCorner {
 } GenericCorner;
 
 typedef struct GenericParameters {
-  int32_t dateLength;              // 0x000
-  uint8_t libraryBytes004[4];      // 0x004
-  ZkChar* date;                    // 0x008
-  double referenceSecondsOfDay;    // 0x010
-  double linePeriod;               // 0x018
-  int32_t columns;                 // 0x020
-  int32_t rows;                    // 0x024
-  double focalLength;              // 0x028
-  int32_t lookAngleCoeffCount;     // 0x030
-  uint8_t libraryBytes034[4];      // 0x034
-  double* lookAngleCoeffs;         // 0x038
-  double pixelSize;                // 0x040
-  GenericCorner corners[4];        // 0x048
-  double pixelToFocalPlane[6];     // 0x088
-  double matrix3x3[9];             // 0x0b8
-  int32_t sampleCount;             // 0x100
-  uint8_t libraryBytes104[4];      // 0x104
-  GenericSample* samples;          // 0x108
-  uint8_t libraryBytes110[0x18];   // 0x110
-  double presetValues[3];          // 0x128
-  uint8_t libraryBytes140[0x18];   // 0x140
-  int32_t presetInt1;              // 0x158
-  int32_t presetInt2;              // 0x15c
-  uint8_t libraryBytes160[0x40];   // 0x160: the library's own; the plug-in never writes from here on
+  int32_t dateLength;             // 0x000
+  uint8_t libraryBytes004[4];     // 0x004
+  ZkChar* date;                   // 0x008
+  double referenceSecondsOfDay;   // 0x010
+  double linePeriod;              // 0x018
+  int32_t columns;                // 0x020
+  int32_t rows;                   // 0x024
+  double focalLength;             // 0x028
+  int32_t lookAngleCoeffCount;    // 0x030
+  uint8_t libraryBytes034[4];     // 0x034
+  double* lookAngleCoeffs;        // 0x038
+  double pixelSize;               // 0x040
+  GenericCorner corners[4];       // 0x048
+  double pixelToFocalPlane[6];    // 0x088
+  double matrix3x3[9];            // 0x0b8
+  int32_t sampleCount;            // 0x100
+  uint8_t libraryBytes104[4];     // 0x104
+  GenericSample* samples;         // 0x108
+  uint8_t libraryBytes110[0x18];  // 0x110
+  double presetValues[3];         // 0x128
+  uint8_t libraryBytes140[0x18];  // 0x140
+  int32_t presetInt1;             // 0x158
+  int32_t presetInt2;             // 0x15c
+  uint8_t libraryBytes160[0x40];  // 0x160: the library's own; the plug-in never writes from here on
 } GenericParameters;
 
 // A new, zero-filled record on the host heap; null (with a report in *err) when memory runs out.

@@ -2,8 +2,7 @@
 #include "plugin/entry_points.h"
 #include "plugin/report_slot.h"
 
-extern "C" int32_t pleiadesEditSensorMetaData(SensorMetaData* metaData, int32_t /*intArg*/,
-                                              ErrorReport** errOut) {
+extern "C" int32_t pleiadesEditSensorMetaData(SensorMetaData* metaData, int32_t /*intArg*/, ErrorReport** errOut) {
   ReportSlot slot(errOut);  // no report reaches the host
   if (metaData == nullptr || metaData->supportFileName == nullptr) return 0;
   if (zkfio_FileExists(metaData->supportFileName, slot.Local()) != 0) {

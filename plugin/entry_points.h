@@ -28,21 +28,15 @@ typedef struct SensorMetaData {
 
 PLEIADES_EXPORT void pleiadesQueryDLLInstance(ZkChar** instanceName);
 PLEIADES_EXPORT int32_t pleiadesInstanceSupportsUnicode(void);
-PLEIADES_EXPORT int32_t pleiadesIsFileValid(const ZkChar* imageFileName, const ZkChar* directory,
-                                            int32_t* valid);
-PLEIADES_EXPORT StringList* pleiadesIdentifySupportFiles(const ZkChar* imageFileName,
-                                                         const ZkChar* directory, int32_t* found,
-                                                         ErrorReport** errOut);
+PLEIADES_EXPORT int32_t pleiadesIsFileValid(const ZkChar* imageFileName, const ZkChar* directory, int32_t* valid);
+PLEIADES_EXPORT StringList* pleiadesIdentifySupportFiles(const ZkChar* imageFileName, const ZkChar* directory,
+                                                         int32_t* found, ErrorReport** errOut);
 PLEIADES_EXPORT SensorMetaData* pleiadesExtractSensorMetaData(const StringList* supportFiles,
-                                                              const ZkChar* imageFileName,
-                                                              ErrorReport** errOut);
-PLEIADES_EXPORT GenericParameters* pleiadesExtractGenericParams(SensorMetaData* metaData,
-                                                                GenericParameters* parameters,
-                                                                int32_t intArg, int32_t* intOut,
-                                                                double* doubleOut,
+                                                              const ZkChar* imageFileName, ErrorReport** errOut);
+PLEIADES_EXPORT GenericParameters* pleiadesExtractGenericParams(SensorMetaData* metaData, GenericParameters* parameters,
+                                                                int32_t intArg, int32_t* intOut, double* doubleOut,
                                                                 ErrorReport** errOut);
-PLEIADES_EXPORT int32_t pleiadesEditSensorMetaData(SensorMetaData* metaData, int32_t intArg,
-                                                   ErrorReport** errOut);
+PLEIADES_EXPORT int32_t pleiadesEditSensorMetaData(SensorMetaData* metaData, int32_t intArg, ErrorReport** errOut);
 PLEIADES_EXPORT void pleiadesFreeSensorMetaData(SensorMetaData* metaData, void* reserved);
 
 // Function-pointer types of the exports, for a host that resolves them by name.
@@ -51,8 +45,8 @@ typedef int32_t (*PleiadesInstanceSupportsUnicodeFn)(void);
 typedef int32_t (*PleiadesIsFileValidFn)(const ZkChar*, const ZkChar*, int32_t*);
 typedef StringList* (*PleiadesIdentifySupportFilesFn)(const ZkChar*, const ZkChar*, int32_t*, ErrorReport**);
 typedef SensorMetaData* (*PleiadesExtractSensorMetaDataFn)(const StringList*, const ZkChar*, ErrorReport**);
-typedef GenericParameters* (*PleiadesExtractGenericParamsFn)(SensorMetaData*, GenericParameters*, int32_t,
-                                                             int32_t*, double*, ErrorReport**);
+typedef GenericParameters* (*PleiadesExtractGenericParamsFn)(SensorMetaData*, GenericParameters*, int32_t, int32_t*,
+                                                             double*, ErrorReport**);
 typedef int32_t (*PleiadesEditSensorMetaDataFn)(SensorMetaData*, int32_t, ErrorReport**);
 typedef void (*PleiadesFreeSensorMetaDataFn)(SensorMetaData*, void*);
 

@@ -14,8 +14,7 @@
 
 class ReportSlot {
  public:
-  explicit ReportSlot(ErrorReport** callerSlot) noexcept
-      : target_(callerSlot != nullptr ? callerSlot : &local_) {
+  explicit ReportSlot(ErrorReport** callerSlot) noexcept : target_(callerSlot != nullptr ? callerSlot : &local_) {
     if (callerSlot != nullptr) *callerSlot = nullptr;
   }
   ~ReportSlot() { zkerr_DeleteErrorReportEx(&local_); }

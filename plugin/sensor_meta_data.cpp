@@ -24,8 +24,7 @@ ZkChar* ChooseSupportFile(const StringList& supportFiles, ErrorReport** err) {
 
 // The handle for imageFileName with its tree loaded from its support file, or null with the
 // report "Failed in loading Pleiades metadata." in the target when the load fails.
-SensorMetaData* ExtractSensorMetaData(const StringList& supportFiles, const ZkChar* imageFileName,
-                                      ReportSlot& slot) {
+SensorMetaData* ExtractSensorMetaData(const StringList& supportFiles, const ZkChar* imageFileName, ReportSlot& slot) {
   SensorMetaDataOwner metaData(NewHostRecord<SensorMetaData>());
   metaData->imageFileName = zkstr_Duplicate(imageFileName);
   if (metaData->imageFileName == nullptr) return nullptr;  // the heap refused the copy
@@ -45,8 +44,7 @@ SensorMetaData* ExtractSensorMetaData(const StringList& supportFiles, const ZkCh
 
 }  // namespace
 
-extern "C" SensorMetaData* pleiadesExtractSensorMetaData(const StringList* supportFiles,
-                                                         const ZkChar* imageFileName,
+extern "C" SensorMetaData* pleiadesExtractSensorMetaData(const StringList* supportFiles, const ZkChar* imageFileName,
                                                          ErrorReport** errOut) {
   ReportSlot slot(errOut);
   if (supportFiles == nullptr) return nullptr;

@@ -25,7 +25,7 @@ bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b);
 // What OpenDimapDocument leaves to its caller. The document goes first, then the root node.
 struct OpenedDimapDocument {
   std::unique_ptr<DimapRootNode> rootNode;
-  std::wstring profileName;  // as the root gives it
+  std::wstring profileName;                 // as the root gives it
   std::unique_ptr<DimapDocument> document;  // null when the profile is not accepted
 };
 

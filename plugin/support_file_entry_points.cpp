@@ -4,8 +4,7 @@
 #include "plugin/support_file.h"
 
 // The directory argument plays no part: the support file lies beside the image.
-extern "C" int32_t pleiadesIsFileValid(const ZkChar* imageFileName, const ZkChar* /*directory*/,
-                                       int32_t* valid) {
+extern "C" int32_t pleiadesIsFileValid(const ZkChar* imageFileName, const ZkChar* /*directory*/, int32_t* valid) {
   int32_t result = 0;
   try {
     ReportSlot slot(nullptr);
@@ -18,9 +17,8 @@ extern "C" int32_t pleiadesIsFileValid(const ZkChar* imageFileName, const ZkChar
   return result;
 }
 
-extern "C" StringList* pleiadesIdentifySupportFiles(const ZkChar* imageFileName,
-                                                    const ZkChar* /*directory*/, int32_t* found,
-                                                    ErrorReport** errOut) {
+extern "C" StringList* pleiadesIdentifySupportFiles(const ZkChar* imageFileName, const ZkChar* /*directory*/,
+                                                    int32_t* found, ErrorReport** errOut) {
   ReportSlot slot(errOut);  // no report reaches the host
   StringList* list = nullptr;
   try {

@@ -81,7 +81,6 @@ int RunCheck(const CommandInput& input) {
   }
   if (Interrupted()) return InterruptedExitStatus();
   const char* noun = input.dimapDocuments ? "documents" : "images";
-  std::printf("%zu %s: %zu valid, %zu invalid, %zu unreadable\n", items.size(), noun, counts[0], counts[1],
-              counts[2]);
+  std::printf("%zu %s: %zu valid, %zu invalid, %zu unreadable\n", items.size(), noun, counts[0], counts[1], counts[2]);
   return !items.empty() && counts[0] == items.size() ? 0 : 1;
 }

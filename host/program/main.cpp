@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "host/program/commands.h"
-#include "host/program/interruption.h"
 #include "host/program/default_plugin_path.h"
+#include "host/program/interruption.h"
 #include "host/program/plugin_library.h"
 
 namespace {
@@ -63,10 +63,8 @@ int main(int argc, char** argv) {
                  "one JSON document a line for each scene: valid, tree (the whole metadata tree) and "
                  "genericParameters");
   CLI::App* check = AddSceneCommand(app, "check", "validity of many images; folders are walked", "PATH",
-                                    "image files or folders (.tif, .tiff, .jp2 are taken; with --dimap .xml)",
-                                    request);
-  CLI::App* view = AddSceneCommand(app, "view", "show the support file of a scene", "IMAGE",
-                                   "one image file", request);
+                                    "image files or folders (.tif, .tiff, .jp2 are taken; with --dimap .xml)", request);
+  CLI::App* view = AddSceneCommand(app, "view", "show the support file of a scene", "IMAGE", "one image file", request);
   view->get_option("IMAGE")->expected(1);
 
   try {

@@ -11,12 +11,12 @@
 
 struct SceneRoad {
   std::string instanceName;
-  bool valid = false;             // what pleiadesIsFileValid answered
-  std::string supportFile;        // as the plug-in names it (UTF-8); empty when it found none
-  OwnedMetaData metaData;         // null when extraction failed
-  OwnedParameters parameters;     // null when not asked for or when the step failed
-  std::string failure;            // what went wrong, in the host's words; empty on success
-  OwnedReport failureReport;      // the report chain the failing export handed back, if any
+  bool valid = false;          // what pleiadesIsFileValid answered
+  std::string supportFile;     // as the plug-in names it (UTF-8); empty when it found none
+  OwnedMetaData metaData;      // null when extraction failed
+  OwnedParameters parameters;  // null when not asked for or when the step failed
+  std::string failure;         // what went wrong, in the host's words; empty on success
+  OwnedReport failureReport;   // the report chain the failing export handed back, if any
 };
 
 enum class RoadEnd { kHandle, kGenericParameters };

@@ -14,7 +14,8 @@ std::string Text(const ZkChar* text) { return text == nullptr ? "(none)" : zktxt
 // In: a number and a count of decimals. Out: the number written with a dot, whatever the locale.
 std::string Fixed(double value, int decimals) {
   std::array<char, 400> buffer{};
-  auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
+  auto [end, error] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
   return error == std::errc() ? std::string(buffer.data(), end) : std::string("?");
 }
 
@@ -34,9 +35,9 @@ void WriteScene(std::ostream& out, const DimData& tree) {
   const DimSources* sources = tree.sources;
   if (sources != nullptr && sources->count > 0 && sources->items != nullptr && sources->items[0].sceneSource) {
     const DimSceneSource& scene = *sources->items[0].sceneSource;
-    Line(out, "scene", "imaging mode " + Text(scene.imagingMode) + ", incidence angle " +
-                           Fixed(scene.incidenceAngle, 3) + " deg, across-track viewing angle " +
-                           Fixed(scene.viewingAngleAcrossTrack, 3) + " deg");
+    Line(out, "scene",
+         "imaging mode " + Text(scene.imagingMode) + ", incidence angle " + Fixed(scene.incidenceAngle, 3) +
+             " deg, across-track viewing angle " + Fixed(scene.viewingAngleAcrossTrack, 3) + " deg");
   }
 }
 
@@ -45,8 +46,7 @@ void WriteTime(std::ostream& out, const DimData& tree, const GenericParameters* 
   if (model == nullptr || model->timeStamp == nullptr) return;
   std::string time = Text(model->timeStamp->referenceTime);
   if (parameters != nullptr) {
-    time += " (date " + Text(parameters->date) + ", " + Fixed(parameters->referenceSecondsOfDay, 6) +
-            " s of the day)";
+    time += " (date " + Text(parameters->date) + ", " + Fixed(parameters->referenceSecondsOfDay, 6) + " s of the day)";
   }
   Line(out, "reference time", time);
 }
@@ -54,8 +54,8 @@ void WriteTime(std::ostream& out, const DimData& tree, const GenericParameters* 
 void WriteSize(std::ostream& out, const DimData& tree) {
   if (tree.rasterDimensions == nullptr) return;
   const DimRasterDimensions& size = *tree.rasterDimensions;
-  std::string text = Fixed(size.nCols, 0) + " columns x " + Fixed(size.nRows, 0) + " rows x " +
-                     Fixed(size.nBands, 0) + (size.nBands == 1.0 ? " band" : " bands");
+  std::string text = Fixed(size.nCols, 0) + " columns x " + Fixed(size.nRows, 0) + " rows x " + Fixed(size.nBands, 0) +
+                     (size.nBands == 1.0 ? " band" : " bands");
   if (tree.rasterEncoding != nullptr) {
     text += ", " + std::to_string(tree.rasterEncoding->nBits) + " bits " + Text(tree.rasterEncoding->dataType);
   }
@@ -94,9 +94,8 @@ void WriteGeometry(std::ostream& out, const DimData& tree) {
 
 std::string SampleText(const GenericSample& s) {
   return "t " + Fixed(s.relTime, 6) + " s  position (" + Fixed(s.posX, 3) + ", " + Fixed(s.posY, 3) + ", " +
-         Fixed(s.posZ, 3) + ")  velocity (" + Fixed(s.velX, 6) + ", " + Fixed(s.velY, 6) + ", " +
-         Fixed(s.velZ, 6) + ")  angles (" + Fixed(s.angle1, 9) + ", " + Fixed(s.angle2, 9) + ", " +
-         Fixed(s.angle3, 9) + ") rad";
+         Fixed(s.posZ, 3) + ")  velocity (" + Fixed(s.velX, 6) + ", " + Fixed(s.velY, 6) + ", " + Fixed(s.velZ, 6) +
+         ")  angles (" + Fixed(s.angle1, 9) + ", " + Fixed(s.angle2, 9) + ", " + Fixed(s.angle3, 9) + ") rad";
 }
 
 void WriteParameters(std::ostream& out, const GenericParameters& p) {

@@ -78,7 +78,8 @@ Json Members(const DimMetadataId& r) {
 }
 
 Json Members(const DimFrameVertex& r) {
-  return {{"lon", NumberJson(r.lon)}, {"lat", NumberJson(r.lat)}, {"row", NumberJson(r.row)}, {"col", NumberJson(r.col)}};
+  return {
+      {"lon", NumberJson(r.lon)}, {"lat", NumberJson(r.lat)}, {"row", NumberJson(r.row)}, {"col", NumberJson(r.col)}};
 }
 
 Json Members(const DimFrameVertices& r) {
@@ -146,9 +147,9 @@ Json Members(const DimSources& r) {
 }
 
 Json Members(const DimEphemerisPoint& r) {
-  return {{"time", TextJson(r.time)},       {"relTime", NumberJson(r.relTime)}, {"posX", NumberJson(r.posX)},
-          {"posY", NumberJson(r.posY)},     {"posZ", NumberJson(r.posZ)},       {"velX", NumberJson(r.velX)},
-          {"velY", NumberJson(r.velY)},     {"velZ", NumberJson(r.velZ)}};
+  return {{"time", TextJson(r.time)},   {"relTime", NumberJson(r.relTime)}, {"posX", NumberJson(r.posX)},
+          {"posY", NumberJson(r.posY)}, {"posZ", NumberJson(r.posZ)},       {"velX", NumberJson(r.velX)},
+          {"velY", NumberJson(r.velY)}, {"velZ", NumberJson(r.velZ)}};
 }
 
 Json Members(const DimEphemerisPoints& r) {
@@ -168,9 +169,12 @@ Json CoefficientsJson(const double (&coefficients)[6]) {
 }
 
 Json Members(const DimQuaternionPolynomials& r) {
-  return {{"offset", NumberJson(r.offset)},          {"scale", NumberJson(r.scale)},
-          {"order", r.order},                         {"q0Coeffs", CoefficientsJson(r.q0Coeffs)},
-          {"q1Coeffs", CoefficientsJson(r.q1Coeffs)}, {"q2Coeffs", CoefficientsJson(r.q2Coeffs)},
+  return {{"offset", NumberJson(r.offset)},
+          {"scale", NumberJson(r.scale)},
+          {"order", r.order},
+          {"q0Coeffs", CoefficientsJson(r.q0Coeffs)},
+          {"q1Coeffs", CoefficientsJson(r.q1Coeffs)},
+          {"q2Coeffs", CoefficientsJson(r.q2Coeffs)},
           {"q3Coeffs", CoefficientsJson(r.q3Coeffs)}};
 }
 
@@ -209,9 +213,9 @@ Json Members(const DimLookAnglePolynomial& r) {
 }
 
 Json Members(const DimLookAngles& r) {
-  return {{"count", r.count},
-          {"polynomials",
-           ArrayJson(r.count, r.polynomials, [](const DimLookAnglePolynomial& p) { return Members(p); })}};
+  return {
+      {"count", r.count},
+      {"polynomials", ArrayJson(r.count, r.polynomials, [](const DimLookAnglePolynomial& p) { return Members(p); })}};
 }
 
 Json Members(const DimSensorModel& r) {

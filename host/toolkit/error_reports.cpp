@@ -95,9 +95,7 @@ extern "C" const ZkChar* zkerr_ReportFunction(const ErrorReport* report) {
 
 extern "C" int32_t zkerr_ReportLine(const ErrorReport* report) { return report == nullptr ? 0 : report->line; }
 
-extern "C" int32_t zkerr_ReportSeverity(const ErrorReport* report) {
-  return report == nullptr ? 0 : report->severity;
-}
+extern "C" int32_t zkerr_ReportSeverity(const ErrorReport* report) { return report == nullptr ? 0 : report->severity; }
 
 extern "C" const ZkChar* zkerr_ReportMessage(const ErrorReport* report) {
   return report == nullptr ? nullptr : report->message.c_str();
@@ -107,6 +105,4 @@ extern "C" const ErrorReport* zkerr_ReportPrevious(const ErrorReport* report) {
   return report == nullptr ? nullptr : report->previous;
 }
 
-extern "C" void zkerr_test_SetPrintSink(ZkLineSink sink, void* context) {
-  Sink().Set(sink, context);
-}
+extern "C" void zkerr_test_SetPrintSink(ZkLineSink sink, void* context) { Sink().Set(sink, context); }

@@ -66,8 +66,7 @@ extern "C" void zkmsc_HeapFree(void* block) {
   std::lock_guard lock(state.mutex);
   auto found = state.liveSizes.find(block);
   if (found == state.liveSizes.end()) {
-    std::fprintf(stderr, "host heap: zkmsc_HeapFree(%p): not a live block (never allocated or already freed)\n",
-                 block);
+    std::fprintf(stderr, "host heap: zkmsc_HeapFree(%p): not a live block (never allocated or already freed)\n", block);
     std::abort();
   }
   state.stats.liveBytes -= found->second;

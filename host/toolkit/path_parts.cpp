@@ -26,8 +26,7 @@ NameParts SplitName(std::u16string_view name) {
 
 // In: a part, the caller's buffer of size characters. Out: the part (or, when it does not fit,
 // an empty string and a report) in buffer; the result is the part's length either way.
-int32_t WritePart(std::u16string_view part, ZkChar* buffer, int32_t size, ErrorReport** err,
-                  const ZkChar* function) {
+int32_t WritePart(std::u16string_view part, ZkChar* buffer, int32_t size, ErrorReport** err, const ZkChar* function) {
   const auto length = static_cast<int32_t>(part.size());
   if (buffer == nullptr || size <= length) {
     if (buffer != nullptr && size > 0) buffer[0] = 0;

@@ -73,8 +73,8 @@ class Engine {
     std::unique_ptr<ZkCoordSys> object;
     if (wanted) {
       const char* name = proj_get_name(crs);
-      object = std::make_unique<ZkCoordSys>(ZkCoordSys{kind == Kind::kGeographic,
-                                                       zktxt::Utf8ToUtf16(name == nullptr ? "" : name)});
+      object = std::make_unique<ZkCoordSys>(
+          ZkCoordSys{kind == Kind::kGeographic, zktxt::Utf8ToUtf16(name == nullptr ? "" : name)});
     }
     proj_destroy(crs);
     return object;

@@ -100,6 +100,4 @@ extern "C" int32_t zkqvw_LpView(const ZkChar* fileName, int32_t, ErrorReport** e
   }
 }
 
-extern "C" void zkqvw_test_SetViewSink(ZkLineSink sink, void* context) {
-  Sink().Set(sink, context);
-}
+extern "C" void zkqvw_test_SetViewSink(ZkLineSink sink, void* context) { Sink().Set(sink, context); }

@@ -79,12 +79,12 @@ TEST_F(DimapErrors, BadNumberNamesTheElementAndItsText) {
     std::string element, text;
   };
   const Case cases[] = {
-      {"<NCOLS>640<", "<NCOLS>64O<", [](const auto& d) { d.RasterDimensionsGet(); },
-       "Raster_Dimensions/NCOLS", "'64O', not a decimal integer"},
-      {"<NCOLS>640<", "<NCOLS>2147483648<", [](const auto& d) { d.RasterDimensionsGet(); },
-       "Raster_Dimensions/NCOLS", "'2147483648', a 32-bit integer out of range"},
-      {"<NROWS>480<", "<NROWS>-2147483649<", [](const auto& d) { d.RasterDimensionsGet(); },
-       "Raster_Dimensions/NROWS", "'-2147483649', a 32-bit integer out of range"},
+      {"<NCOLS>640<", "<NCOLS>64O<", [](const auto& d) { d.RasterDimensionsGet(); }, "Raster_Dimensions/NCOLS",
+       "'64O', not a decimal integer"},
+      {"<NCOLS>640<", "<NCOLS>2147483648<", [](const auto& d) { d.RasterDimensionsGet(); }, "Raster_Dimensions/NCOLS",
+       "'2147483648', a 32-bit integer out of range"},
+      {"<NROWS>480<", "<NROWS>-2147483649<", [](const auto& d) { d.RasterDimensionsGet(); }, "Raster_Dimensions/NROWS",
+       "'-2147483649', a 32-bit integer out of range"},
       {"<NBITS>12<", "<NBITS>12.0<", [](const auto& d) { d.RasterEncodingGet(); }, "Raster_Encoding/NBITS",
        "'12.0', not a decimal integer"},
       {"<LON>10.75<", "<LON>10,75<", [](const auto& d) { d.FrameVerticesGet(); }, "Vertex[2]/LON",
@@ -97,10 +97,10 @@ TEST_F(DimapErrors, BadNumberNamesTheElementAndItsText) {
        "Instrument_Configuration/FOCAL_LENGTH", "'1e999', a number out of range"},
       {"<XLOS_1>7e-07<", "<XLOS_1>7e-07 rad<", [](const auto& d) { d.PolynomialLookAnglesGet(); },
        "Polynomial_Look_Angles/XLOS_1", "'7e-07 rad', not a number"},
-      {"1000.5 -2000.25 3000", "1000.5 - 3000", [](const auto& d) { d.EphemerisPointsGet(); },
-       "Point/LOCATION_XYZ", "'1000.5 - 3000', not a list of numbers"},
-      {"1000.5 -2000.25 3000", "1000.5 -2000.25", [](const auto& d) { d.EphemerisPointsGet(); },
-       "Point/LOCATION_XYZ", "holds 2 numbers, not the three of a vector"},
+      {"1000.5 -2000.25 3000", "1000.5 - 3000", [](const auto& d) { d.EphemerisPointsGet(); }, "Point/LOCATION_XYZ",
+       "'1000.5 - 3000', not a list of numbers"},
+      {"1000.5 -2000.25 3000", "1000.5 -2000.25", [](const auto& d) { d.EphemerisPointsGet(); }, "Point/LOCATION_XYZ",
+       "holds 2 numbers, not the three of a vector"},
       {"<COEFFICIENTS>0.5 0.25<", "<COEFFICIENTS>0.5<", [](const auto& d) { d.QuaternionPolynomialsGet(); },
        "Q0/COEFFICIENTS", "holds 1 coefficients for the degree 1"},
       {"<Q0><DEGREE>1<", "<Q0><DEGREE>6<", [](const auto& d) { d.QuaternionPolynomialsGet(); }, "Q0/DEGREE",
@@ -143,7 +143,8 @@ TEST_F(DimapErrors, MalformedXmlGivesTheParserDescriptionAndOffset) {
   Contains(message, "malformed XML in DIMAP document " + path.string());
   Contains(message, "Start-end tags mismatch");
   // pugixml points at the name inside the closing tag
-  Contains(message, "at byte " + std::to_string(offset + 2) + " (line " + std::to_string(line) + ", column " + std::to_string(column) + ")");
+  Contains(message, "at byte " + std::to_string(offset + 2) + " (line " + std::to_string(line) + ", column " +
+                        std::to_string(column) + ")");
 }
 
 TEST_F(DimapErrors, TruncatedXmlSaysTheDocumentIsCutShort) {
@@ -172,7 +173,8 @@ TEST_F(DimapErrors, UnreadableFileNamesTheFileAndWhatTheSystemSaid) {
                                      RuntimeErrorOf([&] { DimapRootNode().Initialize(missing.wstring()); })}) {
     Contains(message, "cannot open DIMAP document " + missing.string() + ": No such file or directory");
   }
-  Contains(RuntimeErrorOf([&] { OpenAs(folder_.path(), L"PHR_SENSOR"); }), folder_.path().string() + " is not a regular file");
+  Contains(RuntimeErrorOf([&] { OpenAs(folder_.path(), L"PHR_SENSOR"); }),
+           folder_.path().string() + " is not a regular file");
   if (::geteuid() != 0) {  // the superuser reads whatever the permissions say
     const std::filesystem::path locked = folder_.Write("locked.xml", PhrFixture());
     std::filesystem::permissions(locked, std::filesystem::perms::none);
@@ -185,8 +187,9 @@ TEST_F(DimapErrors, DocumentOverTheSizeLimitIsRefusedUnread) {
   std::filesystem::resize_file(large, std::uintmax_t{65} << 20);  // sparse: the profile is still at its start
   for (const std::string& message : {RuntimeErrorOf([&] { OpenAs(large, L"PHR_SENSOR"); }),
                                      RuntimeErrorOf([&] { DimapRootNode().Initialize(large.wstring()); })}) {
-    Contains(message, "DIMAP document " + large.string() + " is refused: 68157440 bytes is more than the limit of "
-                      "67108864 bytes");
+    Contains(message, "DIMAP document " + large.string() +
+                          " is refused: 68157440 bytes is more than the limit of "
+                          "67108864 bytes");
   }
   // Right at the limit the document is read; pugixml ends the text at the first zero byte.
   std::filesystem::resize_file(large, std::uintmax_t{64} << 20);
@@ -219,8 +222,8 @@ TEST_F(DimapErrors, DocumentTypeDeclarationIsSkippedAndItsEntitiesAreNotExpanded
   ASSERT_NE(document, nullptr);
   EXPECT_EQ(document->SceneSourceGet().ImagingModeGet(), L"&lol9;&secret;");
 
-  const std::filesystem::path byEntity = folder_.Write(
-      "profile.xml", Replaced(text, "<METADATA_PROFILE>PHR_SENSOR<", "<METADATA_PROFILE>&profile;<"));
+  const std::filesystem::path byEntity =
+      folder_.Write("profile.xml", Replaced(text, "<METADATA_PROFILE>PHR_SENSOR<", "<METADATA_PROFILE>&profile;<"));
   DimapRootNode root;
   root.Initialize(byEntity.wstring());
   EXPECT_EQ(root.GetProfileName(), L"&profile;");

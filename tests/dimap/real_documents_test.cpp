@@ -86,9 +86,9 @@ TEST(PhrCroppedDocument, EveryGetterGivesTheFileValuesInSystemUnits) {
   EXPECT_DOUBLE_EQ(source.AcrossTrackViewingAngleGet(), -7.680012514988165);
 
   const DimapTimeStamp stamp = document->TimeStampGet();
-  EXPECT_DOUBLE_EQ(stamp.LinePeriodGet(), 0.0735e-3);  // written 0.0735 without a unit: milliseconds
+  EXPECT_DOUBLE_EQ(stamp.LinePeriodGet(), 0.0735e-3);                    // written 0.0735 without a unit: milliseconds
   EXPECT_EQ(stamp.ReferenceTimeGet(), L"2025-01-19T05:07:24.7242105Z");  // Time_Range/START
-  EXPECT_EQ(stamp.ReferenceLineGet(), 1);    // the pixel origin
+  EXPECT_EQ(stamp.ReferenceLineGet(), 1);                                // the pixel origin
   EXPECT_EQ(stamp.ReferenceColumnGet(), 1);
 
   const DimapInstrumentConfiguration instrument = document->InstrumentConfigurationGet();
@@ -139,12 +139,13 @@ TEST(PhrCroppedDocument, EveryGetterGivesTheFileValuesInSystemUnits) {
 TEST(DeliveredDocuments, EphemerisPointsMatchTheFileInDocumentOrder) {
   const std::pair<std::string, const wchar_t*> documents[] = {
       {kPhrCropped69, L"PHR_SENSOR"}, {kPhrCropped70, L"PHR_SENSOR"}, {kPhrFull285, L"PHR_SENSOR"},
-      {kPhrFull287, L"PHR_SENSOR"},   {kPneo126, L"PNEO_SENSOR"},    {kPneo456, L"PNEO_SENSOR"}};
+      {kPhrFull287, L"PHR_SENSOR"},   {kPneo126, L"PNEO_SENSOR"},     {kPneo456, L"PNEO_SENSOR"}};
   for (const auto& [path, type] : documents) {
     SCOPED_TRACE(path);
     pugi::xml_document oracle;
     ASSERT_TRUE(oracle.load_file(path.c_str()));
-    const pugi::xpath_node_set expected = oracle.select_nodes("/Dimap_Document/Geometric_Data/Refined_Model/Ephemeris/Point_List/Point");
+    const pugi::xpath_node_set expected =
+        oracle.select_nodes("/Dimap_Document/Geometric_Data/Refined_Model/Ephemeris/Point_List/Point");
     const auto document = Open(path, type);
     ASSERT_NE(document, nullptr);
     const std::vector<DimapEphemerisPoint> points = document->EphemerisPointsGet();
@@ -216,8 +217,8 @@ TEST(PneoDocuments, UnitsQuaternionListsAndProfile) {
     EXPECT_EQ(document->MetadataIdGet().ProfileGet(), L"PNEO_SENSOR");
     EXPECT_DOUBLE_EQ(document->TimeStampGet().LinePeriodGet(), c.linePeriodMicroseconds / 1e6);
     const DimapInstrumentConfiguration instrument = document->InstrumentConfigurationGet();
-    EXPECT_DOUBLE_EQ(instrument.FocalLength(), 25.2);      // unit="m"
-    EXPECT_DOUBLE_EQ(instrument.DetectorSizeX(), 12e-6);   // unit="micrometer"
+    EXPECT_DOUBLE_EQ(instrument.FocalLength(), 25.2);     // unit="m"
+    EXPECT_DOUBLE_EQ(instrument.DetectorSizeX(), 12e-6);  // unit="micrometer"
     EXPECT_DOUBLE_EQ(instrument.DetectorSizeY(), 12e-6);
     EXPECT_EQ(document->QuaternionPolynomialsGet().OrderGet(), 0);
     EXPECT_TRUE(document->PolynomialLookAnglesGet().empty());  // trimmed by their publisher

@@ -31,11 +31,12 @@ TEST(DimapRootNode, FindsTheProfileWhereverTheClosingTagFallsAmongTheReadPieces)
   // and of the second (8 KiB more), and far beyond them.
   const std::string plain = PhrFixture();
   const std::size_t closing = plain.find("</Metadata_Identification>");
-  for (const std::size_t target : {4096u - 30, 4096u - 20, 4096u - 10, 4096u - 1, 4096u, 4096u + 1, 12288u - 13,
-                                   12288u - 26, 12288u, 200000u}) {
+  for (const std::size_t target :
+       {4096u - 30, 4096u - 20, 4096u - 10, 4096u - 1, 4096u, 4096u + 1, 12288u - 13, 12288u - 26, 12288u, 200000u}) {
     SCOPED_TRACE(target);
     const std::size_t padding = target - closing - std::string("<!---->").size();
-    const std::string text = Replaced(plain, "<METADATA_PROFILE>", "<!--" + std::string(padding, 'x') + "--><METADATA_PROFILE>");
+    const std::string text =
+        Replaced(plain, "<METADATA_PROFILE>", "<!--" + std::string(padding, 'x') + "--><METADATA_PROFILE>");
     ASSERT_EQ(text.find("</Metadata_Identification>"), target);
     EXPECT_EQ(ProfileOf(folder.Write("padded.xml", text)), L"PHR_SENSOR");
   }

@@ -164,8 +164,9 @@ TEST_F(DimapValues, TimeUnitsOfTheLinePeriodGiveSeconds) {
 
 TEST_F(DimapValues, LengthUnitsOfTheInstrumentGiveMetres) {
   const std::pair<std::string, double> cases[] = {
-      {R"(unit="m")", 12.0},           {R"(unit="mm")", 12e-3},         {R"(unit="micrometer")", 12e-6},
-      {R"(unit="micrometre")", 12e-6}, {R"(unit="um")", 12e-6},         {"unit=\"\u00B5m\"", 12e-6},
+      {R"(unit="m")", 12.0},           {R"(unit="mm")", 12e-3},
+      {R"(unit="micrometer")", 12e-6}, {R"(unit="micrometre")", 12e-6},
+      {R"(unit="um")", 12e-6},         {"unit=\"\u00B5m\"", 12e-6},
       {"unit=\"\u03BCm\"", 12e-6},     {"", 12.0},  // PHR writes bare metres
   };
   for (const auto& [unit, metres] : cases) {
@@ -252,9 +253,8 @@ TEST_F(DimapValues, NumbersAreReadTheSameUnderAGermanGlobalLocale) {
   EXPECT_DOUBLE_EQ(document->TimeStampGet().LinePeriodGet(), 0.0735e-3);
   EXPECT_DOUBLE_EQ(document->InstrumentConfigurationGet().FocalLength(), 12.9);
   EXPECT_DOUBLE_EQ(document->EphemerisPointsGet().at(0).PositionGet().XValueGet(), 1000.5);
-  const std::string comma = RuntimeErrorOf([&] {
-    Phr(Replaced(PhrFixture(), "<FOCAL_LENGTH>12.9<", "<FOCAL_LENGTH>12,9<"))->InstrumentConfigurationGet();
-  });
+  const std::string comma = RuntimeErrorOf(
+      [&] { Phr(Replaced(PhrFixture(), "<FOCAL_LENGTH>12.9<", "<FOCAL_LENGTH>12,9<"))->InstrumentConfigurationGet(); });
   EXPECT_NE(comma.find("'12,9'"), std::string::npos) << comma;
 }
 

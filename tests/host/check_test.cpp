@@ -94,7 +94,8 @@ TEST(HostCheck, DimapWalksRealDeliveries) {
   const std::filesystem::path other = folder.Write("DIM_OTHER.XML", kOtherProfile);
   const HostRun refused = RunHost({"check", "--dimap", other.string()});
   EXPECT_EQ(refused.exitStatus, 1);
-  EXPECT_TRUE(Contains(refused.out, "invalid    " + other.string() + ": not a Pleiades or Pleiades Neo DIMAP document\n"))
+  EXPECT_TRUE(
+      Contains(refused.out, "invalid    " + other.string() + ": not a Pleiades or Pleiades Neo DIMAP document\n"))
       << refused.out;
 }
 

@@ -12,10 +12,10 @@ struct FactVertex {
 };
 
 struct DocumentFacts {
-  std::string profile;               // Metadata_Identification/METADATA_PROFILE
+  std::string profile;                   // Metadata_Identification/METADATA_PROFILE
   int columns = 0, rows = 0, bands = 0;  // Raster_Dimensions
-  std::vector<FactVertex> footprint;  // Dataset_Extent/Vertex, in order
-  int ephemerisPoints = 0;            // Ephemeris/Point_List/Point
+  std::vector<FactVertex> footprint;     // Dataset_Extent/Vertex, in order
+  int ephemerisPoints = 0;               // Ephemeris/Point_List/Point
 };
 
 // Throws std::runtime_error when the document cannot be parsed or lacks one of the values.

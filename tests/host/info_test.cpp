@@ -213,10 +213,10 @@ TEST(HostInfo, DimapLeavesNoTemporaryFolderOnAnyPath) {
   const TempFolder documents;
   const std::filesystem::path broken = documents.Write("DIM_BROKEN.XML", kRefused[1].content);
   const std::vector<std::vector<std::string>> runs = {
-      {"info", "--dimap", RealDocuments("phr").front().string()},         // success
+      {"info", "--dimap", RealDocuments("phr").front().string()},             // success
       {"info", "--dimap", "--json", RealDocuments("pneo").front().string()},  // the load fails
-      {"info", "--dimap", broken.string()},                                // not a document
-      {"check", "--dimap", PLEIADES_SHARED_DIMAP},                          // many documents
+      {"info", "--dimap", broken.string()},                                   // not a document
+      {"check", "--dimap", PLEIADES_SHARED_DIMAP},                            // many documents
       {"view", "--dimap", RealDocuments("phr").front().string()},
   };
   for (const auto& arguments : runs) {

@@ -13,7 +13,8 @@ namespace {
 TEST(HostJson, TreeRules) {
   char16_t profile[] = u"PNEO_SENSOR";
   DimMetadataId metadataId{nullptr, profile};
-  DimFrameVertex vertices[2] = {{1.5, std::nan(""), 1.0, 2.0}, {3.0, 4.0, std::numeric_limits<double>::infinity(), 6.0}};
+  DimFrameVertex vertices[2] = {{1.5, std::nan(""), 1.0, 2.0},
+                                {3.0, 4.0, std::numeric_limits<double>::infinity(), 6.0}};
   DimFrameVertices frame{2, vertices};
   DimFrameVertices* frameCell = &frame;
   DimQuaternionList emptyList{0, nullptr};

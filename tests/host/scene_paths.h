@@ -9,7 +9,8 @@
 
 // The placeholder images of samples/<sensor>/ (phr or pneo), one each.
 inline std::filesystem::path SampleImage(const std::string& sensor) {
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(PLEIADES_SOURCE_DIR) / "samples" / sensor)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(PLEIADES_SOURCE_DIR) / "samples" / sensor)) {
     if (entry.path().extension() == ".tif") return entry.path();
   }
   return {};

@@ -35,12 +35,12 @@ TEST(HostUsage, VersionIsOneLine) {
 TEST(HostUsage, UsageErrorsExitWithTwoAndSayWhy) {
   const std::string image = SampleImage("phr").string();
   const std::vector<std::vector<std::string>> cases = {
-      {},                                  // no command
-      {"frobnicate"},                      // unknown command
-      {"info"},                            // no image
-      {"info", "--bogus", image},          // unknown option
-      {"view", image, image},              // view takes one image
-      {"--plugin"},                        // option without its value
+      {},                          // no command
+      {"frobnicate"},              // unknown command
+      {"info"},                    // no image
+      {"info", "--bogus", image},  // unknown option
+      {"view", image, image},      // view takes one image
+      {"--plugin"},                // option without its value
   };
   for (const auto& arguments : cases) {
     const HostRun run = RunHost(arguments);
@@ -67,8 +67,9 @@ TEST(HostUsage, WrongPluginPathNamesTheLibrary) {
 TEST(HostUsage, MissingExportIsNamed) {
   const HostRun run = RunHost({"--plugin", PLEIADES_INCOMPLETE_PLUGIN, "info", SampleImage("phr").string()});
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.err.find(std::string("the plug-in ") + PLEIADES_INCOMPLETE_PLUGIN + " has no export pleiadesIsFileValid"),
-            std::string::npos)
+  EXPECT_NE(
+      run.err.find(std::string("the plug-in ") + PLEIADES_INCOMPLETE_PLUGIN + " has no export pleiadesIsFileValid"),
+      std::string::npos)
       << run.err;
 }
 

@@ -145,8 +145,8 @@ TEST_F(LoaderTest, LeavesTheNeverFilledMembersEmpty) {
                              scene.reservedText5, scene.reservedText6}) {
     EXPECT_EQ(text, nullptr);
   }
-  for (double value : {scene.reservedValue1, scene.reservedValue2, scene.reservedValue3, scene.reservedValue4,
-                       scene.reservedValue5}) {
+  for (double value :
+       {scene.reservedValue1, scene.reservedValue2, scene.reservedValue3, scene.reservedValue4, scene.reservedValue5}) {
     EXPECT_EQ(value, 0.0);
   }
   const DimEphemeris& ephemeris = *data.geometry->ephemeris;
@@ -261,7 +261,7 @@ TEST_F(LoaderTest, BuildsTreesOfTheExpectedBlockCount) {
 struct FailureCase {
   const char* name;
   std::function<std::string()> document;  // the support file's content
-  std::string printed;                   // what the printed detailed report says
+  std::string printed;                    // what the printed detailed report says
 };
 
 void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
@@ -311,8 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cannot read the time \"2012-01-21\""},
         FailureCase{"ephemerisTimeCut", Document([](DimapFixture& f) { f.ephemerisTimes[1] = "2012-01-21T10:47"; }),
                     "Cannot read the time \"2012-01-21T10:47\""},
-        FailureCase{"quaternionTimeCut",
-                    Document([](DimapFixture& f) {
+        FailureCase{"quaternionTimeCut", Document([](DimapFixture& f) {
                       f.polynomialOrder = 0;
                       f.quaternionTimes = {"2012-01-21T10:47:50Z", "10:47:51"};
                     }),

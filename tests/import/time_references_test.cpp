@@ -26,8 +26,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DayCase{2000, 1, 1, 0}, DayCase{1999, 12, 31, -1}, DayCase{2000, 3, 1, 60},
                     DayCase{2012, 1, 21, 4403}, DayCase{2012, 3, 1, 4443},
                     // Gregorian from 1582-10-15 on, Julian before: the two sides are one day apart.
-                    DayCase{1582, 10, 15, -152384}, DayCase{1582, 10, 4, -152385},
-                    DayCase{1582, 10, 14, -152375},
+                    DayCase{1582, 10, 15, -152384}, DayCase{1582, 10, 4, -152385}, DayCase{1582, 10, 14, -152375},
                     // Month carry into the year.
                     DayCase{2011, 13, 1, 4383}, DayCase{2012, 1, 1, 4383}, DayCase{2012, 0, 1, 4352},
                     DayCase{2011, 12, 1, 4352}, DayCase{2012, -11, 1, 4018}, DayCase{2011, 1, 1, 4018}));
@@ -69,8 +68,7 @@ TEST(ReadDimapTime, NamesTheTextItCannotRead) {
       ReadDimapTime(text.c_str());
       ADD_FAILURE() << "no error for a time without six fields";
     } catch (const std::runtime_error& error) {
-      EXPECT_EQ(std::string(error.what()),
-                "Cannot read the time \"" + std::string(text.begin(), text.end()) + "\"");
+      EXPECT_EQ(std::string(error.what()), "Cannot read the time \"" + std::string(text.begin(), text.end()) + "\"");
     }
   }
   EXPECT_THROW(ReadDimapTime(nullptr), std::runtime_error);
@@ -96,18 +94,17 @@ TEST_P(RelativeTime, IsSecondsFromTheReference) {
   ReleaseDimData(data);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Samples, RelativeTime,
-    testing::Values(TimeCase{u"2012-01-21T10:47:57.25", u"2012-01-21T10:48:07.75", 10.5},
-                    TimeCase{u"2012-01-21T10:47:57.25", u"2012-01-21T10:46:57.25", -60.0},
-                    TimeCase{u"2012-01-21T23:59:59.5", u"2012-01-22T00:00:00.5", 1.0},
-                    TimeCase{u"2012-02-28T12:00:00", u"2012-03-01T12:00:00", 172800.0},
-                    TimeCase{u"2012-01-21T10:47:57.25Z", u"2012-01-21T10:48:07.75Z", 10.5},
-                    TimeCase{u"2012-12-31T23:59:59", u"2013-01-01T00:00:01", 2.0}));
+INSTANTIATE_TEST_SUITE_P(Samples, RelativeTime,
+                         testing::Values(TimeCase{u"2012-01-21T10:47:57.25", u"2012-01-21T10:48:07.75", 10.5},
+                                         TimeCase{u"2012-01-21T10:47:57.25", u"2012-01-21T10:46:57.25", -60.0},
+                                         TimeCase{u"2012-01-21T23:59:59.5", u"2012-01-22T00:00:00.5", 1.0},
+                                         TimeCase{u"2012-02-28T12:00:00", u"2012-03-01T12:00:00", 172800.0},
+                                         TimeCase{u"2012-01-21T10:47:57.25Z", u"2012-01-21T10:48:07.75Z", 10.5},
+                                         TimeCase{u"2012-12-31T23:59:59", u"2013-01-01T00:00:01", 2.0}));
 
 TEST(ComputeRelativeTimes, FillsEverySampleInOrder) {
-  DimData* data = BuildDimData({.ephemerisPoints = 3, .listedQuaternions = 4,
-                                .referenceTime = u"2012-01-21T10:48:01.000000Z"});
+  DimData* data =
+      BuildDimData({.ephemerisPoints = 3, .listedQuaternions = 4, .referenceTime = u"2012-01-21T10:48:01.000000Z"});
   ComputeRelativeTimes(*data);
   const DimEphemerisPoints& points = *data->geometry->ephemeris->points;
   for (int32_t i = 0; i < points.count; ++i) EXPECT_DOUBLE_EQ(points.points[i].relTime, i - 1.0);
@@ -117,8 +114,7 @@ TEST(ComputeRelativeTimes, FillsEverySampleInOrder) {
 }
 
 TEST(ComputeRelativeTimes, WithPolynomialsTimesOnlyTheEphemeris) {
-  DimData* data = BuildDimData({.ephemerisPoints = 2, .polynomials = true,
-                                .referenceTime = u"2012-01-21T10:47:00Z"});
+  DimData* data = BuildDimData({.ephemerisPoints = 2, .polynomials = true, .referenceTime = u"2012-01-21T10:47:00Z"});
   const DimQuaternionPolynomials before = *(*data->geometry->attitudes)->polynomials;
   ComputeRelativeTimes(*data);
   EXPECT_DOUBLE_EQ(data->geometry->ephemeris->points->points[1].relTime, 61.0);
@@ -142,8 +138,8 @@ TEST(ComputeRelativeTimes, RejectsAnUnreadableTime) {
       {"quaternion", [](DimData& d) { ReplaceText((*d.geometry->attitudes)->list->items[1].time, u"2012-01-21"); }},
   };
   for (const Case& c : cases) {
-    DimData* data = BuildDimData({.ephemerisPoints = 2, .listedQuaternions = 2,
-                                  .referenceTime = u"2012-01-21T10:47:00Z"});
+    DimData* data =
+        BuildDimData({.ephemerisPoints = 2, .listedQuaternions = 2, .referenceTime = u"2012-01-21T10:47:00Z"});
     c.spoil(*data);
     try {
       ComputeRelativeTimes(*data);
@@ -151,7 +147,8 @@ TEST(ComputeRelativeTimes, RejectsAnUnreadableTime) {
     } catch (const std::runtime_error& error) {
       EXPECT_STREQ(error.what(), "Cannot read the time \"2012-01-21\"") << c.where;
     }
-    EXPECT_DOUBLE_EQ(data->geometry->ephemeris->points->points[1].relTime, std::string(c.where) == "quaternion" ? 61.0 : 0.0)
+    EXPECT_DOUBLE_EQ(data->geometry->ephemeris->points->points[1].relTime,
+                     std::string(c.where) == "quaternion" ? 61.0 : 0.0)
         << c.where;
     EXPECT_DOUBLE_EQ((*data->geometry->attitudes)->list->items[1].relTime, 0.0) << c.where;
     ReleaseDimData(data);

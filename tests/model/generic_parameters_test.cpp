@@ -175,7 +175,7 @@ TEST(ExtractGenericParams, PolynomialsUseAllSixCoefficientsWhateverTheirOrder) {
   tree.polynomials.order = 1;
   tree.polynomials.q3Coeffs[1] = 0.0;
   tree.polynomials.q3Coeffs[5] = 0.5;  // q3 = 0.5·u⁵, above the stated order
-  tree.timeStamp.linePeriod = 1e-3;  // t up to 30 s
+  tree.timeStamp.linePeriod = 1e-3;    // t up to 30 s
   Call call(tree.Handle(), nullptr);
   const GenericSample& last = call.result->samples[200];
   const double u = last.relTime;
@@ -397,8 +397,8 @@ TEST(ExtractGenericParams, EveryRefusedHeapBlockFailsTheCallCleanly) {
       ASSERT_NE(call.report, nullptr);
       EXPECT_EQ(Function(call.report), "ExtractGenericParamsFromMetaData");
       if (record != nullptr) {
-      EXPECT_EQ(std::memcmp(&copy, record, sizeof copy), 0);
-    }
+        EXPECT_EQ(std::memcmp(&copy, record, sizeof copy), 0);
+      }
       zkerr_DeleteErrorReportEx(&call.report);
       ReleaseGenericParameters(record);
       EXPECT_EQ(zkmsc_test_HeapStats().liveBlocks, before.liveBlocks);

@@ -20,8 +20,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Ephemeris samples at the given times; sample i holds value(i) in posX and value(i) × (v + 1) in
 // the v-th of the other five fields, so that a mix-up of fields shows.
-std::vector<DimEphemerisPoint> EphemerisAt(const std::vector<double>& times,
-                                           const std::function<double(int)>& value) {
+std::vector<DimEphemerisPoint> EphemerisAt(const std::vector<double>& times, const std::function<double(int)>& value) {
   std::vector<DimEphemerisPoint> points(times.size());
   for (std::size_t i = 0; i < times.size(); ++i) {
     const double x = value(static_cast<int>(i));
@@ -158,16 +157,12 @@ TEST(NearestSampleIndex, OnlyFiniteNonDecreasingTimesAreInOrder) {
   };
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {{}, SampleTimeOrder::kFiniteNonDecreasing},
-      {{1.0, 1.0, 2.0}, SampleTimeOrder::kFiniteNonDecreasing},
-      {{1.0, 0.5}, SampleTimeOrder::kUnknown},
-      {{1.0, kNaN, 2.0}, SampleTimeOrder::kUnknown},
-      {{-inf, 1.0}, SampleTimeOrder::kUnknown},
-      {{1.0, inf}, SampleTimeOrder::kUnknown},
+      {{}, SampleTimeOrder::kFiniteNonDecreasing}, {{1.0, 1.0, 2.0}, SampleTimeOrder::kFiniteNonDecreasing},
+      {{1.0, 0.5}, SampleTimeOrder::kUnknown},     {{1.0, kNaN, 2.0}, SampleTimeOrder::kUnknown},
+      {{-inf, 1.0}, SampleTimeOrder::kUnknown},    {{1.0, inf}, SampleTimeOrder::kUnknown},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TimeOrderOfTimes(static_cast<int32_t>(c.times.size()), [&](int32_t i) { return c.times[i]; }),
-              c.order);
+    EXPECT_EQ(TimeOrderOfTimes(static_cast<int32_t>(c.times.size()), [&](int32_t i) { return c.times[i]; }), c.order);
   }
 }
 

@@ -88,8 +88,7 @@ TEST_F(ListedAttitudeDocument, SamplesFollowTheListAndTheEphemeris) {
     EXPECT_NEAR(s.velZ, -1.25 * point, 1e-9);
     const double item = s.relTime + 7.25;  // quaternion index at the sample time
     double angle1 = 0, angle2 = 0, angle3 = 0;
-    QuaternionToAngles(0.5 + 0.001 * item, -0.5 + 0.001 * item, 0.25, -0.25 - 0.001 * item, &angle1, &angle2,
-                       &angle3);
+    QuaternionToAngles(0.5 + 0.001 * item, -0.5 + 0.001 * item, 0.25, -0.25 - 0.001 * item, &angle1, &angle2, &angle3);
     EXPECT_NEAR(s.angle1, angle1, 1e-12);
     EXPECT_NEAR(s.angle2, angle2, 1e-12);
     EXPECT_NEAR(s.angle3, angle3, 1e-12);

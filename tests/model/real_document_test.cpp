@@ -140,9 +140,11 @@ TEST_P(EveryPhrDocument, SamplesAreSmooth) {
   double smallestMove = 1e30;
   double largestTurnBend = 0.0;
   for (int k = 1; k < 200; ++k) {
-    const double before[6] = {s[k - 1].posX, s[k - 1].posY, s[k - 1].posZ, s[k - 1].angle1, s[k - 1].angle2, s[k - 1].angle3};
+    const double before[6] = {s[k - 1].posX,   s[k - 1].posY,   s[k - 1].posZ,
+                              s[k - 1].angle1, s[k - 1].angle2, s[k - 1].angle3};
     const double at[6] = {s[k].posX, s[k].posY, s[k].posZ, s[k].angle1, s[k].angle2, s[k].angle3};
-    const double after[6] = {s[k + 1].posX, s[k + 1].posY, s[k + 1].posZ, s[k + 1].angle1, s[k + 1].angle2, s[k + 1].angle3};
+    const double after[6] = {s[k + 1].posX,   s[k + 1].posY,   s[k + 1].posZ,
+                             s[k + 1].angle1, s[k + 1].angle2, s[k + 1].angle3};
     for (int i = 0; i < 3; ++i) {
       largestBend = std::max(largestBend, std::fabs(after[i] - 2.0 * at[i] + before[i]));
       smallestMove = std::min(smallestMove, std::fabs(after[i] - at[i]));
@@ -190,7 +192,8 @@ TEST_P(EveryPhrDocument, NoJumpWhereTheWindowMoves) {
 INSTANTIATE_TEST_SUITE_P(RealPhr, EveryPhrDocument, testing::ValuesIn(PhrDocuments()),
                          [](const testing::TestParamInfo<fs::path>& param) {
                            std::string name = param.param.stem().string();
-                           std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                           std::replace_if(
+                               name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
                            return name;
                          });
 

@@ -31,7 +31,7 @@ class SceneTree {
   void UsePolynomials(double offset, double scale);
   void SetReferenceTime(std::u16string text);
   void SetImagingMode(const char16_t* mode);  // null: no mode
-  void SetVertexCount(int count);  // the vertex array holds exactly count entries
+  void SetVertexCount(int count);             // the vertex array holds exactly count entries
 
   SensorMetaData* Handle() { return &handle; }
 

@@ -12,10 +12,10 @@
 
 namespace {
 
-const std::set<std::string> kEntryPoints = {
-    "pleiadesQueryDLLInstance",     "pleiadesInstanceSupportsUnicode", "pleiadesIsFileValid",
-    "pleiadesIdentifySupportFiles", "pleiadesExtractSensorMetaData",  "pleiadesExtractGenericParams",
-    "pleiadesEditSensorMetaData",   "pleiadesFreeSensorMetaData"};
+const std::set<std::string> kEntryPoints = {"pleiadesQueryDLLInstance",      "pleiadesInstanceSupportsUnicode",
+                                            "pleiadesIsFileValid",           "pleiadesIdentifySupportFiles",
+                                            "pleiadesExtractSensorMetaData", "pleiadesExtractGenericParams",
+                                            "pleiadesEditSensorMetaData",    "pleiadesFreeSensorMetaData"};
 
 // The names of the symbols the library defines for the dynamic linker.
 std::set<std::string> DefinedDynamicSymbols(const std::string& library) {

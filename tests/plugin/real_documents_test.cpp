@@ -89,7 +89,8 @@ TEST(RealPleiadesDocuments, LoadCompletely) {
     EXPECT_EQ(data.rasterDimensions->nCols, dimensions.child("NCOLS").text().as_double());
     EXPECT_EQ(data.rasterDimensions->nRows, dimensions.child("NROWS").text().as_double());
     EXPECT_EQ(data.rasterDimensions->nBands, dimensions.child("NBANDS").text().as_double());
-    EXPECT_EQ(data.rasterEncoding->nBits, root.child("Raster_Data").child("Raster_Encoding").child("NBITS").text().as_int());
+    EXPECT_EQ(data.rasterEncoding->nBits,
+              root.child("Raster_Data").child("Raster_Encoding").child("NBITS").text().as_int());
     EXPECT_EQ(Text(data.coordRefSys->projection->projCode), "epsg:4326");
     EXPECT_EQ(Text(data.coordRefSys->projection->projName), "WGS 84");
     EXPECT_EQ(data.sources->count, 1);
@@ -107,9 +108,12 @@ TEST(RealPleiadesDocuments, LoadCompletely) {
     EXPECT_DOUBLE_EQ(sensor.timeStamp->linePeriod,
                      model.child("Time").child("Time_Stamp").child("LINE_PERIOD").text().as_double() / 1000.0);
     EXPECT_EQ(sensor.lookAngles->count, 1);
-    EXPECT_DOUBLE_EQ(sensor.lookAngles->polynomials[0].xCoeff1,
-                     model.child("Geometric_Calibration").child("Instrument_Calibration").child("Polynomial_Look_Angles")
-                         .child("XLOS_1").text().as_double());
+    EXPECT_DOUBLE_EQ(sensor.lookAngles->polynomials[0].xCoeff1, model.child("Geometric_Calibration")
+                                                                    .child("Instrument_Calibration")
+                                                                    .child("Polynomial_Look_Angles")
+                                                                    .child("XLOS_1")
+                                                                    .text()
+                                                                    .as_double());
 
     const DimEphemerisPoints& points = *data.geometry->ephemeris->points;
     const auto xmlPoints = model.child("Ephemeris").child("Point_List").children("Point");

@@ -24,12 +24,9 @@ TEST(SupportFileName, IsDirectoryRootAndXml) {
   struct Case {
     std::u16string image, support;
   };
-  for (const Case& c : {Case{u"/data/scene.tif", u"/data/scene.xml"},
-                        Case{u"/data/scene", u"/data/scene.xml"},
-                        Case{u"/data/scene.JP2", u"/data/scene.xml"},
-                        Case{u"/data/a.b.tif", u"/data/a.b.xml"},
-                        Case{u"/data/scene.xml", u"/data/scene.xml"},
-                        Case{u"scene.tif", u"scene.xml"}}) {
+  for (const Case& c : {Case{u"/data/scene.tif", u"/data/scene.xml"}, Case{u"/data/scene", u"/data/scene.xml"},
+                        Case{u"/data/scene.JP2", u"/data/scene.xml"}, Case{u"/data/a.b.tif", u"/data/a.b.xml"},
+                        Case{u"/data/scene.xml", u"/data/scene.xml"}, Case{u"scene.tif", u"scene.xml"}}) {
     EXPECT_EQ(SupportFileNameOf(c.image), c.support) << zktxt::Utf16ToUtf8(c.image);
   }
 }
@@ -53,10 +50,10 @@ TEST(EqualsIgnoringCase, ComparesWholeStringsWithoutCase) {
     std::wstring a, b;
     bool equal;
   };
-  for (const Case& c : {Case{L"PHR_SENSOR", L"PHR_SENSOR", true}, Case{L"phr_sensor", L"PHR_SENSOR", true},
-                        Case{L"Pneo_Sensor", L"PNEO_SENSOR", true}, Case{L"PHR_SENSOR ", L"PHR_SENSOR", false},
-                        Case{L"PHR_SENSO", L"PHR_SENSOR", false}, Case{L"PHR_SENSOR", L"PNEO_SENSOR", false},
-                        Case{L"", L"", true}}) {
+  for (const Case& c :
+       {Case{L"PHR_SENSOR", L"PHR_SENSOR", true}, Case{L"phr_sensor", L"PHR_SENSOR", true},
+        Case{L"Pneo_Sensor", L"PNEO_SENSOR", true}, Case{L"PHR_SENSOR ", L"PHR_SENSOR", false},
+        Case{L"PHR_SENSO", L"PHR_SENSOR", false}, Case{L"PHR_SENSOR", L"PNEO_SENSOR", false}, Case{L"", L"", true}}) {
     EXPECT_EQ(EqualsIgnoringCase(c.a, c.b), c.equal);
   }
 }

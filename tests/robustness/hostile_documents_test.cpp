@@ -99,8 +99,7 @@ std::string BillionLaughs() {
     doctype += "\">\n";
   }
   doctype += "]>\n";
-  return "<?xml version=\"1.0\"?>\n" + doctype +
-         AfterDeclaration(WithText(RealPhr(), "SPECTRAL_PROCESSING", "&lol9;"));
+  return "<?xml version=\"1.0\"?>\n" + doctype + AfterDeclaration(WithText(RealPhr(), "SPECTRAL_PROCESSING", "&lol9;"));
 }
 
 std::string DeeplyNested(int depth) {
@@ -146,7 +145,8 @@ void ExpectAnswer(const RoadOutcome& outcome, Answer answer, const std::vector<s
   if (answer == Answer::kTreeWithoutRecord) {
     EXPECT_TRUE(outcome.extracted && !outcome.parameters && !outcome.parametersFromBareHandle) << Describe(outcome);
     ASSERT_FALSE(outcome.parametersReport.empty()) << Describe(outcome);
-    for (const std::string& words : cause) EXPECT_NE(outcome.parametersReport[0].find(words), std::string::npos) << words;
+    for (const std::string& words : cause)
+      EXPECT_NE(outcome.parametersReport[0].find(words), std::string::npos) << words;
     return;
   }
   EXPECT_FALSE(outcome.extracted) << Describe(outcome);
@@ -169,12 +169,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Hostile{"Empty", [] { return std::string(); }, Answer::kRefused, {"malformed XML", "at byte 0"}},
         Hostile{"Binary", [] { return PseudoRandomBytes(4096); }, Answer::kRefused, {"malformed XML"}},
-        Hostile{"NotDimap", [] { return std::string("<html><body>hello</body></html>"); }, Answer::kRefused,
+        Hostile{"NotDimap",
+                [] { return std::string("<html><body>hello</body></html>"); },
+                Answer::kRefused,
                 {"not a DIMAP document", "<html>"}},
         Hostile{"Utf8WithBom", [] { return "\xEF\xBB\xBF" + RealPhr(); }, Answer::kLoads, {}},
         Hostile{"Utf16WithBom", [] { return Utf16LittleEndianWithBom(RealPhr()); }, Answer::kLoads, {}},
         Hostile{"MismatchedTag",
-                [] { return WithAfter(RealPhr(), "<NCOLS>", "9299</NCOL><NCOLS>"); }, Answer::kRefused,
+                [] { return WithAfter(RealPhr(), "<NCOLS>", "9299</NCOL><NCOLS>"); },
+                Answer::kRefused,
                 {"malformed XML", "at byte", "line"}},
         // Entities are never expanded: the reference stays as written, a mode no sensor has.
         Hostile{"BillionLaughs", BillionLaughs, Answer::kLoads, {}},
@@ -183,48 +186,78 @@ INSTANTIATE_TEST_SUITE_P(
         // Found by the fuzz target of the whole road: a footprint of fewer than four corners.
         Hostile{"TwoFootprintVertices",
                 [] { return WithElement(WithElement(RealPhr(), "Vertex", ""), "Vertex", ""); },
-                Answer::kTreeWithoutRecord, {"fewer than four vertices"}},
-        Hostile{"ProfileWithTrailingBlanks", [] { return WithText(RealPhr(), "METADATA_PROFILE", "PHR_SENSOR  "); },
-                Answer::kRefused, {"DimapDocument cannot be read"}},
-        Hostile{"ColumnsNotANumber", [] { return WithText(RealPhr(), "NCOLS", "9299x"); }, Answer::kRefused,
+                Answer::kTreeWithoutRecord,
+                {"fewer than four vertices"}},
+        Hostile{"ProfileWithTrailingBlanks",
+                [] { return WithText(RealPhr(), "METADATA_PROFILE", "PHR_SENSOR  "); },
+                Answer::kRefused,
+                {"DimapDocument cannot be read"}},
+        Hostile{"ColumnsNotANumber",
+                [] { return WithText(RealPhr(), "NCOLS", "9299x"); },
+                Answer::kRefused,
                 {"NCOLS", "9299x"}},
-        Hostile{"LinePeriodNotANumber", [] { return WithText(RealPhr(), "LINE_PERIOD", "fast"); },
-                Answer::kRefused, {"LINE_PERIOD", "fast"}},
+        Hostile{"LinePeriodNotANumber",
+                [] { return WithText(RealPhr(), "LINE_PERIOD", "fast"); },
+                Answer::kRefused,
+                {"LINE_PERIOD", "fast"}},
         Hostile{"PositionWithAWord",
-                [] { return WithText(RealPhr(), "LOCATION_XYZ", "203767.77 5565030.57 three"); }, Answer::kRefused,
+                [] { return WithText(RealPhr(), "LOCATION_XYZ", "203767.77 5565030.57 three"); },
+                Answer::kRefused,
                 {"LOCATION_XYZ", "three"}},
         Hostile{"CoefficientsWithAWord",
-                [] { return WithText(RealPhr(), "COEFFICIENTS", "-0.35 0.0008 zz 2.7e-06"); }, Answer::kRefused,
+                [] { return WithText(RealPhr(), "COEFFICIENTS", "-0.35 0.0008 zz 2.7e-06"); },
+                Answer::kRefused,
                 {"COEFFICIENTS", "zz"}},
         Hostile{"EmptyLongitude", [] { return WithText(RealPhr(), "LON", ""); }, Answer::kRefused, {"LON"}},
-        Hostile{"LinePeriodNaN", [] { return WithText(RealPhr(), "LINE_PERIOD", "nan"); }, Answer::kRefused,
+        Hostile{"LinePeriodNaN",
+                [] { return WithText(RealPhr(), "LINE_PERIOD", "nan"); },
+                Answer::kRefused,
                 {"LINE_PERIOD", "nan"}},
-        Hostile{"FocalLengthInfinite", [] { return WithText(RealPhr(), "FOCAL_LENGTH", "inf"); },
-                Answer::kRefused, {"FOCAL_LENGTH", "inf"}},
-        Hostile{"OffsetMinusInfinity", [] { return WithText(RealPhr(), "OFFSET", "-infinity"); },
-                Answer::kRefused, {"OFFSET", "-infinity"}},
+        Hostile{"FocalLengthInfinite",
+                [] { return WithText(RealPhr(), "FOCAL_LENGTH", "inf"); },
+                Answer::kRefused,
+                {"FOCAL_LENGTH", "inf"}},
+        Hostile{"OffsetMinusInfinity",
+                [] { return WithText(RealPhr(), "OFFSET", "-infinity"); },
+                Answer::kRefused,
+                {"OFFSET", "-infinity"}},
         Hostile{"LatitudeNaN", [] { return WithText(RealPhr(), "LAT", "NaN"); }, Answer::kRefused, {"LAT", "NaN"}},
-        Hostile{"LinePeriodOverflowing", [] { return WithText(RealPhr(), "LINE_PERIOD", "1e999"); },
-                Answer::kRefused, {"LINE_PERIOD", "1e999"}},
-        Hostile{"RowsBeyondInt32", [] { return WithText(RealPhr(), "NROWS", "2147483648"); }, Answer::kRefused,
+        Hostile{"LinePeriodOverflowing",
+                [] { return WithText(RealPhr(), "LINE_PERIOD", "1e999"); },
+                Answer::kRefused,
+                {"LINE_PERIOD", "1e999"}},
+        Hostile{"RowsBeyondInt32",
+                [] { return WithText(RealPhr(), "NROWS", "2147483648"); },
+                Answer::kRefused,
                 {"NROWS", "2147483648"}},
-        Hostile{"PixelOriginBelowInt32", [] { return WithText(RealPhr(), "PIXEL_ORIGIN", "-2147483649"); },
-                Answer::kRefused, {"PIXEL_ORIGIN", "-2147483649"}},
-        Hostile{"BitsWithTwentyDigits", [] { return WithText(RealPhr(), "NBITS", "99999999999999999999"); },
-                Answer::kRefused, {"NBITS", "99999999999999999999"}},
-        Hostile{"ReferenceTimeWithoutSeconds", [] { return WithText(RealPhr(), "START", "2025-01-19T05:07"); },
-                Answer::kRefused, {"2025-01-19T05:07"}},
+        Hostile{"PixelOriginBelowInt32",
+                [] { return WithText(RealPhr(), "PIXEL_ORIGIN", "-2147483649"); },
+                Answer::kRefused,
+                {"PIXEL_ORIGIN", "-2147483649"}},
+        Hostile{"BitsWithTwentyDigits",
+                [] { return WithText(RealPhr(), "NBITS", "99999999999999999999"); },
+                Answer::kRefused,
+                {"NBITS", "99999999999999999999"}},
+        Hostile{"ReferenceTimeWithoutSeconds",
+                [] { return WithText(RealPhr(), "START", "2025-01-19T05:07"); },
+                Answer::kRefused,
+                {"2025-01-19T05:07"}},
         Hostile{"EphemerisTimeWithoutTime",
-                [] { return WithAfter(RealPhr(), "<Point>", "<TIME>2025-01-19</TIME>"); }, Answer::kRefused,
+                [] { return WithAfter(RealPhr(), "<Point>", "<TIME>2025-01-19</TIME>"); },
+                Answer::kRefused,
                 {"2025-01-19"}},
-        Hostile{"QuaternionTimeWithoutDate", [] { return WithText(Pneo(), "TIME", "10:47:56.0", "<Quaternion>"); },
-                Answer::kRefused, {"10:47:56.0"}},
+        Hostile{"QuaternionTimeWithoutDate",
+                [] { return WithText(Pneo(), "TIME", "10:47:56.0", "<Quaternion>"); },
+                Answer::kRefused,
+                {"10:47:56.0"}},
         // Found by the fuzz target of the whole road: day numbers and hour differences beyond 32 bits.
         Hostile{"ReferenceYearBeyondTheCalendar",
-                [] { return WithText(RealPhr(), "START", "20246813-01-19T05:07:24.7242105Z"); }, Answer::kRefused,
+                [] { return WithText(RealPhr(), "START", "20246813-01-19T05:07:24.7242105Z"); },
+                Answer::kRefused,
                 {"20246813-01-19T05:07:24.7242105Z", "out of range"}},
         Hostile{"QuaternionHourAtTheInt32Minimum",
-                [] { return WithText(Pneo(), "TIME", "2023-09-20T-2147483648:47:56.0Z", "<Quaternion>"); }, Answer::kRefused,
+                [] { return WithText(Pneo(), "TIME", "2023-09-20T-2147483648:47:56.0Z", "<Quaternion>"); },
+                Answer::kRefused,
                 {"2023-09-20T-2147483648:47:56.0Z", "out of range"}},
         Hostile{"AMillionQuaternions", [] { return WithQuaternions(1000000); }, Answer::kRefused, {"limit"}},
         Hostile{"HalfAMillionQuaternions", [] { return WithQuaternions(500000); }, Answer::kLoads, {}}),
@@ -255,8 +288,7 @@ TEST(HostileDocument, FileOverTheSizeLimitIsRefused) {
   const TempFolder folder;
   const std::filesystem::path support = folder.Write("scene.xml", RealPhr());
   std::filesystem::resize_file(support, (64u << 20) + 1);
-  ExpectAnswer(RunWholeRoad(Plugin().Exports(), (folder.Path() / "scene.tif").string()), Answer::kRefused,
-               {"limit"});
+  ExpectAnswer(RunWholeRoad(Plugin().Exports(), (folder.Path() / "scene.tif").string()), Answer::kRefused, {"limit"});
 }
 
 }  // namespace

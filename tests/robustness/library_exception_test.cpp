@@ -59,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, LibraryThrows,
     testing::Values(Thrown{"RuntimeError", ZkDimapFailure::kRuntimeError, "injected DIMAP library failure"},
                     Thrown{"BadAlloc", ZkDimapFailure::kBadAlloc, "Unknown error whilst reading DIMAP Document"},
-                    Thrown{"NonStandard", ZkDimapFailure::kNonStandard,
-                           "Unknown error whilst reading DIMAP Document"}),
+                    Thrown{"NonStandard", ZkDimapFailure::kNonStandard, "Unknown error whilst reading DIMAP Document"}),
     ThrownName);
 
 }  // namespace

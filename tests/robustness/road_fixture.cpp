@@ -16,7 +16,8 @@ std::filesystem::path RealPhrDocument() {
 }
 
 std::filesystem::path PneoSample() {
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(PLEIADES_SOURCE_DIR) / "samples" / "pneo")) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(PLEIADES_SOURCE_DIR) / "samples" / "pneo")) {
     if (entry.path().extension() == ".xml") return entry.path();
   }
   throw std::runtime_error("no support file in samples/pneo");

@@ -236,9 +236,9 @@ RoadOutcome RunWholeRoad(const PluginExports& exports, const std::string& imageU
 
 std::string Describe(const RoadOutcome& outcome) {
   std::ostringstream out;
-  out << "valid " << outcome.valid << ", extracted " << outcome.extracted << ", parameters "
-      << outcome.parameters << ", parameters from a bare handle " << outcome.parametersFromBareHandle
-      << ", live blocks left " << outcome.liveBlocksLeft << "\n";
+  out << "valid " << outcome.valid << ", extracted " << outcome.extracted << ", parameters " << outcome.parameters
+      << ", parameters from a bare handle " << outcome.parametersFromBareHandle << ", live blocks left "
+      << outcome.liveBlocksLeft << "\n";
   List(out, "  extraction report", outcome.extractReport);
   List(out, "  parameters report", outcome.parametersReport);
   List(out, "  bare-handle report", outcome.bareReport);

@@ -12,16 +12,16 @@
 #include "host/program/plugin_library.h"
 
 struct RoadOutcome {
-  int32_t valid = -1;                       // what pleiadesIsFileValid said
-  bool extracted = false;                   // pleiadesExtractSensorMetaData gave a handle
-  std::vector<std::string> extractReport;   // the report chain it handed over, outermost first
-  bool parameters = false;                  // the generic parameters came from the extracted handle
+  int32_t valid = -1;                         // what pleiadesIsFileValid said
+  bool extracted = false;                     // pleiadesExtractSensorMetaData gave a handle
+  std::vector<std::string> extractReport;     // the report chain it handed over, outermost first
+  bool parameters = false;                    // the generic parameters came from the extracted handle
   std::vector<std::string> parametersReport;  // the report chain of that call, outermost first
-  bool parametersFromBareHandle = false;    // ... and from a handle without a tree
-  std::vector<std::string> bareReport;      // the report chain of the second call, outermost first
-  std::vector<std::string> printed;         // every line the report printer wrote meanwhile
-  std::vector<std::string> violations;      // boundary rules the road saw broken
-  int64_t liveBlocksLeft = 0;               // host-heap blocks still live after the road
+  bool parametersFromBareHandle = false;      // ... and from a handle without a tree
+  std::vector<std::string> bareReport;        // the report chain of the second call, outermost first
+  std::vector<std::string> printed;           // every line the report printer wrote meanwhile
+  std::vector<std::string> violations;        // boundary rules the road saw broken
+  int64_t liveBlocksLeft = 0;                 // host-heap blocks still live after the road
 };
 
 // What the caller has made go wrong on purpose during the road.

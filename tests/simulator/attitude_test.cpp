@@ -21,8 +21,8 @@ using simulator::Vec3;
 constexpr double kDegree = std::numbers::pi / 180.0;
 
 double Distance(const Quaternion& a, const Quaternion& b) {
-  return std::sqrt((a.q0 - b.q0) * (a.q0 - b.q0) + (a.q1 - b.q1) * (a.q1 - b.q1) +
-                   (a.q2 - b.q2) * (a.q2 - b.q2) + (a.q3 - b.q3) * (a.q3 - b.q3));
+  return std::sqrt((a.q0 - b.q0) * (a.q0 - b.q0) + (a.q1 - b.q1) * (a.q1 - b.q1) + (a.q2 - b.q2) * (a.q2 - b.q2) +
+                   (a.q3 - b.q3) * (a.q3 - b.q3));
 }
 
 TEST(Rotation, QuaternionWithScalarFirstTurnsVectorsActively) {
@@ -32,8 +32,7 @@ TEST(Rotation, QuaternionWithScalarFirstTurnsVectorsActively) {
   EXPECT_NEAR(turned.x, 0.0, 1e-15);
   EXPECT_NEAR(turned.y, 1.0, 1e-15);
   EXPECT_NEAR(turned.z, 0.0, 1e-15);
-  const Vec3 about =
-      simulator::Apply(simulator::AxisRotation(2, std::numbers::pi / 2), {1.0, 0.0, 0.0});
+  const Vec3 about = simulator::Apply(simulator::AxisRotation(2, std::numbers::pi / 2), {1.0, 0.0, 0.0});
   EXPECT_NEAR(about.y, 1.0, 1e-15);
 }
 
@@ -73,8 +72,7 @@ TEST(Pointing, ZeroRollAndPitchLookAtTheGeocentreAndRollTurnsTheBoresightAcrossT
   const auto tilted = simulator::MakeScene(config);
   const auto angles = simulator::ViewingAnglesOfPixel(tilted, 100.0, 1.0);
   EXPECT_NEAR(angles.acrossTrack, 8.0, 1e-12);
-  EXPECT_NEAR(angles.alongTrack,
-              std::atan(std::tan(3.0 * kDegree) / std::cos(8.0 * kDegree)) / kDegree, 1e-12);
+  EXPECT_NEAR(angles.alongTrack, std::atan(std::tan(3.0 * kDegree) / std::cos(8.0 * kDegree)) / kDegree, 1e-12);
   EXPECT_GT(angles.incidence, angles.viewing);  // the Earth curves away from the line of sight
 }
 
@@ -84,8 +82,7 @@ TEST(Pointing, PositiveRollLooksLeftOfTheTrackWhichIsEastOnADescendingPass) {
     config.rollDeg = roll;
     config.pitchDeg = 0.0;
     const auto scene = simulator::MakeScene(config);
-    const auto center =
-        simulator::GroundPointOfPixel(scene, (config.rows + 1) / 2, (config.columns + 1) / 2);
+    const auto center = simulator::GroundPointOfPixel(scene, (config.rows + 1) / 2, (config.columns + 1) / 2);
     if (roll > 0)
       EXPECT_GT(center.lonDeg, config.subSatelliteLonDeg + 0.5);
     else
@@ -131,8 +128,7 @@ TEST(DocumentAttitudes, WrittenAttitudesGiveTheModelAttitudeBack) {
 TEST(DocumentAttitudes, ListedQuaternionsAreUnitAndVarySmoothly) {
   simulator::SceneConfig config = simulator::SamplePneoConfig();
   config.quaternionCount = 500;
-  const DocumentValues d =
-      ReadDocumentValues(simulator::WriteDimapDocument(simulator::MakeScene(config)));
+  const DocumentValues d = ReadDocumentValues(simulator::WriteDimapDocument(simulator::MakeScene(config)));
   ASSERT_EQ(d.quaternions.size(), 500u);
   for (size_t i = 0; i < d.quaternions.size(); ++i) {
     const Quaternion& q = d.quaternions[i].q;

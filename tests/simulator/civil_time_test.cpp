@@ -21,9 +21,8 @@ TEST(CivilTime, ParsesTimesWithUpToSixDecimalsAndAnOptionalZone) {
 
 TEST(CivilTime, RejectsTextThatIsNoTime) {
   for (const char* text :
-       {"", "2024-06-15", "2024-06-15 10:24:50", "2024-13-01T00:00:00", "2023-02-29T00:00:00",
-        "2024-06-15T24:00:00", "2024-06-15T10:24:50.", "2024-06-15T10:24:50.1234567",
-        "2024-06-15T10:24:50Zx", "2024-06-15T1a:24:50"})
+       {"", "2024-06-15", "2024-06-15 10:24:50", "2024-13-01T00:00:00", "2023-02-29T00:00:00", "2024-06-15T24:00:00",
+        "2024-06-15T10:24:50.", "2024-06-15T10:24:50.1234567", "2024-06-15T10:24:50Zx", "2024-06-15T1a:24:50"})
     EXPECT_FALSE(simulator::ParseCivilTime(text).has_value()) << text;
 }
 
@@ -34,17 +33,12 @@ TEST(CivilTime, FormatsWithTheDecimalsAskedForAndCarriesTheDay) {
     int decimals;
     const char* text;
   } cases[] = {
-      {0.0, 7, "2023-12-31T23:59:59.9000000Z"},
-      {0.0, 6, "2023-12-31T23:59:59.900000Z"},
-      {0.0123456, 7, "2023-12-31T23:59:59.9123456Z"},
-      {0.0994, 3, "2023-12-31T23:59:59.999Z"},
-      {0.1, 6, "2024-01-01T00:00:00.000000Z"},
-      {0.1004, 3, "2024-01-01T00:00:00.000Z"},
-      {-86400.0, 6, "2023-12-30T23:59:59.900000Z"},
-      {3600.0 * 24 * 60, 1, "2024-02-29T23:59:59.9Z"},
+      {0.0, 7, "2023-12-31T23:59:59.9000000Z"},       {0.0, 6, "2023-12-31T23:59:59.900000Z"},
+      {0.0123456, 7, "2023-12-31T23:59:59.9123456Z"}, {0.0994, 3, "2023-12-31T23:59:59.999Z"},
+      {0.1, 6, "2024-01-01T00:00:00.000000Z"},        {0.1004, 3, "2024-01-01T00:00:00.000Z"},
+      {-86400.0, 6, "2023-12-30T23:59:59.900000Z"},   {3600.0 * 24 * 60, 1, "2024-02-29T23:59:59.9Z"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(simulator::FormatDimapTime(start, c.seconds, c.decimals), c.text) << c.seconds;
+  for (const auto& c : cases) EXPECT_EQ(simulator::FormatDimapTime(start, c.seconds, c.decimals), c.text) << c.seconds;
   EXPECT_EQ(simulator::FormatDate(start), "2023-12-31");
 }
 

@@ -28,10 +28,8 @@ fs::path SamplePath(const SceneConfig& config) {
 
 std::unique_ptr<PleiadesDimapDocument> OpenSample(const SceneConfig& config) {
   DimapDocumentFactory factory;
-  const std::wstring profile =
-      config.sensor == simulator::Sensor::Phr ? L"PHR_SENSOR" : L"PNEO_SENSOR";
-  std::unique_ptr<DimapDocument> document(
-      factory.DocumentOpenWithType(SamplePath(config).wstring(), profile));
+  const std::wstring profile = config.sensor == simulator::Sensor::Phr ? L"PHR_SENSOR" : L"PNEO_SENSOR";
+  std::unique_ptr<DimapDocument> document(factory.DocumentOpenWithType(SamplePath(config).wstring(), profile));
   EXPECT_NE(document, nullptr) << SamplePath(config);
   auto* pleiades = dynamic_cast<PleiadesDimapDocument*>(document.get());
   if (pleiades != nullptr) document.release();
@@ -58,8 +56,7 @@ void ExpectValuesOfTheScene(const SceneConfig& config) {
   const auto vertices = document->FrameVerticesGet();
   ASSERT_EQ(vertices.size(), 4u);
   const double corners[4][2] = {
-      {1, 1}, {1, double(config.columns)}, {double(config.rows), double(config.columns)},
-      {double(config.rows), 1}};
+      {1, 1}, {1, double(config.columns)}, {double(config.rows), double(config.columns)}, {double(config.rows), 1}};
   for (size_t i = 0; i < 4; ++i) {
     const auto truth = simulator::GroundPointOfPixel(scene, corners[i][0], corners[i][1]);
     EXPECT_EQ(vertices[i].FrameRowGet(), corners[i][0]);
@@ -97,8 +94,7 @@ void ExpectValuesOfTheScene(const SceneConfig& config) {
             Wide(simulator::FormatDimapTime(config.start, static_cast<double>(times[0]) * 1e-6, 6)));
 
   const auto source = document->SceneSourceGet();
-  const auto center = simulator::ViewingAnglesOfPixel(scene, (config.rows + 1) / 2,
-                                                      (config.columns + 1) / 2);
+  const auto center = simulator::ViewingAnglesOfPixel(scene, (config.rows + 1) / 2, (config.columns + 1) / 2);
   EXPECT_EQ(source.IncidenceAngleGet(), center.incidence);
   EXPECT_EQ(source.AcrossTrackViewingAngleGet(), center.acrossTrack);
 }

@@ -39,9 +39,7 @@ pugi::xml_node Required(pugi::xml_node node, const char* path) {
   return found;
 }
 
-double NumberAt(pugi::xml_node node, const char* path) {
-  return Number(Required(node, path).child_value());
-}
+double NumberAt(pugi::xml_node node, const char* path) { return Number(Required(node, path).child_value()); }
 
 // A "YYYY-MM-DDThh:mm:ss.fff...Z" time as whole days from the epoch and seconds of that day,
 // kept apart so that differences keep their microseconds.
@@ -56,9 +54,8 @@ DayAndSeconds ParseTime(std::string_view text) {
     std::from_chars(text.data() + pos, text.data() + pos + width, value);
     return value;
   };
-  return {
-      simulator::DaysFromCivil(field(0, 4), field(5, 2), field(8, 2)),
-      field(11, 2) * 3600.0 + field(14, 2) * 60.0 + Number(text.substr(17, text.find('Z') - 17))};
+  return {simulator::DaysFromCivil(field(0, 4), field(5, 2), field(8, 2)),
+          field(11, 2) * 3600.0 + field(14, 2) * 60.0 + Number(text.substr(17, text.find('Z') - 17))};
 }
 
 // Seconds from `origin` to the time of `text`.
@@ -100,9 +97,7 @@ Vec3 PositionOf(const TimedPoint& p) { return p.position; }
 struct Q4 {
   double v[4] = {};
 };
-Q4 operator+(Q4 a, Q4 b) {
-  return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}};
-}
+Q4 operator+(Q4 a, Q4 b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2], a.v[3] + b.v[3]}}; }
 Q4 operator*(double s, Q4 a) { return {{s * a.v[0], s * a.v[1], s * a.v[2], s * a.v[3]}}; }
 Q4 ComponentsOf(const TimedQuaternion& q) { return {{q.q.q0, q.q.q1, q.q.q2, q.q.q3}}; }
 
@@ -111,8 +106,7 @@ simulator::LookAngles LookAnglesAt(pugi::xml_node polynomial) {
     const pugi::xml_node node = polynomial.child(name);
     return node ? Number(node.child_value()) : 0.0;
   };
-  return {coefficient("XLOS_0"), coefficient("XLOS_1"), coefficient("YLOS_0"),
-          coefficient("YLOS_1")};
+  return {coefficient("XLOS_0"), coefficient("XLOS_1"), coefficient("YLOS_0"), coefficient("YLOS_1")};
 }
 
 }  // namespace
@@ -128,11 +122,10 @@ DocumentValues ReadDocumentValues(const std::string& xml) {
   d.cols = static_cast<int>(NumberAt(root, "Raster_Data/Raster_Dimensions/NCOLS"));
   const pugi::xml_node extent = Required(root, "Dataset_Content/Dataset_Extent");
   for (pugi::xml_node v = extent.child("Vertex"); v; v = v.next_sibling("Vertex"))
-    d.vertices.push_back(
-        {NumberAt(v, "LON"), NumberAt(v, "LAT"), NumberAt(v, "ROW"), NumberAt(v, "COL")});
+    d.vertices.push_back({NumberAt(v, "LON"), NumberAt(v, "LAT"), NumberAt(v, "ROW"), NumberAt(v, "COL")});
   const pugi::xml_node center = Required(extent, "Center");
-  d.vertices.push_back({NumberAt(center, "LON"), NumberAt(center, "LAT"), NumberAt(center, "ROW"),
-                        NumberAt(center, "COL")});
+  d.vertices.push_back(
+      {NumberAt(center, "LON"), NumberAt(center, "LAT"), NumberAt(center, "ROW"), NumberAt(center, "COL")});
 
   const pugi::xml_node model = Required(root, "Geometric_Data/Refined_Model");
   const DayAndSeconds start = ParseTime(Required(model, "Time/Time_Range/START").child_value());
@@ -155,27 +148,24 @@ DocumentValues ReadDocumentValues(const std::string& xml) {
     d.polynomialAttitudes = true;
     d.offset = NumberAt(poly, "OFFSET");
     d.scale = NumberAt(poly, "SCALE");
-    const char* names[4] = {"Q0/COEFFICIENTS", "Q1/COEFFICIENTS", "Q2/COEFFICIENTS",
-                            "Q3/COEFFICIENTS"};
+    const char* names[4] = {"Q0/COEFFICIENTS", "Q1/COEFFICIENTS", "Q2/COEFFICIENTS", "Q3/COEFFICIENTS"};
     for (int c = 0; c < 4; ++c) d.coefficients[c] = Numbers(Required(poly, names[c]).child_value());
   } else {
     const pugi::xml_node list = Required(attitudes, "Quaternion_List");
     for (pugi::xml_node q = list.child("Quaternion"); q; q = q.next_sibling("Quaternion"))
-      d.quaternions.push_back(
-          {SecondsFrom(start, Required(q, "TIME").child_value()),
-           {NumberAt(q, "Q0"), NumberAt(q, "Q1"), NumberAt(q, "Q2"), NumberAt(q, "Q3")}});
+      d.quaternions.push_back({SecondsFrom(start, Required(q, "TIME").child_value()),
+                               {NumberAt(q, "Q0"), NumberAt(q, "Q1"), NumberAt(q, "Q2"), NumberAt(q, "Q3")}});
   }
 
-  const pugi::xml_node calibration =
-      Required(model, "Geometric_Calibration/Instrument_Calibration");
+  const pugi::xml_node calibration = Required(model, "Geometric_Calibration/Instrument_Calibration");
   if (d.profile == "PHR_SENSOR") {
     d.writtenLookAngles = LookAnglesAt(Required(calibration, "Polynomial_Look_Angles"));
     const double base = NumberAt(calibration, "Swath_Range/FIRST_COL") - 1.0;
     const simulator::LookAngles& w = d.writtenLookAngles;
     d.productLookAngles = {w.x0 + w.x1 * base, w.x1, w.y0 + w.y1 * base, w.y1};
   } else {
-    d.writtenLookAngles = LookAnglesAt(
-        Required(calibration, "Band_Calibration_List/Band_Calibration/Polynomial_Look_Angles"));
+    d.writtenLookAngles =
+        LookAnglesAt(Required(calibration, "Band_Calibration_List/Band_Calibration/Polynomial_Look_Angles"));
     d.productLookAngles = d.writtenLookAngles;
   }
   return d;
@@ -190,8 +180,7 @@ Quaternion DocumentAttitude(const DocumentValues& d, double t) {
   if (d.polynomialAttitudes) {
     const double u = (t + d.referenceSecondsOfDay - d.offset) / d.scale;
     for (int c = 0; c < 4; ++c)
-      for (size_t k = d.coefficients[c].size(); k-- > 0;)
-        q.v[c] = q.v[c] * u + d.coefficients[c][k];
+      for (size_t k = d.coefficients[c].size(); k-- > 0;) q.v[c] = q.v[c] * u + d.coefficients[c][k];
   } else {
     q = Lagrange<TimedQuaternion, Q4>(d.quaternions, t, ComponentsOf);
   }
@@ -199,13 +188,12 @@ Quaternion DocumentAttitude(const DocumentValues& d, double t) {
   return {q.v[0] / n, q.v[1] / n, q.v[2] / n, q.v[3] / n};
 }
 
-Vec3 DocumentGroundPoint(const DocumentValues& d, const simulator::LookAngles& look, double row,
-                         double col, double height) {
+Vec3 DocumentGroundPoint(const DocumentValues& d, const simulator::LookAngles& look, double row, double col,
+                         double height) {
   const double t = (row - 1.0) * d.linePeriod;
   const double k = col - 1.0;
-  const Vec3 los = simulator::Apply(
-      simulator::RotationFromQuaternion(DocumentAttitude(d, t)),
-      simulator::InstrumentLineOfSight(look.x0 + look.x1 * k, look.y0 + look.y1 * k));
+  const Vec3 los = simulator::Apply(simulator::RotationFromQuaternion(DocumentAttitude(d, t)),
+                                    simulator::InstrumentLineOfSight(look.x0 + look.x1 * k, look.y0 + look.y1 * k));
   const auto ground = simulator::IntersectAtHeight(InterpolatedPosition(d, t), los, height);
   EXPECT_TRUE(ground.has_value()) << "line of sight of row " << row << ", col " << col << " misses";
   return ground.value_or(Vec3{});

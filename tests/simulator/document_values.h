@@ -52,8 +52,8 @@ simulator::Vec3 InterpolatedPosition(const DocumentValues& d, double t);
 simulator::Quaternion DocumentAttitude(const DocumentValues& d, double t);
 // Earth-fixed point where pixel (row, col), both from 1, meets the given geodetic height,
 // computed from the document's values with the simulator's instrument-frame convention.
-simulator::Vec3 DocumentGroundPoint(const DocumentValues& d, const simulator::LookAngles& look,
-                                    double row, double col, double height);
+simulator::Vec3 DocumentGroundPoint(const DocumentValues& d, const simulator::LookAngles& look, double row, double col,
+                                    double height);
 
 }  // namespace simulator_test
 

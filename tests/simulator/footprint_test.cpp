@@ -55,8 +55,7 @@ class FootprintTest : public testing::TestWithParam<FootprintCase> {};
 
 TEST_P(FootprintTest, VerticesAreWhereTheDocumentsOwnLinesOfSightMeetTheGround) {
   const SceneConfig& config = GetParam().config;
-  const DocumentValues d =
-      ReadDocumentValues(simulator::WriteDimapDocument(simulator::MakeScene(config)));
+  const DocumentValues d = ReadDocumentValues(simulator::WriteDimapDocument(simulator::MakeScene(config)));
   ASSERT_EQ(d.vertices.size(), 5u);
   const double rows = config.rows, cols = config.columns;
   const double expectedPixels[5][2] = {
@@ -69,8 +68,7 @@ TEST_P(FootprintTest, VerticesAreWhereTheDocumentsOwnLinesOfSightMeetTheGround) 
     const FootprintPoint& v = d.vertices[i];
     EXPECT_EQ(v.row, expectedPixels[i][0]) << "vertex " << i;
     EXPECT_EQ(v.col, expectedPixels[i][1]) << "vertex " << i;
-    const simulator::Vec3 written =
-        simulator::EarthFixedFromGeodetic({v.lon, v.lat, config.groundHeight});
+    const simulator::Vec3 written = simulator::EarthFixedFromGeodetic({v.lon, v.lat, config.groundHeight});
     const simulator::Vec3 reintersected =
         DocumentGroundPoint(d, d.productLookAngles, v.row, v.col, config.groundHeight);
     EXPECT_LT(simulator::Norm(reintersected - written), 0.005) << "vertex " << i;
@@ -79,8 +77,7 @@ TEST_P(FootprintTest, VerticesAreWhereTheDocumentsOwnLinesOfSightMeetTheGround) 
 
 TEST_P(FootprintTest, ImageIsNorthUpAndEastRightLikeADescendingPass) {
   const SceneConfig& config = GetParam().config;
-  const DocumentValues d =
-      ReadDocumentValues(simulator::WriteDimapDocument(simulator::MakeScene(config)));
+  const DocumentValues d = ReadDocumentValues(simulator::WriteDimapDocument(simulator::MakeScene(config)));
   ASSERT_EQ(d.vertices.size(), 5u);
   EXPECT_GT(d.vertices[0].lat, d.vertices[3].lat);  // row 1 north of the last row
   EXPECT_GT(d.vertices[1].lon, d.vertices[0].lon);  // column 1 west of the last column
@@ -92,14 +89,11 @@ INSTANTIATE_TEST_SUITE_P(Scenes, FootprintTest, testing::ValuesIn(FootprintCases
 TEST(CroppedPhrScene, LookAnglesReadWithoutTheSwathOffsetMissTheFootprintByKilometres) {
   const SceneConfig config = simulator::SamplePhrConfig();
   ASSERT_GT(config.firstDetectorColumn, 1);
-  const DocumentValues d =
-      ReadDocumentValues(simulator::WriteDimapDocument(simulator::MakeScene(config)));
+  const DocumentValues d = ReadDocumentValues(simulator::WriteDimapDocument(simulator::MakeScene(config)));
   ASSERT_FALSE(d.vertices.empty());
   const FootprintPoint& v = d.vertices[0];
-  const simulator::Vec3 written =
-      simulator::EarthFixedFromGeodetic({v.lon, v.lat, config.groundHeight});
-  const simulator::Vec3 notRebased =
-      DocumentGroundPoint(d, d.writtenLookAngles, v.row, v.col, config.groundHeight);
+  const simulator::Vec3 written = simulator::EarthFixedFromGeodetic({v.lon, v.lat, config.groundHeight});
+  const simulator::Vec3 notRebased = DocumentGroundPoint(d, d.writtenLookAngles, v.row, v.col, config.groundHeight);
   EXPECT_GT(simulator::Norm(notRebased - written), 5000.0);
 }
 

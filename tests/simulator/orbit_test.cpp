@@ -48,8 +48,8 @@ TEST_P(OrbitTest, VelocityIsTheRateOfChangeOfTheEarthFixedPosition) {
   const auto scene = simulator::MakeScene(GetParam().config);
   for (double t : {-100.0, 0.0, 0.5, 100.0}) {
     const double h = 0.01;
-    const Vec3 rate = (1.0 / (2.0 * h)) * (simulator::StateAtTime(scene, t + h).position -
-                                           simulator::StateAtTime(scene, t - h).position);
+    const Vec3 rate = (1.0 / (2.0 * h)) *
+                      (simulator::StateAtTime(scene, t + h).position - simulator::StateAtTime(scene, t - h).position);
     EXPECT_LT(simulator::Norm(rate - simulator::StateAtTime(scene, t).velocity), 1e-3) << "t " << t;
   }
 }
@@ -59,8 +59,7 @@ TEST_P(OrbitTest, PlaneIsSunSynchronousAndThePassDescendsOverTheConfiguredPoint)
   const auto scene = simulator::MakeScene(config);
   const auto s = simulator::StateAtTime(scene, simulator::MiddleTime(scene));
   // Inertial velocity = Earth-fixed velocity + omega x r; the orbit normal gives the inclination.
-  const Vec3 inertialVelocity =
-      s.velocity + simulator::Cross({0.0, 0.0, simulator::kEarthRotationRate}, s.position);
+  const Vec3 inertialVelocity = s.velocity + simulator::Cross({0.0, 0.0, simulator::kEarthRotationRate}, s.position);
   const Vec3 normal = simulator::Normalized(simulator::Cross(s.position, inertialVelocity));
   EXPECT_NEAR(std::acos(normal.z) / kDegree, GetParam().inclinationDeg, 0.01);
   EXPECT_LT(s.velocity.z, 0.0);
@@ -69,11 +68,10 @@ TEST_P(OrbitTest, PlaneIsSunSynchronousAndThePassDescendsOverTheConfiguredPoint)
   EXPECT_NEAR(std::atan2(p.y, p.x) / kDegree, config.subSatelliteLonDeg, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sensors, OrbitTest,
-    testing::Values(OrbitCase{"phr", simulator::SamplePhrConfig(), 690e3, 720e3, 98.16},
-                    OrbitCase{"pneo", simulator::SamplePneoConfig(), 615e3, 645e3, 97.87}),
-    [](const auto& param) { return std::string(param.param.label); });
+INSTANTIATE_TEST_SUITE_P(Sensors, OrbitTest,
+                         testing::Values(OrbitCase{"phr", simulator::SamplePhrConfig(), 690e3, 720e3, 98.16},
+                                         OrbitCase{"pneo", simulator::SamplePneoConfig(), 615e3, 645e3, 97.87}),
+                         [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace
 }  // namespace simulator_test

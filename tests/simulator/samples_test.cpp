@@ -26,8 +26,7 @@ std::string ReadFile(const fs::path& path) {
 
 // Exit status of pleiades-simulate run with `arguments` (its output discarded).
 int RunSimulator(const std::string& arguments) {
-  const std::string command =
-      std::string("'") + PLEIADES_SIMULATE_PATH + "' " + arguments + " >/dev/null 2>&1";
+  const std::string command = std::string("'") + PLEIADES_SIMULATE_PATH + "' " + arguments + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -47,12 +46,10 @@ TEST_F(SimulatorProgram, CommittedSamplesAreWhatTheProgramWritesNow) {
   const struct {
     const char* sensor;
     std::string name;
-  } samples[] = {{"phr", simulator::SamplePhrConfig().name},
-                 {"pneo", simulator::SamplePneoConfig().name}};
+  } samples[] = {{"phr", simulator::SamplePhrConfig().name}, {"pneo", simulator::SamplePneoConfig().name}};
   for (const auto& s : samples) {
     const fs::path out = folder_ / s.sensor;
-    ASSERT_EQ(RunSimulator(std::string("--sensor ") + s.sensor + " --out '" + out.string() + "'"),
-              0);
+    ASSERT_EQ(RunSimulator(std::string("--sensor ") + s.sensor + " --out '" + out.string() + "'"), 0);
     const fs::path committed = fs::path(PLEIADES_SOURCE_DIR) / "samples" / s.sensor;
     EXPECT_TRUE(ReadFile(out / (s.name + ".xml")) == ReadFile(committed / (s.name + ".xml")))
         << "samples/" << s.sensor << " differs from the simulator's output: regenerate it with the "
@@ -64,8 +61,7 @@ TEST_F(SimulatorProgram, CommittedSamplesAreWhatTheProgramWritesNow) {
 }
 
 TEST_F(SimulatorProgram, SameOptionsGiveTheSameBytesAndTheListLengthAskedFor) {
-  const std::string options =
-      " --sensor pneo --quaternions 1000 --roll 20 --name LONG --start 2022-01-02T03:04:05.5";
+  const std::string options = " --sensor pneo --quaternions 1000 --roll 20 --name LONG --start 2022-01-02T03:04:05.5";
   ASSERT_EQ(RunSimulator("--out '" + (folder_ / "a").string() + "'" + options), 0);
   ASSERT_EQ(RunSimulator("--out '" + (folder_ / "b").string() + "'" + options), 0);
   const std::string first = ReadFile(folder_ / "a" / "LONG.xml");

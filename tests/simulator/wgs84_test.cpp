@@ -39,8 +39,7 @@ TEST(Wgs84, RayMeetsTheSurfaceOfTheGivenHeight) {
       ASSERT_TRUE(hit.has_value());
       EXPECT_NEAR(simulator::GeodeticFromEarthFixed(*hit).height, height, 1e-6);
       const Vec3 along = *hit - satellite;
-      EXPECT_LT(simulator::Norm(simulator::Cross(simulator::Normalized(along),
-                                                 simulator::Normalized(direction))),
+      EXPECT_LT(simulator::Norm(simulator::Cross(simulator::Normalized(along), simulator::Normalized(direction))),
                 1e-12);
       EXPECT_GT(simulator::Dot(along, direction), 0.0);
     }
@@ -49,8 +48,7 @@ TEST(Wgs84, RayMeetsTheSurfaceOfTheGivenHeight) {
 
 TEST(Wgs84, RayThatMissesTheEarthMeetsNothing) {
   const Vec3 satellite = simulator::EarthFixedFromGeodetic({10.0, 45.0, 700e3});
-  EXPECT_FALSE(
-      simulator::IntersectAtHeight(satellite, simulator::EllipsoidNormal(10.0, 45.0), 0.0));
+  EXPECT_FALSE(simulator::IntersectAtHeight(satellite, simulator::EllipsoidNormal(10.0, 45.0), 0.0));
   EXPECT_FALSE(simulator::IntersectAtHeight(satellite, {0.0, 0.0, 1.0}, 0.0));
 }
 

@@ -42,14 +42,22 @@ TEST(HostText, WildCompareSensitive) {
     int32_t expected;
   };
   const Case cases[] = {
-      {u"*.xml", u"DIM_PHR1A.xml", 1},     {u"*.xml", u"DIM_PHR1A.XML", 0},
-      {u"DIM_*.XML", u"DIM_PNEO3.XML", 1}, {u"dim_*", u"DIM_PNEO3.XML", 0},
-      {u"?", u"a", 1},                     {u"?", u"", 0},
-      {u"?", u"ab", 0},                    {u"a?c", u"abc", 1},
-      {u"*", u"", 1},                      {u"", u"", 1},
-      {u"", u"a", 0},                      {u"**a**", u"a", 1},
-      {u"*a*b*c", u"xaybzbc", 1},          {u"*a*b*c", u"xaybzbcd", 0},
-      {u"a*b?d", u"aXXbXbcd", 1},          {u"abc", u"ab", 0},
+      {u"*.xml", u"DIM_PHR1A.xml", 1},
+      {u"*.xml", u"DIM_PHR1A.XML", 0},
+      {u"DIM_*.XML", u"DIM_PNEO3.XML", 1},
+      {u"dim_*", u"DIM_PNEO3.XML", 0},
+      {u"?", u"a", 1},
+      {u"?", u"", 0},
+      {u"?", u"ab", 0},
+      {u"a?c", u"abc", 1},
+      {u"*", u"", 1},
+      {u"", u"", 1},
+      {u"", u"a", 0},
+      {u"**a**", u"a", 1},
+      {u"*a*b*c", u"xaybzbc", 1},
+      {u"*a*b*c", u"xaybzbcd", 0},
+      {u"a*b?d", u"aXXbXbcd", 1},
+      {u"abc", u"ab", 0},
       {u"*\U0001F6F0", u"sat\U0001F6F0", 1},
   };
   for (const Case& c : cases) {

@@ -100,8 +100,6 @@ TEST(ProjectionEngine, NamesAreCutWithinTheBufferAndKeepSurrogatePairsWhole) {
   }
 }
 
-TEST(ProjectionEngine, UnknownProjectionName) {
-  EXPECT_EQ(std::u16string(zkprj_ProjectionNameUnknown()), u"Unknown");
-}
+TEST(ProjectionEngine, UnknownProjectionName) { EXPECT_EQ(std::u16string(zkprj_ProjectionNameUnknown()), u"Unknown"); }
 
 }  // namespace

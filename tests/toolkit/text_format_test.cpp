@@ -50,13 +50,15 @@ TEST(Sprintf, NumbersMatchCLocalePrintf) {
   };
   const double big = 1e300;
   const Case cases[] = {
-      {u"%f", "%f", 3.14159265358979},   {u"%lf", "%lf", -0.0},        {u"%.3f", "%.3f", 2.0005},
-      {u"%.0f", "%.0f", 2.5},            {u"%.0f", "%.0f", 3.5},       {u"%f", "%f", big},
-      {u"%.12f", "%.12f", 1e-7},         {u"%g", "%g", 0.0001},        {u"%g", "%g", 0.00001},
-      {u"%g", "%g", 123456.0},           {u"%g", "%g", 1234567.0},     {u"%.3g", "%.3g", 3.14159},
-      {u"%.0g", "%.0g", 0.5},            {u"%g", "%g", 100.0},         {u"%.17g", "%.17g", 0.1},
-      {u"%f", "%f", std::numeric_limits<double>::infinity()},          {u"%g", "%g", -HUGE_VAL},
-      {u"%.99f", "%.99f", 1.0 / 3.0},
+      {u"%f", "%f", 3.14159265358979}, {u"%lf", "%lf", -0.0},
+      {u"%.3f", "%.3f", 2.0005},       {u"%.0f", "%.0f", 2.5},
+      {u"%.0f", "%.0f", 3.5},          {u"%f", "%f", big},
+      {u"%.12f", "%.12f", 1e-7},       {u"%g", "%g", 0.0001},
+      {u"%g", "%g", 0.00001},          {u"%g", "%g", 123456.0},
+      {u"%g", "%g", 1234567.0},        {u"%.3g", "%.3g", 3.14159},
+      {u"%.0g", "%.0g", 0.5},          {u"%g", "%g", 100.0},
+      {u"%.17g", "%.17g", 0.1},        {u"%f", "%f", std::numeric_limits<double>::infinity()},
+      {u"%g", "%g", -HUGE_VAL},        {u"%.99f", "%.99f", 1.0 / 3.0},
   };
   for (const Case& c : cases) EXPECT_EQ(Formatted(c.format, c.value), CPrintf(c.cFormat, c.value)) << c.cFormat;
 }

@@ -41,12 +41,9 @@ TEST(UtfConversions, Utf8ToUtf16DecodesWellFormedAndReplacesMalformed) {
 
 TEST(UtfConversions, Utf16ToUtf8JoinsPairsAndReplacesLoneSurrogates) {
   const Utf8Case cases[] = {
-      {"bmp", "\xE2\x82\xAC\xC3\xA9", u"\u20AC\u00E9"},
-      {"pair", "\xF0\x9F\x9B\xB0", u"\U0001F6F0"},
-      {"lone high at end", "a\xEF\xBF\xBD", u"a\xD83D"},
-      {"lone high before text", "\xEF\xBF\xBDz", u"\xD83Dz"},
-      {"lone low", "\xEF\xBF\xBDz", u"\xDE00z"},
-      {"reversed pair", "\xEF\xBF\xBD\xEF\xBF\xBD", u"\xDE00\xD83D"},
+      {"bmp", "\xE2\x82\xAC\xC3\xA9", u"\u20AC\u00E9"},  {"pair", "\xF0\x9F\x9B\xB0", u"\U0001F6F0"},
+      {"lone high at end", "a\xEF\xBF\xBD", u"a\xD83D"}, {"lone high before text", "\xEF\xBF\xBDz", u"\xD83Dz"},
+      {"lone low", "\xEF\xBF\xBDz", u"\xDE00z"},         {"reversed pair", "\xEF\xBF\xBD\xEF\xBF\xBD", u"\xDE00\xD83D"},
   };
   for (const Utf8Case& c : cases) EXPECT_EQ(zktxt::Utf16ToUtf8(c.utf16), c.utf8) << c.label;
 }

@@ -37,15 +37,14 @@ TEST_P(CompleteTree, GivesBackEveryBlockOnce) {
   EXPECT_EQ(heap.Frees(), blocks);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, CompleteTree,
-    testing::Values(ShapeCase{"list", {4, 3, 2, false, false}},
-                    ShapeCase{"oneOfEach", {1, 1, 1, false, false}},
-                    ShapeCase{"polynomials", {4, 5, 0, true, false}},
-                    ShapeCase{"emptyArrays", {0, 0, 0, true, false}},
-                    ShapeCase{"reservedFamily", {4, 3, 2, false, true}},
-                    ShapeCase{"reservedFamilyWithPolynomials", {2, 2, 0, true, true}}),
-    [](const testing::TestParamInfo<ShapeCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Shapes, CompleteTree,
+                         testing::Values(ShapeCase{"list", {4, 3, 2, false, false}},
+                                         ShapeCase{"oneOfEach", {1, 1, 1, false, false}},
+                                         ShapeCase{"polynomials", {4, 5, 0, true, false}},
+                                         ShapeCase{"emptyArrays", {0, 0, 0, true, false}},
+                                         ShapeCase{"reservedFamily", {4, 3, 2, false, true}},
+                                         ShapeCase{"reservedFamilyWithPolynomials", {2, 2, 0, true, true}}),
+                         [](const testing::TestParamInfo<ShapeCase>& param) { return param.param.name; });
 
 // The reserved entry list of two entries is walked to its bottom: each entry's two texts, the
 // entries array, the list, the owner and the group.
@@ -139,8 +138,7 @@ DimData* ArraysWithoutTexts() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, PartialTree,
-                         testing::Values(PartialCase{"rootOnly", RootOnly},
-                                         PartialCase{"emptyCells", EmptyCells},
+                         testing::Values(PartialCase{"rootOnly", RootOnly}, PartialCase{"emptyCells", EmptyCells},
                                          PartialCase{"countsWithoutArrays", CountsWithoutArrays},
                                          PartialCase{"arraysWithoutTexts", ArraysWithoutTexts}),
                          [](const testing::TestParamInfo<PartialCase>& param) { return param.param.name; });

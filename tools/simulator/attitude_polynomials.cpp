@@ -10,9 +10,7 @@ namespace {
 constexpr double kMargin = 0.25;  // seconds fitted beyond either end of the scene
 constexpr int kFitPoints = 101;
 
-double StartSecondsOfDay(const Scene& scene) {
-  return static_cast<double>(scene.config.start.microsOfDay) * 1e-6;
-}
+double StartSecondsOfDay(const Scene& scene) { return static_cast<double>(scene.config.start.microsOfDay) * 1e-6; }
 
 }  // namespace
 

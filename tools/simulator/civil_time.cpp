@@ -14,8 +14,7 @@ CivilTime CivilFromDays(int64_t days) {
   days += 719468;
   const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   const int64_t dayOfEra = days - era * 146097;
-  const int64_t yearOfEra =
-      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
   const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
   const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
   CivilTime t;
@@ -55,14 +54,12 @@ int64_t DaysFromCivil(int year, int month, int day) {
 }
 
 std::optional<CivilTime> ParseCivilTime(std::string_view text) {
-  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-      text[16] != ':')
+  if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
     return std::nullopt;
   const auto year = Digits(text, 0, 4), month = Digits(text, 5, 2), day = Digits(text, 8, 2);
   const auto hour = Digits(text, 11, 2), minute = Digits(text, 14, 2), second = Digits(text, 17, 2);
   if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-  if (!DaysInMonthHolds(*year, *month, *day) || *hour > 23 || *minute > 59 || *second > 59)
-    return std::nullopt;
+  if (!DaysInMonthHolds(*year, *month, *day) || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
   std::string_view rest = text.substr(19);
   int64_t micros = 0;
   if (!rest.empty() && rest.front() == '.') {
@@ -85,18 +82,16 @@ std::string FormatDimapTime(const CivilTime& origin, double seconds, int decimal
   int64_t ticksPerSecond = 1;
   for (int i = 0; i < decimals; ++i) ticksPerSecond *= 10;
   const int64_t ticksPerDay = 86400 * ticksPerSecond;
-  const int64_t ticks = std::llround((static_cast<double>(origin.microsOfDay) * 1e-6 + seconds) *
-                                     static_cast<double>(ticksPerSecond));
+  const int64_t ticks =
+      std::llround((static_cast<double>(origin.microsOfDay) * 1e-6 + seconds) * static_cast<double>(ticksPerSecond));
   const int64_t wholeDays = FloorDivide(ticks, ticksPerDay);
-  const CivilTime day =
-      CivilFromDays(DaysFromCivil(origin.year, origin.month, origin.day) + wholeDays);
+  const CivilTime day = CivilFromDays(DaysFromCivil(origin.year, origin.month, origin.day) + wholeDays);
   const int64_t within = ticks - wholeDays * ticksPerDay;
   const int64_t whole = within / ticksPerSecond;
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%0*lldZ", day.year, day.month,
-                day.day, static_cast<int>(whole / 3600), static_cast<int>(whole / 60 % 60),
-                static_cast<int>(whole % 60), decimals,
-                static_cast<long long>(within % ticksPerSecond));
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%0*lldZ", day.year, day.month, day.day,
+                static_cast<int>(whole / 3600), static_cast<int>(whole / 60 % 60), static_cast<int>(whole % 60),
+                decimals, static_cast<long long>(within % ticksPerSecond));
   return buffer;
 }
 

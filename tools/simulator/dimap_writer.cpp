@@ -30,8 +30,8 @@ void AddDatasetIdentification(pugi::xml_node root, const Scene& scene) {
   AddText(id, "DATASET_NAME", "DS_" + scene.config.name).append_attribute("version") = "1.0";
 }
 
-void AddFootprintPoint(pugi::xml_node parent, const char* name, const Scene& scene, int32_t row,
-                       int32_t column, const SensorStyle& style) {
+void AddFootprintPoint(pugi::xml_node parent, const char* name, const Scene& scene, int32_t row, int32_t column,
+                       const SensorStyle& style) {
   const Geodetic g = GroundPointOfPixel(scene, row, column);
   pugi::xml_node point = AddElement(parent, name);
   AddText(point, "LON", ShortestText(g.lonDeg));
@@ -46,8 +46,7 @@ void AddDatasetContent(pugi::xml_node root, const Scene& scene, const SensorStyl
   pugi::xml_node extent = AddElement(AddElement(root, "Dataset_Content"), "Dataset_Extent");
   AddText(extent, "EXTENT_TYPE", style.extentType);
   const int32_t corners[4][2] = {{1, 1}, {1, cols}, {rows, cols}, {rows, 1}};
-  for (const auto& [row, column] : corners)
-    AddFootprintPoint(extent, "Vertex", scene, row, column, style);
+  for (const auto& [row, column] : corners) AddFootprintPoint(extent, "Vertex", scene, row, column, style);
   AddFootprintPoint(extent, "Center", scene, MiddleOf(rows), MiddleOf(cols), style);
 }
 
@@ -72,8 +71,7 @@ void AddGeoposition(pugi::xml_node root) {
 }
 
 void AddProcessingInformation(pugi::xml_node root, const SensorStyle& style) {
-  pugi::xml_node settings =
-      AddElement(AddElement(root, "Processing_Information"), "Product_Settings");
+  pugi::xml_node settings = AddElement(AddElement(root, "Processing_Information"), "Product_Settings");
   AddText(settings, "PROCESSING_LEVEL", "SENSOR");
   AddText(settings, "SPECTRAL_PROCESSING", style.spectralProcessing);
 }
@@ -88,8 +86,7 @@ void AddRasterData(pugi::xml_node root, const Scene& scene, const SensorStyle& s
     pugi::xml_node file = AddElement(AddElement(access, "Data_Files"), "Data_File");
     file.append_attribute("tile_R") = "1";
     file.append_attribute("tile_C") = "1";
-    AddElement(file, "DATA_FILE_PATH").append_attribute("href") =
-        (scene.config.name + ".tif").c_str();
+    AddElement(file, "DATA_FILE_PATH").append_attribute("href") = (scene.config.name + ".tif").c_str();
   };
   const auto addDimensionsAndEncoding = [&] {
     pugi::xml_node dimensions = AddElement(raster, "Raster_Dimensions");
@@ -126,9 +123,7 @@ void AddTime(pugi::xml_node model, const Scene& scene, const SensorStyle& style)
   pugi::xml_node time = AddElement(model, "Time");
   pugi::xml_node range = AddElement(time, "Time_Range");
   AddText(range, "START", FormatDimapTime(scene.config.start, 0.0, style.rangeDecimals));
-  AddText(
-      range, "END",
-      FormatDimapTime(scene.config.start, LineTime(scene, scene.config.rows), style.rangeDecimals));
+  AddText(range, "END", FormatDimapTime(scene.config.start, LineTime(scene, scene.config.rows), style.rangeDecimals));
   pugi::xml_node stamp = AddElement(time, "Time_Stamp");
   if (IsPhr(scene))
     AddPhrLinePeriod(stamp, scene);
@@ -145,13 +140,9 @@ void AddEphemeris(pugi::xml_node model, const Scene& scene) {
     const OrbitState s = StateAtTime(scene, t);
     pugi::xml_node point = AddElement(list, "Point");
     AddText(point, "LOCATION_XYZ",
-            FixedText(s.position.x, 4) + " " + FixedText(s.position.y, 4) + " " +
-                FixedText(s.position.z, 4),
-            "m");
+            FixedText(s.position.x, 4) + " " + FixedText(s.position.y, 4) + " " + FixedText(s.position.z, 4), "m");
     AddText(point, "VELOCITY_XYZ",
-            FixedText(s.velocity.x, 7) + " " + FixedText(s.velocity.y, 7) + " " +
-                FixedText(s.velocity.z, 7),
-            "m/s");
+            FixedText(s.velocity.x, 7) + " " + FixedText(s.velocity.y, 7) + " " + FixedText(s.velocity.z, 7), "m/s");
     AddText(point, "TIME", FormatDimapTime(scene.config.start, t, 6));
   }
 }
@@ -164,8 +155,7 @@ void AddRefinedModel(pugi::xml_node geometric, const Scene& scene, const SensorS
   AddEphemeris(model, scene);
   pugi::xml_node attitudes = AddElement(model, "Attitudes");
   pugi::xml_node instrument = AddElement(model, "Instrument_Configuration");
-  pugi::xml_node calibration =
-      AddElement(AddElement(model, "Geometric_Calibration"), "Instrument_Calibration");
+  pugi::xml_node calibration = AddElement(AddElement(model, "Geometric_Calibration"), "Instrument_Calibration");
   if (IsPhr(scene)) {
     AddPhrAttitudes(attitudes, scene);
     AddPhrInstrument(instrument, scene);
@@ -177,8 +167,8 @@ void AddRefinedModel(pugi::xml_node geometric, const Scene& scene, const SensorS
   }
 }
 
-void AddLocatedValues(pugi::xml_node useArea, const Scene& scene, const SensorStyle& style,
-                      const char* type, int32_t row) {
+void AddLocatedValues(pugi::xml_node useArea, const Scene& scene, const SensorStyle& style, const char* type,
+                      int32_t row) {
   const int32_t column = MiddleOf(scene.config.columns);
   const ViewingAngles a = ViewingAnglesOfPixel(scene, row, column);
   pugi::xml_node values = AddElement(useArea, "Located_Geometric_Values");
@@ -187,8 +177,7 @@ void AddLocatedValues(pugi::xml_node useArea, const Scene& scene, const SensorSt
     AddText(values, "COL", std::to_string(column));
     AddText(values, "ROW", std::to_string(row));
   }
-  AddText(values, "TIME",
-          FormatDimapTime(scene.config.start, LineTime(scene, row), style.useAreaDecimals));
+  AddText(values, "TIME", FormatDimapTime(scene.config.start, LineTime(scene, row), style.useAreaDecimals));
   pugi::xml_node angles = AddElement(values, "Acquisition_Angles");
   AddText(angles, "VIEWING_ANGLE_ACROSS_TRACK", ShortestText(a.acrossTrack), "deg");
   AddText(angles, "VIEWING_ANGLE_ALONG_TRACK", ShortestText(a.alongTrack), "deg");
@@ -201,8 +190,7 @@ void AddGeometricData(pugi::xml_node root, const Scene& scene, const SensorStyle
   AddRefinedModel(geometric, scene, style);
   pugi::xml_node useArea = AddElement(geometric, "Use_Area");
   const int32_t rows[3] = {1, MiddleOf(scene.config.rows), scene.config.rows};
-  for (int k = 0; k < 3; ++k)
-    AddLocatedValues(useArea, scene, style, style.useAreaTypes[k], rows[k]);
+  for (int k = 0; k < 3; ++k) AddLocatedValues(useArea, scene, style, style.useAreaTypes[k], rows[k]);
 }
 
 void AddDatasetSources(pugi::xml_node root, const Scene& scene, const SensorStyle& style) {

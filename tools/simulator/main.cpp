@@ -31,8 +31,7 @@ SceneConfig ConfigOf(const Options& o) {
   if (!o.name.empty()) c.name = o.name;
   if (!o.start.empty()) {
     const auto start = simulator::ParseCivilTime(o.start);
-    if (!start)
-      throw CLI::ValidationError("--start", "not a time YYYY-MM-DDThh:mm:ss[.ffffff]: " + o.start);
+    if (!start) throw CLI::ValidationError("--start", "not a time YYYY-MM-DDThh:mm:ss[.ffffff]: " + o.start);
     c.start = *start;
   }
   if (o.rows > 0) c.rows = o.rows;
@@ -45,13 +44,11 @@ SceneConfig ConfigOf(const Options& o) {
   if (!std::isnan(o.height)) c.groundHeight = o.height;
   if (o.quaternions > 0) {
     if (c.sensor == simulator::Sensor::Phr)
-      throw CLI::ValidationError("--quaternions",
-                                 "PHR scenes carry attitude polynomials, not a list");
+      throw CLI::ValidationError("--quaternions", "PHR scenes carry attitude polynomials, not a list");
     c.quaternionCount = o.quaternions;
   }
   if (c.sensor == simulator::Sensor::Phr && (c.rows - 1) * c.linePeriod > kLongestPhrScene)
-    throw CLI::ValidationError("--rows",
-                               "a PHR scene lasts at most 10 s (its attitude is a cubic)");
+    throw CLI::ValidationError("--rows", "a PHR scene lasts at most 10 s (its attitude is a cubic)");
   return c;
 }
 
@@ -70,31 +67,23 @@ int main(int argc, char** argv) {
       "NAME.xml, and an empty placeholder image NAME.tif into the output folder. Without other\n"
       "options it writes the project's sample scene of the sensor. Same options, same bytes."};
   Options o;
-  app.add_option("--sensor", o.sensor, "phr or pneo")
-      ->required()
-      ->check(CLI::IsMember({"phr", "pneo"}));
+  app.add_option("--sensor", o.sensor, "phr or pneo")->required()->check(CLI::IsMember({"phr", "pneo"}));
   app.add_option("--out", o.out, "output folder (created when missing)")->required();
   app.add_option("--name", o.name, "root of the file names");
   app.add_option("--start", o.start, "UTC of the first line, YYYY-MM-DDThh:mm:ss[.ffffff]");
   app.add_option("--rows", o.rows, "image lines")->check(CLI::Range(2, 100000000));
   app.add_option("--columns", o.columns, "image columns")->check(CLI::Range(2, 1000000));
-  app.add_option("--first-column", o.firstColumn,
-                 "detector column (from 1) of the first product column")
+  app.add_option("--first-column", o.firstColumn, "detector column (from 1) of the first product column")
       ->check(CLI::Range(1, 1000000));
-  app.add_option("--latitude", o.latitude,
-                 "geocentric latitude (deg) below the satellite at the middle line")
+  app.add_option("--latitude", o.latitude, "geocentric latitude (deg) below the satellite at the middle line")
       ->check(CLI::Range(-80.0, 80.0));
-  app.add_option("--longitude", o.longitude,
-                 "longitude (deg) below the satellite at the middle line")
+  app.add_option("--longitude", o.longitude, "longitude (deg) below the satellite at the middle line")
       ->check(CLI::Range(-180.0, 180.0));
-  app.add_option("--roll", o.roll, "roll (deg), positive toward the left of the track")
-      ->check(CLI::Range(-45.0, 45.0));
-  app.add_option("--pitch", o.pitch, "pitch (deg), positive forward")
-      ->check(CLI::Range(-45.0, 45.0));
+  app.add_option("--roll", o.roll, "roll (deg), positive toward the left of the track")->check(CLI::Range(-45.0, 45.0));
+  app.add_option("--pitch", o.pitch, "pitch (deg), positive forward")->check(CLI::Range(-45.0, 45.0));
   app.add_option("--height", o.height, "ground height (m above the ellipsoid) of the footprint")
       ->check(CLI::Range(-1000.0, 9000.0));
-  app.add_option("--quaternions", o.quaternions, "PNEO: entries of the quaternion list")
-      ->check(CLI::Range(2, 200000));
+  app.add_option("--quaternions", o.quaternions, "PNEO: entries of the quaternion list")->check(CLI::Range(2, 200000));
   app.set_version_flag("--version", "pleiades-simulate 0.1.0");
 
   try {

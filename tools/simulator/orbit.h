@@ -30,8 +30,8 @@ double SunSynchronousInclination(double radius);
 // The descending circular orbit of radius `radius` and inclination `inclination` (radians) that
 // is above the geocentric latitude and longitude (degrees) at `anchorTime`. The latitude must be
 // within the inclination's reach.
-CircularOrbit DescendingOrbitOver(double radius, double inclination, double geocentricLatDeg,
-                                  double lonDeg, double anchorTime);
+CircularOrbit DescendingOrbitOver(double radius, double inclination, double geocentricLatDeg, double lonDeg,
+                                  double anchorTime);
 
 // State at time t (seconds on the scene's time axis).
 OrbitState StateAt(const CircularOrbit& orbit, double t);

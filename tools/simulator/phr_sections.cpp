@@ -9,10 +9,9 @@
 namespace simulator {
 
 const SensorStyle& PhrStyle() {
-  static const SensorStyle style{
-      "PHR_SENSOR", "PHR",  "1A", "P", "Bounding_Polygon",
-      false,        false,  7,    3,   {"Top Center", "Center", "Bottom Center"},
-      false,        nullptr};
+  static const SensorStyle style{"PHR_SENSOR", "PHR",  "1A", "P", "Bounding_Polygon",
+                                 false,        false,  7,    3,   {"Top Center", "Center", "Bottom Center"},
+                                 false,        nullptr};
   return style;
 }
 
@@ -32,8 +31,7 @@ void AddPhrAttitudes(pugi::xml_node attitudes, const Scene& scene) {
     pugi::xml_node component = AddElement(polynomials, names[c]);
     AddText(component, "DEGREE", std::to_string(p.degree));
     std::string coefficients;
-    for (double value : p.coefficients[c])
-      coefficients += (coefficients.empty() ? "" : " ") + ShortestText(value);
+    for (double value : p.coefficients[c]) coefficients += (coefficients.empty() ? "" : " ") + ShortestText(value);
     AddText(component, "COEFFICIENTS", coefficients);
   }
 }

@@ -8,16 +8,14 @@
 namespace simulator {
 
 const SensorStyle& PneoStyle() {
-  static const SensorStyle style{
-      "PNEO_SENSOR", "PNEO", "3", "PAN", "Bounding_Box",
-      true,          true,   6,   6,     {"TopCenter", "Center", "BottomCenter"},
-      true,          "deg"};
+  static const SensorStyle style{"PNEO_SENSOR", "PNEO", "3", "PAN", "Bounding_Box",
+                                 true,          true,   6,   6,     {"TopCenter", "Center", "BottomCenter"},
+                                 true,          "deg"};
   return style;
 }
 
 void AddPneoLinePeriod(pugi::xml_node timeStamp, const Scene& scene) {
-  AddText(timeStamp, "LINE_PERIOD", SignificantText(scene.config.linePeriod * 1e6, 15),
-          "microsecond");
+  AddText(timeStamp, "LINE_PERIOD", SignificantText(scene.config.linePeriod * 1e6, 15), "microsecond");
 }
 
 void AddPneoAttitudes(pugi::xml_node attitudes, const Scene& scene) {
@@ -45,8 +43,7 @@ void AddPneoInstrument(pugi::xml_node instrument, const Scene& scene) {
 
 void AddPneoLookAngles(pugi::xml_node instrumentCalibration, const Scene& scene) {
   const LookAngles look = ProductLookAngles(scene.config);
-  pugi::xml_node band =
-      AddElement(AddElement(instrumentCalibration, "Band_Calibration_List"), "Band_Calibration");
+  pugi::xml_node band = AddElement(AddElement(instrumentCalibration, "Band_Calibration_List"), "Band_Calibration");
   AddText(band, "BAND_ID", "P");
   pugi::xml_node polynomial = AddElement(band, "Polynomial_Look_Angles");
   AddText(polynomial, "XLOS_0", ShortestText(look.x0));

@@ -6,8 +6,7 @@
 
 namespace simulator {
 
-std::vector<double> FitPolynomial(std::span<const double> xs, std::span<const double> ys,
-                                  int degree) {
+std::vector<double> FitPolynomial(std::span<const double> xs, std::span<const double> ys, int degree) {
   const size_t n = static_cast<size_t>(degree) + 1;
   if (xs.size() != ys.size() || xs.size() < n) throw std::invalid_argument("too few points to fit");
   // Normal equations A c = b, A[i][j] = sum x^(i+j), b[i] = sum y x^i.

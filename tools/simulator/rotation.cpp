@@ -18,14 +18,12 @@ Matrix3 MatrixFromColumns(Vec3 a, Vec3 b, Vec3 c) {
 Matrix3 Multiply(const Matrix3& a, const Matrix3& b) {
   Matrix3 r;
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+    for (int j = 0; j < 3; ++j) r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
   return r;
 }
 
 Vec3 Apply(const Matrix3& r, Vec3 v) {
-  return {r.m[0][0] * v.x + r.m[0][1] * v.y + r.m[0][2] * v.z,
-          r.m[1][0] * v.x + r.m[1][1] * v.y + r.m[1][2] * v.z,
+  return {r.m[0][0] * v.x + r.m[0][1] * v.y + r.m[0][2] * v.z, r.m[1][0] * v.x + r.m[1][1] * v.y + r.m[1][2] * v.z,
           r.m[2][0] * v.x + r.m[2][1] * v.y + r.m[2][2] * v.z};
 }
 
@@ -90,8 +88,7 @@ Quaternion QuaternionFromRotation(const Matrix3& r) {
 }
 
 Quaternion AlignedWith(const Quaternion& q, const Quaternion& reference) {
-  const double dot =
-      q.q0 * reference.q0 + q.q1 * reference.q1 + q.q2 * reference.q2 + q.q3 * reference.q3;
+  const double dot = q.q0 * reference.q0 + q.q1 * reference.q1 + q.q2 * reference.q2 + q.q3 * reference.q3;
   return dot < 0.0 ? Quaternion{-q.q0, -q.q1, -q.q2, -q.q3} : q;
 }
 

@@ -19,17 +19,14 @@ int64_t Micros(double seconds) { return static_cast<int64_t>(std::llround(second
 Scene MakeScene(const SceneConfig& config) {
   Scene scene{config, {}};
   const double radius = kWgs84SemiMajorAxis + config.orbitAltitude;
-  scene.orbit =
-      DescendingOrbitOver(radius, SunSynchronousInclination(radius), config.subSatelliteLatDeg,
-                          config.subSatelliteLonDeg, MiddleTime(scene));
+  scene.orbit = DescendingOrbitOver(radius, SunSynchronousInclination(radius), config.subSatelliteLatDeg,
+                                    config.subSatelliteLonDeg, MiddleTime(scene));
   return scene;
 }
 
 double LineTime(const Scene& scene, double row) { return (row - 1.0) * scene.config.linePeriod; }
 
-double MiddleTime(const Scene& scene) {
-  return LineTime(scene, 0.5 * (1.0 + static_cast<double>(scene.config.rows)));
-}
+double MiddleTime(const Scene& scene) { return LineTime(scene, 0.5 * (1.0 + static_cast<double>(scene.config.rows))); }
 
 LookAngles ProductLookAngles(const SceneConfig& config) {
   const LookAngles& d = config.detectorLookAngles;
@@ -40,8 +37,7 @@ LookAngles ProductLookAngles(const SceneConfig& config) {
 OrbitState StateAtTime(const Scene& scene, double t) { return StateAt(scene.orbit, t); }
 
 Matrix3 AttitudeAt(const Scene& scene, double t) {
-  return PointingAttitude(StateAtTime(scene, t), scene.config.rollDeg * kDegree,
-                          scene.config.pitchDeg * kDegree);
+  return PointingAttitude(StateAtTime(scene, t), scene.config.rollDeg * kDegree, scene.config.pitchDeg * kDegree);
 }
 
 Quaternion AttitudeQuaternionAt(const Scene& scene, double t) {
@@ -57,9 +53,8 @@ Vec3 LineOfSightAt(const Scene& scene, double t, double column) {
 
 Geodetic GroundPointOfPixel(const Scene& scene, double row, double column) {
   const double t = LineTime(scene, row);
-  const auto ground =
-      IntersectAtHeight(StateAtTime(scene, t).position, LineOfSightAt(scene, t, column - 1.0),
-                        scene.config.groundHeight);
+  const auto ground = IntersectAtHeight(StateAtTime(scene, t).position, LineOfSightAt(scene, t, column - 1.0),
+                                        scene.config.groundHeight);
   if (!ground) throw std::runtime_error("a line of sight of the scene misses the Earth");
   return GeodeticFromEarthFixed(*ground);
 }
@@ -81,8 +76,7 @@ std::vector<int64_t> QuaternionListTimes(const Scene& scene) {
   const double end = LineTime(scene, scene.config.rows) + kQuaternionMargin;
   const int32_t n = scene.config.quaternionCount;
   std::vector<int64_t> times;
-  for (int32_t k = 0; k < n; ++k)
-    times.push_back(Micros(begin + (end - begin) * k / (n > 1 ? n - 1 : 1)));
+  for (int32_t k = 0; k < n; ++k) times.push_back(Micros(begin + (end - begin) * k / (n > 1 ? n - 1 : 1)));
   return times;
 }
 

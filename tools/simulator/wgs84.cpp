@@ -28,8 +28,7 @@ std::optional<double> RayEllipsoidDistance(Vec3 origin, Vec3 direction, double a
 Vec3 EarthFixedFromGeodetic(const Geodetic& g) {
   const double lon = g.lonDeg * kDegree, lat = g.latDeg * kDegree;
   const double n = kWgs84SemiMajorAxis / std::sqrt(1.0 - kE2 * std::sin(lat) * std::sin(lat));
-  return {(n + g.height) * std::cos(lat) * std::cos(lon),
-          (n + g.height) * std::cos(lat) * std::sin(lon),
+  return {(n + g.height) * std::cos(lat) * std::cos(lon), (n + g.height) * std::cos(lat) * std::sin(lon),
           (n * (1.0 - kE2) + g.height) * std::sin(lat)};
 }
 
@@ -61,8 +60,7 @@ std::optional<Vec3> IntersectAtHeight(Vec3 origin, Vec3 direction, double height
   const Vec3 d = Normalized(direction);
   // The ellipsoid with both semi-axes grown by `height` is within millimetres of the surface of
   // that geodetic height; Newton steps along the ray on the geodetic height then close the gap.
-  const auto first =
-      RayEllipsoidDistance(origin, d, kWgs84SemiMajorAxis + height, kSemiMinorAxis + height);
+  const auto first = RayEllipsoidDistance(origin, d, kWgs84SemiMajorAxis + height, kSemiMinorAxis + height);
   if (!first) return std::nullopt;
   double s = *first;
   for (int i = 0; i < 8; ++i) {

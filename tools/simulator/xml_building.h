@@ -8,9 +8,7 @@
 
 namespace simulator {
 
-inline pugi::xml_node AddElement(pugi::xml_node parent, const char* name) {
-  return parent.append_child(name);
-}
+inline pugi::xml_node AddElement(pugi::xml_node parent, const char* name) { return parent.append_child(name); }
 
 inline pugi::xml_node AddText(pugi::xml_node parent, const char* name, const std::string& text,
                               const char* unit = nullptr) {
