@@ -1,30 +1,100 @@
-// Loading a support file into the tree of a handle, with one report for the caller on failure.
+// Loading a support file into a tree, with one report for the caller on failure, and reading an
+// open document into the tree: the records in their order, each hung into the tree as soon as it
+// exists, so that a failure at any step leaves a tree that ReleaseDimData takes back.
+#include "import/loader.h"
+
 #include <stdexcept>
 #include <string>
 
-#include "import/loader.h"
-#include "plugin/report_slot.h"
-#include "plugin/support_file.h"
-#include "tree/host_blocks.h"
+#include "core/host_blocks.h"
+#include "core/report_slot.h"
+#include "import/open_document.h"
+#include "import/section_readers.h"
+#include "import/time_references.h"
+
+namespace pleiades {
+
+namespace {
+
+// The metadata identification's profile must be exactly one of the two (case respected).
+void ReadProfile(const PleiadesDimapDocument& document, DimMetadataId& metadataId) {
+  ZkChar* read = nullptr;
+  ReadMetadataId(document, read);
+  const HostBlock<ZkChar> profile(read);
+  const bool accepted = profile != nullptr && (zktxt_Text_strcmp(profile.get(), u"PHR_SENSOR") == 0 ||
+                                               zktxt_Text_strcmp(profile.get(), u"PNEO_SENSOR") == 0);
+  if (!accepted) throw std::runtime_error("Wrong sensor type for Pleiades data.");
+  metadataId.profile = zkstr_Duplicate(profile.get());
+}
+
+void ReadSources(const PleiadesDimapDocument& document, DimData& data) {
+  DimSources& sources = *(data.sources = NewHostRecord<DimSources>());
+  sources.items = NewHostArray<DimSourceInformation>(1);
+  sources.count = 1;
+  DimSceneSource& sceneSource = *(sources.items[0].sceneSource = NewHostRecord<DimSceneSource>());
+  ReadSceneSource(document, sceneSource);
+}
+
+void ReadGeometry(const PleiadesDimapDocument& document, DimGeometry& geometry) {
+  DimSensorModel& sensorModel = *(geometry.sensorModel = NewHostRecord<DimSensorModel>());
+  ReadTimeStamp(document, *(sensorModel.timeStamp = NewHostRecord<DimTimeStamp>()));
+  ReadInstrumentConfiguration(document, *(sensorModel.instrument = NewHostRecord<DimInstrumentConfiguration>()));
+  ReadLookAngles(document, *(sensorModel.lookAngles = NewHostRecord<DimLookAngles>()));
+
+  DimEphemeris& ephemeris = *(geometry.ephemeris = NewHostRecord<DimEphemeris>());
+  ReadEphemeris(document, *(ephemeris.points = NewHostRecord<DimEphemerisPoints>()));
+
+  geometry.attitudes = NewHostRecord<DimAttitudes*>();
+  DimAttitudes& attitudes = *(*geometry.attitudes = NewHostRecord<DimAttitudes>());
+  ReadAttitudes(document, attitudes);
+  if (attitudes.polynomials == nullptr && attitudes.list == nullptr) {
+    throw std::runtime_error("Pleiades attitude data are not available.");
+  }
+}
+
+void ReadSections(const PleiadesDimapDocument& document, DimData& data) {
+  ReadProfile(document, *(data.metadataId = NewHostRecord<DimMetadataId>()));
+
+  data.frameVertices = NewHostRecord<DimFrameVertices*>();
+  ReadFrameVertices(document, *(*data.frameVertices = NewHostRecord<DimFrameVertices>()));
+
+  ReadCoordRefSys(document, *(data.coordRefSys = NewHostRecord<DimCoordRefSys>()));
+
+  int32_t pixelOrigin = 0;
+  ReadRasterCS(document, pixelOrigin);
+  (data.rasterCS = NewHostRecord<DimRasterCS>())->pixelOrigin = pixelOrigin;
+
+  ReadRasterDimensions(document, *(data.rasterDimensions = NewHostRecord<DimRasterDimensions>()));
+  ReadRasterEncoding(document, *(data.rasterEncoding = NewHostRecord<DimRasterEncoding>()));
+  ReadSources(document, data);
+  ReadGeometry(document, *(data.geometry = NewHostRecord<DimGeometry>()));
+  ComputeRelativeTimes(data);
+}
+
+}  // namespace
+
+void ReadDimapDocument(const PleiadesDimapDocument& document, DimData& data) {
+  try {
+    ReadSections(document, data);
+  } catch (const std::runtime_error&) {
+    throw;
+  } catch (...) {
+    throw std::runtime_error("Unknown error whilst reading DIMAP Document");
+  }
+}
 
 namespace {
 
 const ZkChar kFunctionName[] = u"LoadDIMDataIntoMetaData";
 
-struct DimDataRelease {
-  void operator()(DimData* data) const noexcept { ReleaseDimData(data); }
-};
-// A tree being built: released with everything hung into it unless handed on.
-using DimDataOwner = std::unique_ptr<DimData, DimDataRelease>;
-
-// Opens, reads and attaches; throws on any failure, having released what it took.
-void LoadInto(const ZkChar* supportFileName, SensorMetaData& metaData) {
+// Opens and reads; throws on any failure, having released what it took.
+DimDataOwner Load(const ZkChar* supportFileName) {
   OpenedDimapDocument opened = OpenDimapDocument(zkdimap_stows(supportFileName));
   if (opened.document == nullptr) throw std::runtime_error("DimapDocument cannot be read");
   DimDataOwner data(NewHostRecord<DimData>());
   ReadDimapDocument(static_cast<const PleiadesDimapDocument&>(*opened.document), *data);
   opened.document.reset();
-  metaData.dimData = data.release();
+  return data;
 }
 
 // The detailed report of a runtime error, its narrow message widened.
@@ -39,23 +109,22 @@ void ReportRuntimeError(ReportSlot& slot, int32_t line, const char* message) noe
 
 }  // namespace
 
-void LoadDIMDataIntoMetaData(const ZkChar* supportFileName, SensorMetaData** metaData, ErrorReport** errOut) noexcept {
+DimDataOwner LoadDIMDataIntoMetaData(const ZkChar* supportFileName, ErrorReport** errOut) noexcept {
   ReportSlot slot(errOut);
-  bool failed = false;
   try {
-    LoadInto(supportFileName, **metaData);
+    return Load(supportFileName);
   } catch (const std::runtime_error& error) {
-    failed = true;
     ReportRuntimeError(slot, __LINE__, error.what());
   } catch (...) {
-    failed = true;
     slot.Report(kFunctionName, __LINE__, u"Unknown error whilst reading DIMAP Document");
   }
-  if (!failed) return;
   // The cause is printed here; the caller gets the single report "Cannot load metadata".
   if (*errOut != nullptr) {
     zkerr_PrintErrorReport(*errOut, 0, 0);
     zkerr_DeleteErrorReportEx(errOut);
   }
   slot.Report(kFunctionName, __LINE__, u"Cannot load metadata");
+  return nullptr;
 }
+
+}  // namespace pleiades

@@ -1,19 +1,24 @@
-// Loading a DIMAP support file into the metadata tree of a handle.
+// Loading a DIMAP support file into a metadata tree.
 #ifndef PLEIADES_IMPORT_LOADER_H
 #define PLEIADES_IMPORT_LOADER_H
 
 #include "platform/dimap_library.h"
-#include "plugin/entry_points.h"
+#include "platform/host_toolkit.h"
 #include "tree/dim_data.h"
 
-// Opens supportFileName as a Pleiades or Pleiades Neo document, reads it into a new tree and
-// attaches the tree to (*metaData)->dimData. On any failure the detailed cause is printed, the
-// handle keeps a null tree, nothing the load took is kept, and *errOut (required) holds the single
-// report "Cannot load metadata". On success *errOut is null.
-void LoadDIMDataIntoMetaData(const ZkChar* supportFileName, SensorMetaData** metaData, ErrorReport** errOut) noexcept;
+namespace pleiades {
 
-// Reads an open document into a new, zero-filled tree. Throws std::runtime_error on failure,
-// leaving what it built in the tree for the caller to release.
+// Opens supportFileName as a Pleiades or Pleiades Neo document and reads it into a new tree, which
+// the caller then owns. On any failure the detailed cause is printed, nothing the load took is
+// kept, the result is null and *errOut (required) holds the single report "Cannot load metadata".
+// On success *errOut is null.
+DimDataOwner LoadDIMDataIntoMetaData(const ZkChar* supportFileName, ErrorReport** errOut) noexcept;
+
+// Reads an open document into a new, zero-filled tree: the records in their order, each hung
+// into the tree as soon as it exists. Throws std::runtime_error on failure, leaving what it built
+// in the tree for the caller to release.
 void ReadDimapDocument(const PleiadesDimapDocument& document, DimData& data);
+
+}  // namespace pleiades
 
 #endif  // PLEIADES_IMPORT_LOADER_H

@@ -1,6 +1,8 @@
 // Readers of the ephemeris and the attitudes.
+#include "core/host_blocks.h"
 #include "import/section_readers.h"
-#include "tree/host_blocks.h"
+
+namespace pleiades {
 
 void ReadEphemeris(const PleiadesDimapDocument& document, DimEphemerisPoints& points) {
   const std::vector<DimapEphemerisPoint> list = document.EphemerisPointsGet();
@@ -68,3 +70,5 @@ void ReadAttitudes(const PleiadesDimapDocument& document, DimAttitudes& attitude
   attitudes.list = NewHostRecord<DimQuaternionList>();
   ReadQuaternionList(list, *attitudes.list);
 }
+
+}  // namespace pleiades

@@ -2,8 +2,10 @@
 #include <array>
 #include <stdexcept>
 
+#include "core/host_blocks.h"
 #include "import/section_readers.h"
-#include "tree/host_blocks.h"
+
+namespace pleiades {
 
 namespace {
 constexpr int32_t kEpsgPrefixLength = 5;
@@ -44,3 +46,5 @@ void ReadCoordRefSys(const PleiadesDimapDocument& document, DimCoordRefSys& crs)
   projection.projName = ProjectionNameFromCode(from);
   projection.projCode = zkdimap_wstos(from.ProjCodeGet());
 }
+
+}  // namespace pleiades

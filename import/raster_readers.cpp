@@ -1,9 +1,11 @@
 // Readers of the identification, footprint and raster sections.
+#include "core/host_blocks.h"
 #include "import/section_readers.h"
-#include "tree/host_blocks.h"
 
-void ReadMetadataId(const PleiadesDimapDocument& document, ZkChar** profile) {
-  *profile = zkdimap_wstos(document.MetadataIdGet().ProfileGet());
+namespace pleiades {
+
+void ReadMetadataId(const PleiadesDimapDocument& document, ZkChar*& profile) {
+  profile = zkdimap_wstos(document.MetadataIdGet().ProfileGet());
 }
 
 void ReadFrameVertices(const PleiadesDimapDocument& document, DimFrameVertices& vertices) {
@@ -17,8 +19,8 @@ void ReadFrameVertices(const PleiadesDimapDocument& document, DimFrameVertices& 
   }
 }
 
-void ReadRasterCS(const PleiadesDimapDocument& document, int32_t* pixelOrigin) {
-  *pixelOrigin = document.RasterCSGet().PixelOriginGet();
+void ReadRasterCS(const PleiadesDimapDocument& document, int32_t& pixelOrigin) {
+  pixelOrigin = document.RasterCSGet().PixelOriginGet();
 }
 
 void ReadRasterDimensions(const PleiadesDimapDocument& document, DimRasterDimensions& dimensions) {
@@ -36,3 +38,5 @@ void ReadRasterEncoding(const PleiadesDimapDocument& document, DimRasterEncoding
   encoding.bandsLayout = zkdimap_wstos(from.BandsLayoutGet());
   encoding.skipBytes = from.SkipBytesGet();
 }
+
+}  // namespace pleiades

@@ -12,14 +12,16 @@
 #include "platform/host_toolkit.h"
 #include "tree/dim_data.h"
 
+namespace pleiades {
+
 // Out: the profile of the metadata identification, a new host string (the caller frees it).
-void ReadMetadataId(const PleiadesDimapDocument& document, ZkChar** profile);
+void ReadMetadataId(const PleiadesDimapDocument& document, ZkChar*& profile);
 // Fills count and a new array of vertices, in document order.
 void ReadFrameVertices(const PleiadesDimapDocument& document, DimFrameVertices& vertices);
 // Creates the projection in crs.projection, then fills projType, projName and projCode.
 void ReadCoordRefSys(const PleiadesDimapDocument& document, DimCoordRefSys& crs);
 // Out: the pixel origin of the raster coordinate system.
-void ReadRasterCS(const PleiadesDimapDocument& document, int32_t* pixelOrigin);
+void ReadRasterCS(const PleiadesDimapDocument& document, int32_t& pixelOrigin);
 void ReadRasterDimensions(const PleiadesDimapDocument& document, DimRasterDimensions& dimensions);
 void ReadRasterEncoding(const PleiadesDimapDocument& document, DimRasterEncoding& encoding);
 void ReadSceneSource(const PleiadesDimapDocument& document, DimSceneSource& source);
@@ -43,5 +45,7 @@ ZkChar* ProjectionNameFromCode(const DimapCoordRefSys& crs);
 // In: a coordinate-system object of the projection engine. Out: its name as a new host string
 // (the unknown-projection name when it is neither projected nor geographic).
 ZkChar* CoordSysName(const ZkCoordSys* coordSys);
+
+}  // namespace pleiades
 
 #endif  // PLEIADES_IMPORT_SECTION_READERS_H

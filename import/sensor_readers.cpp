@@ -1,8 +1,10 @@
 // Readers of the scene source, the time stamp, the instrument and the look angles.
 #include <stdexcept>
 
+#include "core/host_blocks.h"
 #include "import/section_readers.h"
-#include "tree/host_blocks.h"
+
+namespace pleiades {
 
 void ReadSceneSource(const PleiadesDimapDocument& document, DimSceneSource& source) {
   const DimapSceneSource from = document.SceneSourceGet();
@@ -36,3 +38,5 @@ void ReadLookAngles(const PleiadesDimapDocument& document, DimLookAngles& lookAn
   const DimapPolynomial y = list.front().YPolyGet();
   lookAngles.polynomials[0] = {x.Coeff0Get(), x.Coeff1Get(), y.Coeff0Get(), y.Coeff1Get()};
 }
+
+}  // namespace pleiades

@@ -5,18 +5,10 @@
 
 #include <cstdint>
 
-#include "platform/host_toolkit.h"
+#include "core/dimap_time.h"
 #include "tree/dim_data.h"
 
-// The six fields of a DIMAP time string year-month-dayThour:minute:seconds.
-struct DimapTime {
-  int32_t year, month, day, hour, minute;
-  double seconds;
-};
-
-// Reads text with "%d-%d-%dT%d:%d:%lf"; what follows the seconds (a zone letter) is ignored.
-// Throws std::runtime_error naming the text when it is null or does not give all six fields.
-DimapTime ReadDimapTime(const ZkChar* text);
+namespace pleiades {
 
 // Carries whole years of month into year so that month lies in 1 to 12 (both changed in place).
 void NormalizeMonth(int32_t& year, int32_t& month);
@@ -37,5 +29,7 @@ double SecondsBetween(const DimapTime& reference, const DimapTime& time);
 // time stamp's reference time. Throws std::runtime_error naming the text of a time that cannot be
 // read; the reference time is read before any relTime is set.
 void ComputeRelativeTimes(DimData& data);
+
+}  // namespace pleiades
 
 #endif  // PLEIADES_IMPORT_TIME_REFERENCES_H

@@ -1,6 +1,8 @@
 // The camera part of the generic parameters, in the host's order of operations.
 #include "model/focal_plane.h"
 
+namespace pleiades {
+
 FocalLengthAndPixelSize FocalLengthRule(const DimInstrumentConfiguration& instrument,
                                         const ZkChar* imagingMode) noexcept {
   if (instrument.focalLength < 100.0) {
@@ -31,3 +33,5 @@ void LookAngleCoefficients(const double transform[6], double focalLength, const 
   coefficients[4] = f * (lookAngle.yCoeff0 - (lookAngle.yCoeff1 * t2) / t0);
   coefficients[5] = (f * lookAngle.yCoeff1) / t0;
 }
+
+}  // namespace pleiades

@@ -7,6 +7,8 @@
 
 #include "tree/dim_data.h"
 
+namespace pleiades {
+
 inline constexpr int32_t kLookAngleCoeffCount = 7;
 
 struct FocalLengthAndPixelSize {
@@ -31,5 +33,7 @@ void PixelToFocalPlane(double pixelSize, int32_t columns, int32_t rows, double t
 //      Both rows use the column terms T0 and T2.
 void LookAngleCoefficients(const double transform[6], double focalLength, const DimLookAnglePolynomial& lookAngle,
                            double coefficients[kLookAngleCoeffCount]) noexcept;
+
+}  // namespace pleiades
 
 #endif  // PLEIADES_MODEL_FOCAL_PLANE_H

@@ -1,29 +1,90 @@
-// Filling the host's generic parameters from the tree of a handle.
+// Filling the host's generic parameters from a loaded metadata tree.
 //
 // Everything new (date text, look-angle coefficients, sample table, and a created record last) is
 // made before the record is touched, so a call that fails leaves a passed record as it was and
 // leaks nothing.
 #include "model/generic_parameters.h"
 
-#include "import/loader.h"
-#include "model/assembly_inputs.h"
+#include "core/dimap_time.h"
+#include "core/host_blocks.h"
 #include "model/focal_plane.h"
-#include "model/reference_time.h"
 #include "model/sample_table.h"
-#include "plugin/report_slot.h"
-#include "tree/host_blocks.h"
+
+namespace pleiades {
 
 namespace {
 
-const ZkChar kFunctionName[] = u"ExtractGenericParamsFromMetaData";
-const ZkChar kLoadFailed[] = u"Failed in loading metadata.";
 const ZkChar kNoDate[] = u"Cannot format the acquisition date.";
 const ZkChar kNoMemory[] = u"Not enough memory for the generic parameters.";
 const ZkChar kNoRecord[] = u"Cannot create the generic parameters record.";
 
+constexpr int32_t kCornerCount = 4;
 constexpr double kPresetValue = 5000.0;
 constexpr int32_t kPresetInt1 = 1;
 constexpr int32_t kPresetInt2 = 5;
+
+// The records of a tree that the generic parameters are made from.
+struct AssemblyInputs {
+  const DimTimeStamp* timeStamp;
+  const DimRasterDimensions* rasterDimensions;
+  const DimFrameVertex* vertices;  // at least kCornerCount
+  const DimInstrumentConfiguration* instrument;
+  const ZkChar* imagingMode;  // may be null
+  const DimLookAnglePolynomial* lookAngle;
+  const DimEphemerisPoints* ephemeris;
+  const DimAttitudes* attitudes;  // polynomials or a list
+};
+
+// In:  data, a loaded tree.
+// Out: inputs, pointers into data.
+// Result: null when every record is there; else the message that says what is missing. A
+//      footprint of fewer than four vertices is refused rather than read past its end.
+const ZkChar* GatherAssemblyInputs(const DimData& data, AssemblyInputs& inputs) noexcept {
+  const DimFrameVertices* footprint = data.frameVertices != nullptr ? *data.frameVertices : nullptr;
+  if (footprint == nullptr) return u"Footprint is missing.";
+  if (footprint->count < kCornerCount) return u"Footprint has fewer than four vertices.";
+  if (footprint->vertices == nullptr) return u"Footprint is missing.";
+  inputs.vertices = footprint->vertices;
+
+  inputs.rasterDimensions = data.rasterDimensions;
+  if (inputs.rasterDimensions == nullptr) return u"Raster dimensions are missing.";
+
+  const DimSceneSource* sceneSource =
+      data.sources != nullptr && data.sources->count >= 1 && data.sources->items != nullptr
+          ? data.sources->items[0].sceneSource
+          : nullptr;
+  if (sceneSource == nullptr) return u"Scene source is missing.";
+  inputs.imagingMode = sceneSource->imagingMode;
+
+  const DimGeometry* geometry = data.geometry;
+  if (geometry == nullptr) return u"Geometry is missing.";
+  const DimSensorModel* sensorModel = geometry->sensorModel;
+  inputs.timeStamp = sensorModel != nullptr ? sensorModel->timeStamp : nullptr;
+  if (inputs.timeStamp == nullptr) return u"Time stamp is missing.";
+  inputs.instrument = sensorModel->instrument;
+  if (inputs.instrument == nullptr) return u"Instrument configuration is missing.";
+  const DimLookAngles* lookAngles = sensorModel->lookAngles;
+  inputs.lookAngle = lookAngles != nullptr && lookAngles->count >= 1 ? lookAngles->polynomials : nullptr;
+  if (inputs.lookAngle == nullptr) return u"Look angles are missing.";
+
+  inputs.ephemeris = geometry->ephemeris != nullptr ? geometry->ephemeris->points : nullptr;
+  if (inputs.ephemeris == nullptr) return u"Ephemeris is missing.";
+  inputs.attitudes = geometry->attitudes != nullptr ? *geometry->attitudes : nullptr;
+  if (inputs.attitudes == nullptr || (inputs.attitudes->polynomials == nullptr && inputs.attitudes->list == nullptr)) {
+    return u"Attitudes are missing.";
+  }
+  return nullptr;
+}
+
+// In:  time. Result: (double)(hour × 3600 + minute × 60) + seconds, the bracket in 32-bit integers
+//      (wrapping, so that absurd fields cannot overflow).
+double SecondsOfDay(const DimapTime& time) noexcept {
+  const int64_t wide = int64_t{time.hour} * 3600 + int64_t{time.minute} * 60;
+  const auto secondsOfMinutes = static_cast<int32_t>(static_cast<uint32_t>(wide));
+  return static_cast<double>(secondsOfMinutes) + time.seconds;
+}
+
+GenericParametersResult Failure(const ZkChar* why) noexcept { return {nullptr, why}; }
 
 // In:  record, a record to refill. Out: its date, look-angle coefficients and samples given back to
 //      the host heap and set to null.
@@ -38,35 +99,15 @@ void ReleaseRefilledBlocks(GenericParameters& record) noexcept {
 
 }  // namespace
 
-GenericParameters* ExtractGenericParamsFromMetaData(SensorMetaData* metaData, GenericParameters* parameters,
-                                                    int32_t /*intArg*/, int32_t* intOut, double* doubleOut,
-                                                    ErrorReport** errOut) noexcept {
-  ReportSlot report(errOut);
-  if (doubleOut != nullptr) *doubleOut = 0.0;
-  if (intOut != nullptr) *intOut = 0;
-  if (metaData == nullptr || metaData->supportFileName == nullptr) return nullptr;
-
-  if (metaData->dimData == nullptr) {
-    LoadDIMDataIntoMetaData(metaData->supportFileName, &metaData, report.Local());
-    if (report.LocalHoldsReport() || metaData->dimData == nullptr) {
-      report.Report(kFunctionName, __LINE__, kLoadFailed);
-      return parameters;
-    }
-  }
-
+GenericParametersResult AssembleGenericParameters(const DimData& data, GenericParameters* parameters,
+                                                  ErrorReport** toolkitSlot) noexcept {
   AssemblyInputs inputs{};
-  if (const ZkChar* missing = GatherAssemblyInputs(*metaData->dimData, inputs); missing != nullptr) {
-    report.Report(kFunctionName, __LINE__, missing);
-    return parameters;
-  }
-  const ReferenceTime referenceTime = ReadReferenceTime(inputs.timeStamp->referenceTime);
+  if (const ZkChar* missing = GatherAssemblyInputs(data, inputs); missing != nullptr) return Failure(missing);
+  const DimapTime referenceTime = ReadDimapTimeLeniently(inputs.timeStamp->referenceTime);
 
   HostBlock<ZkChar> date(
-      zkstr_Sprintf(nullptr, u"%d:%d:%d", report.Local(), referenceTime.year, referenceTime.month, referenceTime.day));
-  if (date == nullptr) {
-    report.Report(kFunctionName, __LINE__, kNoDate);
-    return parameters;
-  }
+      zkstr_Sprintf(nullptr, u"%d:%d:%d", toolkitSlot, referenceTime.year, referenceTime.month, referenceTime.day));
+  if (date == nullptr) return Failure(kNoDate);
 
   const double referenceSecondsOfDay = SecondsOfDay(referenceTime);
   const double linePeriod = inputs.timeStamp->linePeriod;
@@ -81,18 +122,14 @@ GenericParameters* ExtractGenericParamsFromMetaData(SensorMetaData* metaData, Ge
   if (coefficients == nullptr || samples == nullptr ||
       !FillSampleTable(linePeriod, inputs.rasterDimensions->nRows, referenceSecondsOfDay, *inputs.ephemeris,
                        *inputs.attitudes, samples.get())) {
-    report.Report(kFunctionName, __LINE__, kNoMemory);
-    return parameters;
+    return Failure(kNoMemory);
   }
   LookAngleCoefficients(transform, camera.focalLength, *inputs.lookAngle, coefficients.get());
 
   GenericParameters* record = parameters;
   if (record == nullptr) {
-    record = zkgop_GenericParametersCreate(report.Local());
-    if (record == nullptr) {
-      report.Report(kFunctionName, __LINE__, kNoRecord);
-      return parameters;
-    }
+    record = zkgop_GenericParametersCreate(toolkitSlot);
+    if (record == nullptr) return Failure(kNoRecord);
     for (double& preset : record->presetValues) preset = kPresetValue;
     record->presetInt1 = kPresetInt1;
     record->presetInt2 = kPresetInt2;
@@ -121,5 +158,7 @@ GenericParameters* ExtractGenericParamsFromMetaData(SensorMetaData* metaData, Ge
   record->lookAngleCoeffs = coefficients.release();
   record->sampleCount = kSampleCount;
   record->samples = samples.release();
-  return record;
+  return {record, nullptr};
 }
+
+}  // namespace pleiades

@@ -1,24 +1,30 @@
-// The host's generic pushbroom-model parameters, filled from the metadata tree of a handle.
+// The host's generic pushbroom-model parameters, filled from a loaded metadata tree.
 #ifndef PLEIADES_MODEL_GENERIC_PARAMETERS_H
 #define PLEIADES_MODEL_GENERIC_PARAMETERS_H
 
-#include <cstdint>
-
 #include "platform/generic_parameters_library.h"
-#include "plugin/entry_points.h"
+#include "platform/host_toolkit.h"
+#include "tree/dim_data.h"
 
-// In:  metaData, the handle (its tree is loaded from supportFileName and kept when it has none);
-//      parameters, a record to refill, or null for a new one; intArg, not read.
-// Out: *intOut = 0 and *doubleOut = 0.0 on every call (when not null); *errOut (when not null)
-//      null, or the report of a failed call.
-// Result: null when metaData or its supportFileName is null. When the call fails (the tree cannot
-//      be loaded, has fewer than four footprint vertices or misses a record the assembly reads, or
-//      the host heap refuses a block) the report goes to errOut and the result is parameters as
-//      passed, untouched. Otherwise the filled record: the caller's own, its preset fields kept and
-//      its previous date, look-angle coefficients and samples given back to the host heap; or a
-//      new one from the generic-parameters library, with the presets 5000.0 (×3), 1 and 5.
-GenericParameters* ExtractGenericParamsFromMetaData(SensorMetaData* metaData, GenericParameters* parameters,
-                                                    int32_t intArg, int32_t* intOut, double* doubleOut,
-                                                    ErrorReport** errOut) noexcept;
+namespace pleiades {
+
+// What the assembly gives back: the filled record, or why there is none.
+struct GenericParametersResult {
+  GenericParameters* record;  // the passed record or a new one; null when failure is set
+  const ZkChar* failure;      // null on success; else the message for the caller's report
+};
+
+// In:  data, a loaded tree; parameters, a record to refill, or null for a new one; toolkitSlot, the
+//      report slot given to the toolkit and to the generic-parameters library.
+// Result: the filled record: the caller's own, its preset fields kept and its previous date,
+//      look-angle coefficients and samples given back to the host heap; or a new one from the
+//      generic-parameters library, with the presets 5000.0 (×3), 1 and 5. It fails (the tree has
+//      fewer than four footprint vertices or misses a record the assembly reads, or the host heap
+//      refuses a block) with a null record and the message, leaving a passed record untouched and
+//      keeping nothing.
+GenericParametersResult AssembleGenericParameters(const DimData& data, GenericParameters* parameters,
+                                                  ErrorReport** toolkitSlot) noexcept;
+
+}  // namespace pleiades
 
 #endif  // PLEIADES_MODEL_GENERIC_PARAMETERS_H

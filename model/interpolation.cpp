@@ -5,6 +5,8 @@
 
 #include "model/lagrange_window.h"
 
+namespace pleiades {
+
 SampleTimeOrder TimeOrderOf(const DimEphemerisPoints* points) noexcept {
   if (points == nullptr || points->points == nullptr) return SampleTimeOrder::kFiniteNonDecreasing;
   return TimeOrderOfTimes(points->count, [points](int32_t i) { return points->points[i].relTime; });
@@ -38,3 +40,5 @@ bool InterpolateQuaternion(double t, const DimQuaternionList* list, double q[4],
   for (std::size_t v = 0; v < kFields.size(); ++v) q[v] = values[v];
   return interpolated;
 }
+
+}  // namespace pleiades

@@ -1,5 +1,5 @@
-// Orbit and attitude at a sample time: Lagrange interpolation of the ephemeris points and of the
-// quaternion list, evaluation of the quaternion polynomials, and the quaternion-to-angle conversion.
+// Orbit and attitude at a sample time by Lagrange interpolation of the ephemeris points and of the
+// quaternion list (the quaternion polynomials and the angles are in model/attitude.h).
 //
 // Every operation is written out in the order the host's own model uses, so that the host gets the
 // same doubles it would compute itself; model/CMakeLists.txt keeps the compiler from fusing them.
@@ -7,6 +7,8 @@
 #define PLEIADES_MODEL_INTERPOLATION_H
 
 #include "tree/dim_data.h"
+
+namespace pleiades {
 
 // What is known of the times along a sample list. When they are all finite and never decrease, the
 // interpolators find the nearest sample by bisection instead of a scan of the whole list, with the
@@ -35,15 +37,6 @@ SampleTimeOrder TimeOrderOf(const DimQuaternionList* list) noexcept;
 [[nodiscard]] bool InterpolateQuaternion(double t, const DimQuaternionList* list, double q[4],
                                          SampleTimeOrder order = SampleTimeOrder::kUnknown) noexcept;
 
-// In:  c[0..5], coefficients with the constant term first; x.
-// Result: c0 + x·(c1 + x·(c2 + x·(c3 + x·(c4 + x·c5)))), by Horner's rule from c5 down.
-double EvaluateQuintic(const double c[6], double x) noexcept;
-
-// In:  q0 (scalar part), q1, q2, q3; normalised first unless their squares sum to exactly 1.0.
-// Out: *angle1 = atan2(e12, −e22), *angle2 = asin(−e02), *angle3 = atan2(e00, −e01), with e the
-//      rotation matrix of the quaternion. The asin argument is clamped to [−1, 1], so rounding in a
-//      unit quaternion cannot turn a valid attitude into NaN; a NaN input still gives NaN.
-void QuaternionToAngles(double q0, double q1, double q2, double q3, double* angle1, double* angle2,
-                        double* angle3) noexcept;
+}  // namespace pleiades
 
 #endif  // PLEIADES_MODEL_INTERPOLATION_H

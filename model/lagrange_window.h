@@ -11,6 +11,8 @@
 #include "model/interpolation.h"
 #include "platform/host_toolkit.h"
 
+namespace pleiades {
+
 inline constexpr int32_t kFullWindowSize = 8;
 
 // One sample copied into the window: its time and its N values.
@@ -164,5 +166,7 @@ bool LagrangeInterpolate(double t, const Sample* samples, int32_t count, const s
   }
   return true;
 }
+
+}  // namespace pleiades
 
 #endif  // PLEIADES_MODEL_LAGRANGE_WINDOW_H

@@ -1,7 +1,10 @@
 // The 201 samples of orbit and attitude, in the host's order of operations.
 #include "model/sample_table.h"
 
+#include "model/attitude.h"
 #include "model/interpolation.h"
+
+namespace pleiades {
 
 namespace {
 
@@ -54,3 +57,5 @@ bool FillSampleTable(double linePeriod, double nRows, double referenceSecondsOfD
   }
   return true;
 }
+
+}  // namespace pleiades

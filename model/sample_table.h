@@ -7,6 +7,8 @@
 #include "platform/generic_parameters_library.h"
 #include "tree/dim_data.h"
 
+namespace pleiades {
+
 inline constexpr int32_t kSampleCount = 201;
 
 // In:  linePeriod; nRows of the raster (the tree's double); referenceSecondsOfDay of the record;
@@ -18,5 +20,7 @@ inline constexpr int32_t kSampleCount = 201;
 [[nodiscard]] bool FillSampleTable(double linePeriod, double nRows, double referenceSecondsOfDay,
                                    const DimEphemerisPoints& ephemeris, const DimAttitudes& attitudes,
                                    GenericSample samples[kSampleCount]) noexcept;
+
+}  // namespace pleiades
 
 #endif  // PLEIADES_MODEL_SAMPLE_TABLE_H

@@ -1,9 +1,11 @@
 // The exports that begin and end the life of a SensorMetaData handle.
+#include "plugin/sensor_meta_data.h"
+
+#include "core/host_blocks.h"
 #include "import/loader.h"
-#include "plugin/entry_points.h"
-#include "plugin/report_slot.h"
-#include "plugin/sensor_meta_data_release.h"
-#include "tree/host_blocks.h"
+#include "plugin/export_guard.h"
+
+namespace pleiades {
 
 namespace {
 
@@ -32,8 +34,7 @@ SensorMetaData* ExtractSensorMetaData(const StringList& supportFiles, const ZkCh
   if (metaData->supportFileName == nullptr || metaData->supportFileName[0] == 0) return nullptr;
 
   slot.DiscardLocal();  // what the toolkit left is not a cause of the load's failure
-  SensorMetaData* handle = metaData.get();
-  LoadDIMDataIntoMetaData(metaData->supportFileName, &handle, slot.Local());
+  metaData->dimData = LoadDIMDataIntoMetaData(metaData->supportFileName, slot.Local()).release();
   if (slot.LocalHoldsReport()) {
     slot.Report(u"ExtractSensorMetaData", __LINE__, u"Failed in loading Pleiades metadata.");
     return nullptr;
@@ -44,17 +45,24 @@ SensorMetaData* ExtractSensorMetaData(const StringList& supportFiles, const ZkCh
 
 }  // namespace
 
+void ReleaseSensorMetaData(SensorMetaData* metaData) noexcept {
+  if (metaData == nullptr) return;
+  if (metaData->supportFileName != nullptr) zkmsc_HeapFree(metaData->supportFileName);
+  if (metaData->imageFileName != nullptr) zkmsc_HeapFree(metaData->imageFileName);
+  ReleaseDimData(metaData->dimData);
+  zkmsc_HeapFree(metaData);
+}
+
+}  // namespace pleiades
+
 extern "C" SensorMetaData* pleiadesExtractSensorMetaData(const StringList* supportFiles, const ZkChar* imageFileName,
                                                          ErrorReport** errOut) {
-  ReportSlot slot(errOut);
-  if (supportFiles == nullptr) return nullptr;
-  try {
-    return ExtractSensorMetaData(*supportFiles, imageFileName, slot);
-  } catch (...) {
-    return nullptr;
-  }
+  return pleiades::GuardedExport(errOut, nullptr, [&](pleiades::ReportSlot& slot) -> SensorMetaData* {
+    if (supportFiles == nullptr) return nullptr;
+    return pleiades::ExtractSensorMetaData(*supportFiles, imageFileName, slot);
+  });
 }
 
 extern "C" void pleiadesFreeSensorMetaData(SensorMetaData* metaData, void* /*reserved*/) {
-  ReleaseSensorMetaData(metaData);
+  pleiades::GuardedExport(nullptr, [&](pleiades::ReportSlot&) { pleiades::ReleaseSensorMetaData(metaData); });
 }

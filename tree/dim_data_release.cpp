@@ -2,6 +2,8 @@
 // it owns. Every step skips a null member, so a tree whose building stopped part-way is fine.
 #include "tree/dim_data.h"
 
+namespace pleiades {
+
 namespace {
 
 // A null member is skipped; a block is given back once.
@@ -245,3 +247,5 @@ void ReleaseDimData(DimData* data) noexcept {
   ReleaseGeometry(data->geometry);
   GiveBack(data);
 }
+
+}  // namespace pleiades

@@ -7,38 +7,33 @@
 #include <ostream>
 #include <string>
 
+#include "core/host_blocks.h"
 #include "dimap/dimap_testing.h"
 #include "import/loader.h"
 #include "tests/fixtures/dimap_fixture.h"
 #include "tests/fixtures/heap_accounting.h"
 #include "tests/fixtures/host_strings.h"
 #include "tests/fixtures/printed_reports.h"
-#include "tree/host_blocks.h"
+
+using namespace pleiades;  // the plug-in's routines under test
 
 namespace {
 
-// A handle without a tree, as extraction makes it, for the loader to fill.
+// A support file in a fresh folder, and the tree the loader hands back for it.
 class LoaderTest : public testing::Test {
  protected:
-  void SetUp() override {
-    metaData_ = NewHostRecord<SensorMetaData>();
-    supportFileName_ = HostPath(folder_.Path() / "scene.xml");
-  }
-  void TearDown() override {
-    ReleaseDimData(metaData_->dimData);
-    zkmsc_HeapFree(metaData_);
-    zkerr_DeleteErrorReportEx(&report_);
-  }
+  void SetUp() override { supportFileName_ = HostPath(folder_.Path() / "scene.xml"); }
+  void TearDown() override { zkerr_DeleteErrorReportEx(&report_); }
   // Writes the document and loads it into the handle.
   void Load(const DimapFixture& fixture) {
     folder_.Write("scene.xml", DimapDocumentText(fixture));
-    LoadDIMDataIntoMetaData(supportFileName_.c_str(), &metaData_, &report_);
+    tree_ = LoadDIMDataIntoMetaData(supportFileName_.c_str(), &report_);
   }
-  const DimData& Tree() const { return *metaData_->dimData; }
+  const DimData& Tree() const { return *tree_; }
 
   TempFolder folder_;
   std::u16string supportFileName_;
-  SensorMetaData* metaData_ = nullptr;
+  DimDataOwner tree_;
   ErrorReport* report_ = nullptr;
 };
 
@@ -46,7 +41,7 @@ TEST_F(LoaderTest, FillsEveryRecordOfTheTree) {
   const PrintedReports printed;
   Load({});
   ASSERT_EQ(report_, nullptr);
-  ASSERT_NE(metaData_->dimData, nullptr);
+  ASSERT_NE(tree_, nullptr);
   EXPECT_TRUE(printed.Lines().empty());
   const DimData& data = Tree();
 
@@ -127,7 +122,7 @@ TEST_F(LoaderTest, FillsEveryRecordOfTheTree) {
 // Members that this system never fills stay null or 0, and no reserved record exists.
 TEST_F(LoaderTest, LeavesTheNeverFilledMembersEmpty) {
   Load({});
-  ASSERT_NE(metaData_->dimData, nullptr);
+  ASSERT_NE(tree_, nullptr);
   const DimData& data = Tree();
   EXPECT_EQ(data.metadataId->reservedText, nullptr);
   EXPECT_EQ(data.coordRefSys->reservedGroupC, nullptr);
@@ -160,7 +155,7 @@ TEST_F(LoaderTest, TakesAQuaternionListWhenThereAreNoPolynomials) {
   fixture.polynomialOrder = 0;
   fixture.quaternionTimes = QuaternionTimes(50);
   Load(fixture);
-  ASSERT_NE(metaData_->dimData, nullptr);
+  ASSERT_NE(tree_, nullptr);
   const DimAttitudes& attitudes = **Tree().geometry->attitudes;
   EXPECT_EQ(attitudes.polynomials, nullptr);
   ASSERT_NE(attitudes.list, nullptr);
@@ -181,7 +176,7 @@ TEST_F(LoaderTest, PrefersQuaternionPolynomialsToAList) {
   DimapFixture fixture;
   fixture.quaternionTimes = QuaternionTimes(5);
   Load(fixture);
-  ASSERT_NE(metaData_->dimData, nullptr);
+  ASSERT_NE(tree_, nullptr);
   EXPECT_NE((*Tree().geometry->attitudes)->polynomials, nullptr);
   EXPECT_EQ((*Tree().geometry->attitudes)->list, nullptr);
 }
@@ -190,7 +185,7 @@ TEST_F(LoaderTest, KeepsOnlyTheFirstOfSeveralLookAngles) {
   DimapFixture fixture;
   fixture.lookAngles = 3;
   Load(fixture);
-  ASSERT_NE(metaData_->dimData, nullptr);
+  ASSERT_NE(tree_, nullptr);
   const DimLookAngles& lookAngles = *Tree().geometry->sensorModel->lookAngles;
   ASSERT_EQ(lookAngles.count, 1);
   EXPECT_DOUBLE_EQ(lookAngles.polynomials[0].xCoeff0, -0.01);
@@ -201,7 +196,7 @@ TEST_F(LoaderTest, TakesAnEmptyFootprint) {
   DimapFixture fixture;
   fixture.vertices = 0;
   Load(fixture);
-  ASSERT_NE(metaData_->dimData, nullptr);
+  ASSERT_NE(tree_, nullptr);
   EXPECT_EQ((*Tree().frameVertices)->count, 0);
 }
 
@@ -210,7 +205,7 @@ TEST_F(LoaderTest, NamesAProjectedCoordinateSystem) {
   fixture.projected = true;
   fixture.crsCode = "EPSG:32631";
   Load(fixture);
-  ASSERT_NE(metaData_->dimData, nullptr);
+  ASSERT_NE(tree_, nullptr);
   const DimProjection& projection = *Tree().coordRefSys->projection;
   EXPECT_EQ(Text(projection.projType), "PROJECTED");
   EXPECT_EQ(Text(projection.projName), "WGS 84 / UTM zone 31N");
@@ -224,7 +219,7 @@ TEST_F(LoaderTest, LoadsAPleiadesNeoDocument) {
   fixture.quaternionTimes = QuaternionTimes(4);
   Load(fixture);
   ASSERT_EQ(report_, nullptr);
-  ASSERT_NE(metaData_->dimData, nullptr);
+  ASSERT_NE(tree_, nullptr);
   EXPECT_EQ(Text(Tree().metadataId->profile), "PNEO_SENSOR");
   EXPECT_EQ(Tree().sources->count, 1);
   EXPECT_EQ(Tree().geometry->sensorModel->lookAngles->count, 1);
@@ -245,12 +240,11 @@ TEST_F(LoaderTest, BuildsTreesOfTheExpectedBlockCount) {
     fixture.quaternionTimes = QuaternionTimes(c.quaternions);
     const HeapDelta heap;
     Load(fixture);
-    ASSERT_NE(metaData_->dimData, nullptr);
+    ASSERT_NE(tree_, nullptr);
     const int64_t expected = c.polynomials ? 34 + c.points : 35 + c.points + c.quaternions;
     EXPECT_EQ(heap.LiveBlocks(), expected) << c.points << " points, " << c.quaternions << " quaternions";
     const HeapDelta release;
-    ReleaseDimData(metaData_->dimData);
-    metaData_->dimData = nullptr;
+    tree_.reset();
     EXPECT_EQ(release.Frees(), expected);
     EXPECT_EQ(heap.LiveBlocks(), 0);
   }
@@ -277,14 +271,14 @@ std::function<std::string()> Document(std::function<void(DimapFixture&)> change)
 class LoadFailure : public LoaderTest, public testing::WithParamInterface<FailureCase> {};
 
 // The caller gets exactly one report, "Cannot load metadata", following none; the cause is
-// printed; the handle keeps no tree; and the heap holds what it held before the call.
+// printed; no tree comes back; and the heap holds what it held before the call.
 TEST_P(LoadFailure, PrintsTheCauseAndReportsCannotLoadMetadata) {
   folder_.Write("scene.xml", GetParam().document());
   const PrintedReports printed;
   const HeapDelta heap;
-  LoadDIMDataIntoMetaData(supportFileName_.c_str(), &metaData_, &report_);
+  tree_ = LoadDIMDataIntoMetaData(supportFileName_.c_str(), &report_);
   EXPECT_EQ(heap.LiveBlocks(), 0);
-  EXPECT_EQ(metaData_->dimData, nullptr);
+  EXPECT_EQ(tree_, nullptr);
   ASSERT_NE(report_, nullptr);
   EXPECT_EQ(Text(zkerr_ReportMessage(report_)), "Cannot load metadata");
   EXPECT_EQ(Text(zkerr_ReportFunction(report_)), "LoadDIMDataIntoMetaData");
@@ -323,9 +317,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LoaderTest, ReportsAMissingFile) {
   const PrintedReports printed;
   const HeapDelta heap;
-  LoadDIMDataIntoMetaData(supportFileName_.c_str(), &metaData_, &report_);
+  tree_ = LoadDIMDataIntoMetaData(supportFileName_.c_str(), &report_);
   EXPECT_EQ(heap.LiveBlocks(), 0);
-  EXPECT_EQ(metaData_->dimData, nullptr);
+  EXPECT_EQ(tree_, nullptr);
   ASSERT_NE(report_, nullptr);
   EXPECT_EQ(Text(zkerr_ReportMessage(report_)), "Cannot load metadata");
   EXPECT_TRUE(printed.Contain("scene.xml"));
@@ -336,11 +330,10 @@ TEST_F(LoaderTest, ReportsAMissingFile) {
 TEST_F(LoaderTest, SurvivesAFailureOfEveryLibraryOperation) {
   folder_.Write("scene.xml", DimapDocumentText({}));
   const int64_t before = zkdimap_test_OperationCount();
-  LoadDIMDataIntoMetaData(supportFileName_.c_str(), &metaData_, &report_);
+  tree_ = LoadDIMDataIntoMetaData(supportFileName_.c_str(), &report_);
   const int64_t operations = zkdimap_test_OperationCount() - before;
-  ASSERT_NE(metaData_->dimData, nullptr);
-  ReleaseDimData(metaData_->dimData);
-  metaData_->dimData = nullptr;
+  ASSERT_NE(tree_, nullptr);
+  tree_.reset();
   ASSERT_GE(operations, 15);
 
   struct Kind {
@@ -354,10 +347,10 @@ TEST_F(LoaderTest, SurvivesAFailureOfEveryLibraryOperation) {
       const PrintedReports printed;
       const HeapDelta heap;
       zkdimap_test_FailOperation(n, kind.failure);
-      LoadDIMDataIntoMetaData(supportFileName_.c_str(), &metaData_, &report_);
+      tree_ = LoadDIMDataIntoMetaData(supportFileName_.c_str(), &report_);
       zkdimap_test_FailOperation(0, kind.failure);
       EXPECT_EQ(heap.LiveBlocks(), 0) << "operation " << n;
-      EXPECT_EQ(metaData_->dimData, nullptr) << "operation " << n;
+      EXPECT_EQ(tree_, nullptr) << "operation " << n;
       ASSERT_NE(report_, nullptr) << "operation " << n;
       EXPECT_EQ(Text(zkerr_ReportMessage(report_)), "Cannot load metadata");
       EXPECT_EQ(zkerr_ReportPrevious(report_), nullptr);
@@ -378,16 +371,15 @@ TEST_F(LoaderTest, SurvivesARefusedAllocationAnywhere) {
   for (int64_t n = 1; n < 200; ++n) {
     const HeapDelta heap;
     zkmsc_test_FailAllocation(n);
-    LoadDIMDataIntoMetaData(supportFileName_.c_str(), &metaData_, &report_);
+    tree_ = LoadDIMDataIntoMetaData(supportFileName_.c_str(), &report_);
     const bool injected = heap.FailedAllocations() > 0;
     zkmsc_test_FailAllocation(0);
-    if (metaData_->dimData == nullptr) {
+    if (tree_ == nullptr) {
       ++failures;
       ASSERT_NE(report_, nullptr);
       EXPECT_EQ(heap.LiveBlocks(), 0) << "allocation " << n;
     }
-    ReleaseDimData(metaData_->dimData);
-    metaData_->dimData = nullptr;
+    tree_.reset();
     zkerr_DeleteErrorReportEx(&report_);
     EXPECT_EQ(heap.LiveBlocks(), 0) << "allocation " << n;
     if (!injected) break;

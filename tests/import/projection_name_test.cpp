@@ -4,10 +4,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/host_blocks.h"
 #include "host/toolkit/toolkit_testing.h"
 #include "import/section_readers.h"
 #include "tests/fixtures/heap_accounting.h"
-#include "tree/host_blocks.h"
+
+using namespace pleiades;  // the plug-in's routines under test
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include "import/time_references.h"
 #include "tests/fixtures/dim_data_builder.h"
 
+using namespace pleiades;  // the plug-in's routines under test
+
 namespace {
 
 struct DayCase {

@@ -1,6 +1,6 @@
 // The assembly of the generic parameters from trees built in memory: every field, the focal-length
 // rule, the transform, the look-angle coefficients, the sample table, refills, and the calls that
-// fail (short footprint, incomplete tree, refused heap blocks, failed load).
+// fail (short footprint, incomplete tree, refused heap blocks).
 #include "model/generic_parameters.h"
 
 #include <gtest/gtest.h>
@@ -14,29 +14,29 @@
 
 #include "host/toolkit/host_extras.h"
 #include "host/toolkit/toolkit_testing.h"
-#include "tests/fixtures/printed_reports.h"
 #include "tests/model/host_records.h"
 #include "tests/model/scene_tree.h"
+
+using namespace pleiades;  // the plug-in's routines under test
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::string Message(const ErrorReport* report) { return zktxt::ToUtf8(zkerr_ReportMessage(report)); }
 std::string Function(const ErrorReport* report) { return zktxt::ToUtf8(zkerr_ReportFunction(report)); }
 
-// Calls the assembly with out-values that must be overwritten.
+// Calls the assembly on a tree, giving the toolkit a report slot as the boundary does.
 struct Call {
-  GenericParameters* result = nullptr;
-  ErrorReport* report = nullptr;
-  int32_t intOut = 17;
-  double doubleOut = 17.0;
+  GenericParameters* result = nullptr;  // the filled record; null when the call failed
+  std::string failure;                  // why it failed; "" on success
+  ErrorReport* toolkitReports = nullptr;
 
-  Call(SensorMetaData* handle, GenericParameters* parameters) {
-    report = reinterpret_cast<ErrorReport*>(&intOut);  // garbage the call must clear
-    result = ExtractGenericParamsFromMetaData(handle, parameters, 3, &intOut, &doubleOut, &report);
+  Call(const DimData& data, GenericParameters* parameters) {
+    const GenericParametersResult assembled = AssembleGenericParameters(data, parameters, &toolkitReports);
+    result = assembled.record;
+    if (assembled.failure != nullptr) failure = zktxt::ToUtf8(assembled.failure);
   }
-  ~Call() { zkerr_DeleteErrorReportEx(&report); }
+  ~Call() { zkerr_DeleteErrorReportEx(&toolkitReports); }
 };
 
 // A record the caller made, with preset fields and library bytes of its own.
@@ -54,16 +54,12 @@ GenericParameters* CallersRecord() {
   return record;
 }
 
-TEST(ExtractGenericParams, FillsEveryFieldOfANewRecord) {
+TEST(AssembleGenericParameters, FillsEveryFieldOfANewRecord) {
   SceneTree tree;
-  Call call(tree.Handle(), nullptr);
+  Call call(tree.data, nullptr);
   GenericParameters* p = call.result;
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(call.report, nullptr);
-  // The handle's support file does not exist: the call succeeded on the tree without a load.
-  EXPECT_EQ(tree.handle.dimData, &tree.data);
-  EXPECT_EQ(call.intOut, 0);
-  EXPECT_EQ(call.doubleOut, 0.0);
+  EXPECT_EQ(call.failure, "");
 
   EXPECT_EQ(zktxt::ToUtf8(p->date), "2013:3:14");
   EXPECT_EQ(p->dateLength, 10);
@@ -101,11 +97,11 @@ TEST(ExtractGenericParams, FillsEveryFieldOfANewRecord) {
   ReleaseGenericParameters(p);
 }
 
-TEST(ExtractGenericParams, SampleTimesSpanTheSceneWithTwoLinesBeforeAndOneAfter) {
+TEST(AssembleGenericParameters, SampleTimesSpanTheSceneWithTwoLinesBeforeAndOneAfter) {
   SceneTree tree;
   tree.raster.nRows = 1234.0;
   tree.timeStamp.linePeriod = 0.0735;
-  Call call(tree.Handle(), nullptr);
+  Call call(tree.data, nullptr);
   const GenericSample* s = call.result->samples;
   EXPECT_EQ(s[0].relTime, -2.0 * 0.0735);
   EXPECT_NEAR(s[200].relTime, 0.0735 * 1235.0, 1e-12);
@@ -114,10 +110,10 @@ TEST(ExtractGenericParams, SampleTimesSpanTheSceneWithTwoLinesBeforeAndOneAfter)
   ReleaseGenericParameters(call.result);
 }
 
-TEST(ExtractGenericParams, SamplesHoldTheOrbitAtTheirTimes) {
+TEST(AssembleGenericParameters, SamplesHoldTheOrbitAtTheirTimes) {
   SceneTree tree;
   tree.timeStamp.linePeriod = 2e-4;  // the samples span −0.0004 s to 6.0002 s: the window moves
-  Call call(tree.Handle(), nullptr);
+  Call call(tree.data, nullptr);
   for (int k = 0; k < 201; ++k) {
     const GenericSample& s = call.result->samples[k];
     SCOPED_TRACE(k);
@@ -141,10 +137,10 @@ void ExpectTurnAboutThirdAxis(const GenericSample& s, double x) {
   EXPECT_NEAR(s.angle3, std::numbers::pi / 2 - theta, 1e-12);
 }
 
-TEST(ExtractGenericParams, ListedAttitudesAreInterpolatedAtTheSampleTimes) {
+TEST(AssembleGenericParameters, ListedAttitudesAreInterpolatedAtTheSampleTimes) {
   SceneTree tree;
   tree.timeStamp.linePeriod = 2e-4;
-  Call call(tree.Handle(), nullptr);
+  Call call(tree.data, nullptr);
   for (int k = 0; k < 201; k += 20) {
     SCOPED_TRACE(k);
     ExpectTurnAboutThirdAxis(call.result->samples[k], call.result->samples[k].relTime);
@@ -152,7 +148,7 @@ TEST(ExtractGenericParams, ListedAttitudesAreInterpolatedAtTheSampleTimes) {
   ReleaseGenericParameters(call.result);
 }
 
-TEST(ExtractGenericParams, PolynomialAttitudesAreEvaluatedOnSecondsOfDay) {
+TEST(AssembleGenericParameters, PolynomialAttitudesAreEvaluatedOnSecondsOfDay) {
   SceneTree tree;
   tree.timeStamp.linePeriod = 2e-4;
   const double offset = 37229.5;  // one second before the reference time of day 37230.5
@@ -160,7 +156,7 @@ TEST(ExtractGenericParams, PolynomialAttitudesAreEvaluatedOnSecondsOfDay) {
   tree.UsePolynomials(offset, scale);
   // The list is left out of the tree; were it read, its NaN would show in every angle.
   for (DimQuaternion& q : tree.quaternions) q.q0 = kNaN;
-  Call call(tree.Handle(), nullptr);
+  Call call(tree.data, nullptr);
   for (int k = 0; k < 201; k += 20) {
     const GenericSample& s = call.result->samples[k];
     SCOPED_TRACE(k);
@@ -169,21 +165,21 @@ TEST(ExtractGenericParams, PolynomialAttitudesAreEvaluatedOnSecondsOfDay) {
   ReleaseGenericParameters(call.result);
 }
 
-TEST(ExtractGenericParams, PolynomialsUseAllSixCoefficientsWhateverTheirOrder) {
+TEST(AssembleGenericParameters, PolynomialsUseAllSixCoefficientsWhateverTheirOrder) {
   SceneTree tree;
   tree.UsePolynomials(37230.5, 1.0);  // u = t
   tree.polynomials.order = 1;
   tree.polynomials.q3Coeffs[1] = 0.0;
   tree.polynomials.q3Coeffs[5] = 0.5;  // q3 = 0.5·u⁵, above the stated order
   tree.timeStamp.linePeriod = 1e-3;    // t up to 30 s
-  Call call(tree.Handle(), nullptr);
+  Call call(tree.data, nullptr);
   const GenericSample& last = call.result->samples[200];
   const double u = last.relTime;
   EXPECT_NEAR(last.angle3, std::numbers::pi / 2 - 2.0 * std::atan(0.5 * std::pow(u, 5)), 1e-12);
   ReleaseGenericParameters(call.result);
 }
 
-TEST(ExtractGenericParams, DateTextAndSecondsOfDay) {
+TEST(AssembleGenericParameters, DateTextAndSecondsOfDay) {
   struct Case {
     std::u16string referenceTime;
     std::string date;
@@ -200,7 +196,7 @@ TEST(ExtractGenericParams, DateTextAndSecondsOfDay) {
     SCOPED_TRACE(zktxt::Utf16ToUtf8(c.referenceTime));
     SceneTree tree;
     tree.SetReferenceTime(c.referenceTime);
-    Call call(tree.Handle(), nullptr);
+    Call call(tree.data, nullptr);
     EXPECT_EQ(zktxt::ToUtf8(call.result->date), c.date);
     EXPECT_EQ(call.result->dateLength, c.dateLength);
     EXPECT_EQ(call.result->referenceSecondsOfDay, c.secondsOfDay);
@@ -208,7 +204,7 @@ TEST(ExtractGenericParams, DateTextAndSecondsOfDay) {
   }
 }
 
-TEST(ExtractGenericParams, FocalLengthRule) {
+TEST(AssembleGenericParameters, FocalLengthRule) {
   struct Case {
     const char* name;
     double focalLength;
@@ -235,7 +231,7 @@ TEST(ExtractGenericParams, FocalLengthRule) {
     tree.instrument.detectorSizeX = c.detectorSizeX;
     tree.instrument.detectorSizeY = 1.0;  // never used
     tree.SetImagingMode(c.imagingMode);
-    Call call(tree.Handle(), nullptr);
+    Call call(tree.data, nullptr);
     EXPECT_NEAR(call.result->focalLength, c.expectedFocalLength, 1e-9);
     EXPECT_NEAR(call.result->pixelSize, c.expectedPixelSize, 1e-15);
     EXPECT_EQ(call.result->pixelToFocalPlane[0], call.result->pixelSize);
@@ -244,19 +240,19 @@ TEST(ExtractGenericParams, FocalLengthRule) {
   }
 }
 
-TEST(ExtractGenericParams, TransformFollowsTheTruncatedImageSize) {
+TEST(AssembleGenericParameters, TransformFollowsTheTruncatedImageSize) {
   SceneTree tree;
   tree.raster.nCols = 641.0;
   tree.raster.nRows = 481.0;
   tree.instrument.focalLength = 100.0;
   tree.SetImagingMode(u"MS");  // pixel size 0.052
-  Call call(tree.Handle(), nullptr);
+  Call call(tree.data, nullptr);
   const double expected[6] = {0.052, 0.0, -0.052 * 640.0 / 2.0, 0.0, -0.052, 0.052 * 480.0 / 2.0};
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(call.result->pixelToFocalPlane[i], expected[i], 1e-12) << i;
   ReleaseGenericParameters(call.result);
 }
 
-TEST(ExtractGenericParams, RefillKeepsPresetsAndLeavesOneOfEachBlock) {
+TEST(AssembleGenericParameters, RefillKeepsPresetsAndLeavesOneOfEachBlock) {
   const ZkHeapStats before = zkmsc_test_HeapStats();
   {
     SceneTree tree;
@@ -267,9 +263,9 @@ TEST(ExtractGenericParams, RefillKeepsPresetsAndLeavesOneOfEachBlock) {
     for (int round = 0; round < 4; ++round) {
       SCOPED_TRACE(round);
       tree.SetReferenceTime(round % 2 == 0 ? u"2013-03-14T10:20:30.5" : u"2012-01-02T03:04:05");
-      Call call(tree.Handle(), record);
+      Call call(tree.data, record);
       ASSERT_EQ(call.result, record);
-      EXPECT_EQ(call.report, nullptr);
+      EXPECT_EQ(call.failure, "");
       EXPECT_EQ(zktxt::ToUtf8(record->date), round % 2 == 0 ? "2013:3:14" : "2012:1:2");
       // Presets and the library's own bytes stay as the caller left them.
       EXPECT_EQ(record->presetValues[0], 1.5);
@@ -291,38 +287,17 @@ TEST(ExtractGenericParams, RefillKeepsPresetsAndLeavesOneOfEachBlock) {
   EXPECT_EQ(zkmsc_test_HeapStats().liveBlocks, before.liveBlocks);
 }
 
-TEST(ExtractGenericParams, NoHandleOrNoSupportFileGivesNullAndNoReport) {
-  Call noHandle(nullptr, nullptr);
-  EXPECT_EQ(noHandle.result, nullptr);
-  EXPECT_EQ(noHandle.report, nullptr);
-  EXPECT_EQ(noHandle.intOut, 0);
-  EXPECT_EQ(noHandle.doubleOut, 0.0);
-
-  SceneTree tree;
-  tree.handle.supportFileName = nullptr;
-  GenericParameters* record = CallersRecord();
-  Call noName(tree.Handle(), record);
-  EXPECT_EQ(noName.result, nullptr);
-  EXPECT_EQ(noName.report, nullptr);
-  EXPECT_EQ(record->sampleCount, 0);
-  ReleaseGenericParameters(record);
-}
-
-// Runs a call that must fail; checks that it returns parameters as passed, leaves a passed record
-// byte for byte as it was, reports under the routine's name with the message, and keeps nothing.
-void ExpectFailedCall(SensorMetaData* handle, bool refill, const std::string& message) {
+// Runs a call that must fail; checks that it gives no record and the message, leaves a passed record
+// byte for byte as it was, and keeps nothing.
+void ExpectFailedCall(const DimData& data, bool refill, const std::string& message) {
   const int64_t liveBefore = zkmsc_test_HeapStats().liveBlocks;
   GenericParameters* record = refill ? CallersRecord() : nullptr;
   GenericParameters copy{};
   if (record != nullptr) std::memcpy(&copy, record, sizeof copy);
   {
-    Call call(handle, record);
-    EXPECT_EQ(call.result, record);
-    EXPECT_EQ(call.intOut, 0);
-    EXPECT_EQ(call.doubleOut, 0.0);
-    ASSERT_NE(call.report, nullptr);
-    EXPECT_EQ(Function(call.report), "ExtractGenericParamsFromMetaData");
-    EXPECT_EQ(Message(call.report), message);
+    Call call(data, record);
+    EXPECT_EQ(call.result, nullptr);
+    EXPECT_EQ(call.failure, message);
     if (record != nullptr) {
       EXPECT_EQ(std::memcmp(&copy, record, sizeof copy), 0);
     }
@@ -331,18 +306,18 @@ void ExpectFailedCall(SensorMetaData* handle, bool refill, const std::string& me
   EXPECT_EQ(zkmsc_test_HeapStats().liveBlocks, liveBefore);
 }
 
-TEST(ExtractGenericParams, FootprintOfFewerThanFourVerticesFailsTheCall) {
+TEST(AssembleGenericParameters, FootprintOfFewerThanFourVerticesFailsTheCall) {
   for (int count : {0, 1, 3}) {
     for (bool refill : {false, true}) {
       SCOPED_TRACE(count);
       SceneTree tree;
       tree.SetVertexCount(count);  // exactly count vertices: a read past them shows under the sanitizer
-      ExpectFailedCall(tree.Handle(), refill, "Footprint has fewer than four vertices.");
+      ExpectFailedCall(tree.data, refill, "Footprint has fewer than four vertices.");
     }
   }
 }
 
-TEST(ExtractGenericParams, MissingRecordsFailTheCall) {
+TEST(AssembleGenericParameters, MissingRecordsFailTheCall) {
   struct Case {
     const char* message;
     void (*remove)(SceneTree&);
@@ -365,13 +340,13 @@ TEST(ExtractGenericParams, MissingRecordsFailTheCall) {
     SCOPED_TRACE(c.message);
     SceneTree tree;
     c.remove(tree);
-    ExpectFailedCall(tree.Handle(), true, c.message);
+    ExpectFailedCall(tree.data, true, c.message);
   }
 }
 
 // Makes the n-th heap block of a call fail, for every n until a call goes through untouched by the
 // injection: each refused block must fail the call cleanly, whichever block it was.
-TEST(ExtractGenericParams, EveryRefusedHeapBlockFailsTheCallCleanly) {
+TEST(AssembleGenericParameters, EveryRefusedHeapBlockFailsTheCallCleanly) {
   for (bool refill : {false, true}) {
     SCOPED_TRACE(refill ? "refill" : "new record");
     SceneTree tree;
@@ -384,22 +359,22 @@ TEST(ExtractGenericParams, EveryRefusedHeapBlockFailsTheCallCleanly) {
       if (record != nullptr) std::memcpy(&copy, record, sizeof copy);
       const int64_t failedBefore = zkmsc_test_HeapStats().failedAllocations;
       zkmsc_test_FailAllocation(n);
-      Call call(tree.Handle(), record);
-      zkmsc_test_FailAllocation(0);
-      if (zkmsc_test_HeapStats().failedAllocations == failedBefore) {
-        succeeded = true;
-        ASSERT_NE(call.result, nullptr);
-        EXPECT_EQ(call.report, nullptr);
-        ReleaseGenericParameters(call.result);
-        continue;
+      {
+        Call call(tree.data, record);
+        zkmsc_test_FailAllocation(0);
+        if (zkmsc_test_HeapStats().failedAllocations == failedBefore) {
+          succeeded = true;
+          ASSERT_NE(call.result, nullptr);
+          EXPECT_EQ(call.failure, "");
+          ReleaseGenericParameters(call.result);
+          continue;
+        }
+        EXPECT_EQ(call.result, nullptr);
+        EXPECT_NE(call.failure, "");
+        if (record != nullptr) {
+          EXPECT_EQ(std::memcmp(&copy, record, sizeof copy), 0);
+        }
       }
-      EXPECT_EQ(call.result, record);
-      ASSERT_NE(call.report, nullptr);
-      EXPECT_EQ(Function(call.report), "ExtractGenericParamsFromMetaData");
-      if (record != nullptr) {
-        EXPECT_EQ(std::memcmp(&copy, record, sizeof copy), 0);
-      }
-      zkerr_DeleteErrorReportEx(&call.report);
       ReleaseGenericParameters(record);
       EXPECT_EQ(zkmsc_test_HeapStats().liveBlocks, before.liveBlocks);
     }
@@ -407,70 +382,34 @@ TEST(ExtractGenericParams, EveryRefusedHeapBlockFailsTheCallCleanly) {
   }
 }
 
-TEST(ExtractGenericParams, RecordTheLibraryCannotCreateFailsTheCall) {
+TEST(AssembleGenericParameters, RecordTheLibraryCannotCreateFailsTheCall) {
   // The record is the last block a new call takes: its date, coefficients, sample table and the
   // interpolation windows come first. Count them on a good call, then refuse the one after.
   SceneTree tree;
   ZkHeapStats before = zkmsc_test_HeapStats();
-  Call good(tree.Handle(), nullptr);
+  Call good(tree.data, nullptr);
   const int64_t blocks = zkmsc_test_HeapStats().allocations - before.allocations;
   ReleaseGenericParameters(good.result);
 
   before = zkmsc_test_HeapStats();
   zkmsc_test_FailAllocation(blocks);
-  Call failed(tree.Handle(), nullptr);
+  Call failed(tree.data, nullptr);
   zkmsc_test_FailAllocation(0);
   EXPECT_EQ(failed.result, nullptr);
-  ASSERT_NE(failed.report, nullptr);
-  EXPECT_EQ(Message(failed.report), "Cannot create the generic parameters record.");
-  // The library's own report is kept as the cause.
-  ASSERT_NE(zkerr_ReportPrevious(failed.report), nullptr);
-  EXPECT_EQ(Function(zkerr_ReportPrevious(failed.report)), "GenericParametersCreate");
+  EXPECT_EQ(failed.failure, "Cannot create the generic parameters record.");
+  // The library's own report is left in the slot, for the boundary to keep as the cause.
+  ASSERT_NE(failed.toolkitReports, nullptr);
+  EXPECT_EQ(Function(failed.toolkitReports), "GenericParametersCreate");
   EXPECT_EQ(zkmsc_test_HeapStats().liveBlocks - before.liveBlocks, 0);
 }
 
-TEST(ExtractGenericParams, DateTheHostCannotFormatFailsTheCall) {
+TEST(AssembleGenericParameters, DateTheHostCannotFormatFailsTheCall) {
   SceneTree tree;
   zkmsc_test_FailAllocation(1);  // the date text is the first block of a call on a loaded handle
-  Call call(tree.Handle(), nullptr);
+  Call call(tree.data, nullptr);
   zkmsc_test_FailAllocation(0);
   EXPECT_EQ(call.result, nullptr);
-  ASSERT_NE(call.report, nullptr);
-  EXPECT_EQ(Message(call.report), "Cannot format the acquisition date.");
-}
-
-TEST(ExtractGenericParams, FailedLoadReportsAndReturnsTheRecordUntouched) {
-  const PrintedReports printed;  // the loader prints the cause; keep it off the console
-  SceneTree tree;
-  tree.handle.dimData = nullptr;  // the support file /nonexistent/scene.xml cannot be loaded
-  for (bool refill : {false, true}) {
-    ExpectFailedCall(tree.Handle(), refill, "Failed in loading metadata.");
-    Call call(tree.Handle(), nullptr);
-    ASSERT_NE(call.report, nullptr);
-    ASSERT_NE(zkerr_ReportPrevious(call.report), nullptr);
-    EXPECT_EQ(Message(zkerr_ReportPrevious(call.report)), "Cannot load metadata");
-    EXPECT_EQ(tree.handle.dimData, nullptr);
-  }
-  EXPECT_FALSE(printed.Lines().empty());
-}
-
-TEST(PleiadesExtractGenericParams, ClearsTheReportSlotAndFillsTheRecord) {
-  SceneTree tree;
-  ErrorReport* report = reinterpret_cast<ErrorReport*>(&tree);
-  int32_t intOut = 5;
-  double doubleOut = 5.0;
-  GenericParameters* p = pleiadesExtractGenericParams(tree.Handle(), nullptr, 0, &intOut, &doubleOut, &report);
-  ASSERT_NE(p, nullptr);
-  EXPECT_EQ(report, nullptr);
-  EXPECT_EQ(intOut, 0);
-  EXPECT_EQ(doubleOut, 0.0);
-  EXPECT_EQ(p->sampleCount, 201);
-  EXPECT_EQ(zktxt::ToUtf8(p->date), "2013:3:14");
-  ReleaseGenericParameters(p);
-
-  // Without a report slot a failure is still a clean failure.
-  tree.SetVertexCount(2);
-  EXPECT_EQ(pleiadesExtractGenericParams(tree.Handle(), nullptr, 0, &intOut, &doubleOut, nullptr), nullptr);
+  EXPECT_EQ(call.failure, "Cannot format the acquisition date.");
 }
 
 }  // namespace

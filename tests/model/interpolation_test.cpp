@@ -1,6 +1,7 @@
 // Lagrange interpolation of ephemeris points and listed quaternions, the quaternion polynomials and
 // the quaternion-to-angle conversion, on small lists built in memory.
 #include "model/interpolation.h"
+#include "model/attitude.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 #include "host/toolkit/toolkit_testing.h"
 #include "model/lagrange_window.h"
+
+using namespace pleiades;  // the plug-in's routines under test
 
 namespace {
 

@@ -7,10 +7,13 @@
 
 #include "host/toolkit/host_extras.h"
 #include "host/toolkit/toolkit_testing.h"
+#include "model/attitude.h"
 #include "model/generic_parameters.h"
 #include "model/interpolation.h"
 #include "tests/fixtures/dimap_fixture.h"
 #include "tests/model/host_records.h"
+
+using namespace pleiades;  // the plug-in's routines under test
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include "tests/fixtures/temp_folder.h"
 #include "tests/model/host_records.h"
 
+using namespace pleiades;  // the plug-in's routines under test
+
 namespace {
 
 namespace fs = std::filesystem;

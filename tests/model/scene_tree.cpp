@@ -2,6 +2,8 @@
 
 #include <utility>
 
+using namespace pleiades;  // the plug-in's routines under test
+
 namespace {
 ZkChar* Text(std::u16string& text) { return text.data(); }
 }  // namespace

@@ -10,6 +10,8 @@
 #include "host/program/plugin_library.h"
 #include "tests/fixtures/heap_accounting.h"
 
+using namespace pleiades;  // the plug-in's routines under test
+
 namespace {
 
 const std::set<std::string> kEntryPoints = {"pleiadesQueryDLLInstance",      "pleiadesInstanceSupportsUnicode",

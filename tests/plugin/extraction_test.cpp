@@ -13,6 +13,8 @@
 #include "tests/fixtures/host_strings.h"
 #include "tests/fixtures/printed_reports.h"
 
+using namespace pleiades;  // the plug-in's routines under test
+
 namespace {
 
 // A host list of the given paths.

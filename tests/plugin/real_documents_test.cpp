@@ -17,6 +17,8 @@
 #include "tests/fixtures/printed_reports.h"
 #include "tests/fixtures/temp_folder.h"
 
+using namespace pleiades;  // the plug-in's routines under test
+
 namespace {
 
 std::vector<std::filesystem::path> SensorDocuments(const char* sensor) {

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "core/host_blocks.h"
 #include "plugin/entry_points.h"
 #include "tests/fixtures/dim_data_builder.h"
 #include "tests/fixtures/heap_accounting.h"
 #include "tests/fixtures/host_strings.h"
 #include "tests/fixtures/temp_folder.h"
-#include "tree/host_blocks.h"
+
+using namespace pleiades;  // the plug-in's routines under test
 
 namespace {
 

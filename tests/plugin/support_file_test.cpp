@@ -1,4 +1,4 @@
-// The support-file rule, the case-blind profile comparison and the identification export.
+// The support-file rule and the identification export.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,8 @@
 #include "plugin/support_file.h"
 #include "tests/fixtures/heap_accounting.h"
 #include "tests/fixtures/temp_folder.h"
+
+using namespace pleiades;  // the plug-in's routines under test
 
 namespace {
 
@@ -42,19 +44,6 @@ TEST(SupportFileName, KeepsPartsLongerThanTheBuffers) {
   for (size_t length : {253u, 254u, 255u, 256u}) {
     const std::u16string root(length, u'x');
     EXPECT_EQ(SupportFileNameOf(u"/d/" + root + u".tif"), u"/d/" + root + u".xml") << length;
-  }
-}
-
-TEST(EqualsIgnoringCase, ComparesWholeStringsWithoutCase) {
-  struct Case {
-    std::wstring a, b;
-    bool equal;
-  };
-  for (const Case& c :
-       {Case{L"PHR_SENSOR", L"PHR_SENSOR", true}, Case{L"phr_sensor", L"PHR_SENSOR", true},
-        Case{L"Pneo_Sensor", L"PNEO_SENSOR", true}, Case{L"PHR_SENSOR ", L"PHR_SENSOR", false},
-        Case{L"PHR_SENSO", L"PHR_SENSOR", false}, Case{L"PHR_SENSOR", L"PNEO_SENSOR", false}, Case{L"", L"", true}}) {
-    EXPECT_EQ(EqualsIgnoringCase(c.a, c.b), c.equal);
   }
 }
 

@@ -4,9 +4,11 @@
 #include <functional>
 #include <ostream>
 
+#include "core/host_blocks.h"
 #include "tests/fixtures/dim_data_builder.h"
 #include "tests/fixtures/heap_accounting.h"
-#include "tree/host_blocks.h"
+
+using namespace pleiades;  // the plug-in's routines under test
 
 namespace {
 

@@ -1,13 +1,20 @@
-// The validity test of a support file and the opening of a DIMAP document.
+#include "import/open_document.h"
+
 #include <locale>
 
-#include "plugin/report_slot.h"
-#include "plugin/support_file.h"
+namespace pleiades {
 
 namespace {
+
 const std::wstring kPleiadesProfile = L"PHR_SENSOR";
 const std::wstring kPleiadesNeoProfile = L"PNEO_SENSOR";
+
+// Constructed when the library is loaded, destroyed when it is unloaded.
+DimapDocumentFactory gDocumentFactory;
+
 }  // namespace
+
+DimapDocumentFactory& DocumentFactory() noexcept { return gDocumentFactory; }
 
 bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b) {
   if (a.size() != b.size()) return false;
@@ -31,13 +38,4 @@ OpenedDimapDocument OpenDimapDocument(const std::wstring& path) {
   return opened;
 }
 
-int32_t IsSupportFileValid(const ZkChar* supportFileName, ErrorReport** err) noexcept {
-  ReportSlot slot(err);  // the test reports nothing; the slot only takes what the toolkit leaves
-  if (zkfio_FileExists(supportFileName, slot.Local()) != 1) return 0;
-  try {
-    // The opened document, root node and profile name are all released on the way out.
-    return OpenDimapDocument(zkdimap_stows(supportFileName)).document != nullptr ? 1 : 0;
-  } catch (...) {
-    return 0;
-  }
-}
+}  // namespace pleiades

@@ -1,4 +1,6 @@
-#include "import/host_text_narrowing.h"
+#include "core/host_text_narrowing.h"
+
+namespace pleiades {
 
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
@@ -41,3 +43,5 @@ std::string NarrowHostText(const ZkChar* text) {
   }
   return out;
 }
+
+}  // namespace pleiades

@@ -1,10 +1,13 @@
-// Release of a SensorMetaData handle with everything it owns.
-#ifndef PLEIADES_PLUGIN_SENSOR_META_DATA_RELEASE_H
-#define PLEIADES_PLUGIN_SENSOR_META_DATA_RELEASE_H
+// The SensorMetaData handle: its release with everything it owns, and an owner for a handle that
+// is not yet handed to the host.
+#ifndef PLEIADES_PLUGIN_SENSOR_META_DATA_H
+#define PLEIADES_PLUGIN_SENSOR_META_DATA_H
 
 #include <memory>
 
 #include "plugin/entry_points.h"
+
+namespace pleiades {
 
 // Gives back supportFileName, imageFileName, the tree and the record; nothing for null.
 void ReleaseSensorMetaData(SensorMetaData* metaData) noexcept;
@@ -13,7 +16,8 @@ struct SensorMetaDataRelease {
   void operator()(SensorMetaData* metaData) const noexcept { ReleaseSensorMetaData(metaData); }
 };
 
-// Owns a handle that is not yet handed to the host.
 using SensorMetaDataOwner = std::unique_ptr<SensorMetaData, SensorMetaDataRelease>;
 
-#endif  // PLEIADES_PLUGIN_SENSOR_META_DATA_RELEASE_H
+}  // namespace pleiades
+
+#endif  // PLEIADES_PLUGIN_SENSOR_META_DATA_H

@@ -1,7 +1,9 @@
-// The three attitude angles of a quaternion, as the host's pushbroom model takes them.
+// The quaternion polynomials and the three attitude angles of a quaternion.
+#include "model/attitude.h"
+
 #include <cmath>
 
-#include "model/interpolation.h"
+namespace pleiades {
 
 namespace {
 // Rounding can put the sine of a valid attitude a few ulps past ±1; NaN passes through.
@@ -32,3 +34,19 @@ void QuaternionToAngles(double q0, double q1, double q2, double q3, double* angl
   *angle2 = std::asin(ClampToUnit(-e02));
   *angle3 = std::atan2(e00, -e01);
 }
+
+double EvaluateQuintic(const double c[6], double x) noexcept {
+  double r = x * c[5];
+  r = c[4] + r;
+  r = x * r;
+  r = c[3] + r;
+  r = x * r;
+  r = c[2] + r;
+  r = x * r;
+  r = c[1] + r;
+  r = x * r;
+  r = c[0] + r;
+  return r;
+}
+
+}  // namespace pleiades

@@ -1,12 +1,14 @@
 // Zero-filled host-heap blocks for the records of a tree, and an owner for a block held during a call.
-#ifndef PLEIADES_TREE_HOST_BLOCKS_H
-#define PLEIADES_TREE_HOST_BLOCKS_H
+#ifndef PLEIADES_CORE_HOST_BLOCKS_H
+#define PLEIADES_CORE_HOST_BLOCKS_H
 
 #include <cstdint>
 #include <memory>
 #include <new>
 
 #include "platform/host_toolkit.h"
+
+namespace pleiades {
 
 // One zero-filled record T from the host heap. Throws std::bad_alloc when the heap refuses.
 template <typename T>
@@ -34,4 +36,6 @@ struct HostBlockFree {
 template <typename T>
 using HostBlock = std::unique_ptr<T, HostBlockFree>;
 
-#endif  // PLEIADES_TREE_HOST_BLOCKS_H
+}  // namespace pleiades
+
+#endif  // PLEIADES_CORE_HOST_BLOCKS_H

@@ -5,12 +5,14 @@
 // functions get the local slot. A new report follows whatever the local slot holds; stored in the
 // caller's slot it takes the local report with it. A report left in the local slot is released
 // when the routine returns: it is never handed on.
-#ifndef PLEIADES_PLUGIN_REPORT_SLOT_H
-#define PLEIADES_PLUGIN_REPORT_SLOT_H
+#ifndef PLEIADES_CORE_REPORT_SLOT_H
+#define PLEIADES_CORE_REPORT_SLOT_H
 
 #include <cstdint>
 
 #include "platform/host_toolkit.h"
+
+namespace pleiades {
 
 class ReportSlot {
  public:
@@ -39,4 +41,6 @@ class ReportSlot {
   ErrorReport** target_;
 };
 
-#endif  // PLEIADES_PLUGIN_REPORT_SLOT_H
+}  // namespace pleiades
+
+#endif  // PLEIADES_CORE_REPORT_SLOT_H

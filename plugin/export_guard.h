@@ -1,0 +1,46 @@
+// The one guard every export runs its work through.
+//
+// The rule of the plug-in's code: the readers of import/ throw (std::runtime_error with the message
+// the user is to see, or what the DIMAP library throws), the routines of model/ return values and
+// never throw, and only plugin/ catches, in the loader's report of a failed load and here. Nothing
+// may cross the C boundary: whatever escapes an export's work ends here as the export's failure
+// value, and the report slot, set up before the work begins, releases what it holds either way.
+#ifndef PLEIADES_PLUGIN_EXPORT_GUARD_H
+#define PLEIADES_PLUGIN_EXPORT_GUARD_H
+
+#include <type_traits>
+#include <utility>
+
+#include "core/report_slot.h"
+
+namespace pleiades {
+
+// In:  errOut, the caller's report slot (null when the export has none or the caller gave none); it
+//      is set to null before work runs. failure, the export's result when work throws. work, called
+//      with the export's report slot.
+// Result: what work returns, or failure.
+template <typename Work>
+std::invoke_result_t<Work&, ReportSlot&> GuardedExport(ErrorReport** errOut,
+                                                       std::invoke_result_t<Work&, ReportSlot&> failure,
+                                                       Work&& work) noexcept {
+  ReportSlot slot(errOut);
+  try {
+    return work(slot);
+  } catch (...) {
+    return failure;
+  }
+}
+
+// The same for an export that returns nothing.
+template <typename Work>
+void GuardedExport(ErrorReport** errOut, Work&& work) noexcept {
+  ReportSlot slot(errOut);
+  try {
+    work(slot);
+  } catch (...) {
+  }
+}
+
+}  // namespace pleiades
+
+#endif  // PLEIADES_PLUGIN_EXPORT_GUARD_H
