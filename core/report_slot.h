@@ -4,7 +4,8 @@
 // given) is set to null and becomes the target, else the local slot is the target. Toolkit
 // functions get the local slot. A new report follows whatever the local slot holds; stored in the
 // caller's slot it takes the local report with it. A report left in the local slot is released
-// when the routine returns: it is never handed on.
+// when the routine returns: it is never handed on. A slot that holds a report is never overwritten:
+// before the local slot goes to a routine that sets it to null on entry, LocalForCallee empties it.
 #ifndef PLEIADES_CORE_REPORT_SLOT_H
 #define PLEIADES_CORE_REPORT_SLOT_H
 
@@ -28,6 +29,12 @@ class ReportSlot {
   bool LocalHoldsReport() const noexcept { return local_ != nullptr; }
   // Drops what the toolkit left in the local slot, so that it cannot pass for a later cause.
   void DiscardLocal() noexcept { zkerr_DeleteErrorReportEx(&local_); }
+  // The local slot emptied, for a routine that keeps a report slot of its own: such a routine sets
+  // the slot it is given to null on entry, which would lose a report still held there.
+  ErrorReport** LocalForCallee() noexcept {
+    DiscardLocal();
+    return &local_;
+  }
 
   // Makes the report (functionName, line, value 2, message) that follows the local report and
   // stores it in the target.

@@ -22,7 +22,7 @@ GenericParameters* ExtractGenericParamsFromMetaData(SensorMetaData* metaData, Ge
   if (metaData == nullptr || metaData->supportFileName == nullptr) return nullptr;
 
   if (metaData->dimData == nullptr) {
-    metaData->dimData = LoadDIMDataIntoMetaData(metaData->supportFileName, report.Local()).release();
+    metaData->dimData = LoadDIMDataIntoMetaData(metaData->supportFileName, report.LocalForCallee()).release();
     if (report.LocalHoldsReport() || metaData->dimData == nullptr) {
       report.Report(kFunctionName, __LINE__, u"Failed in loading metadata.");
       return parameters;

@@ -33,8 +33,8 @@ SensorMetaData* ExtractSensorMetaData(const StringList& supportFiles, const ZkCh
   metaData->supportFileName = ChooseSupportFile(supportFiles, slot.Local());
   if (metaData->supportFileName == nullptr || metaData->supportFileName[0] == 0) return nullptr;
 
-  slot.DiscardLocal();  // what the toolkit left is not a cause of the load's failure
-  metaData->dimData = LoadDIMDataIntoMetaData(metaData->supportFileName, slot.Local()).release();
+  // What the toolkit left is not a cause of the load's failure.
+  metaData->dimData = LoadDIMDataIntoMetaData(metaData->supportFileName, slot.LocalForCallee()).release();
   if (slot.LocalHoldsReport()) {
     slot.Report(u"ExtractSensorMetaData", __LINE__, u"Failed in loading Pleiades metadata.");
     return nullptr;

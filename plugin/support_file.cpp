@@ -58,7 +58,7 @@ extern "C" int32_t pleiadesIsFileValid(const ZkChar* imageFileName, const ZkChar
   const int32_t result = pleiades::GuardedExport(nullptr, 0, [&](pleiades::ReportSlot& slot) {
     const ZktxtTextU supportFileName(pleiades::SupportFileName(imageFileName, slot.Local()));
     if (supportFileName.Get() == nullptr) return 0;
-    return pleiades::IsSupportFileValid(supportFileName.Get(), slot.Local());
+    return pleiades::IsSupportFileValid(supportFileName.Get(), slot.LocalForCallee());
   });
   if (valid != nullptr) *valid = result;
   return result;

@@ -1,6 +1,7 @@
 // Error reports: a chain of reports, each holding the one it follows (its cause), printed one
 // line per report, outermost first, and released as a whole.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -18,6 +19,8 @@ struct ErrorReport {
 };
 
 namespace {
+
+std::atomic<int64_t> gLiveReports{0};
 
 zktoolkit::LineSinkSlot& Sink() {
   static zktoolkit::LineSinkSlot sink;
@@ -61,7 +64,9 @@ void Report(ErrorReport** err, const ZkChar* function, int32_t line, const ZkCha
 extern "C" ErrorReport* zkerr_CreateErrorReport(const ZkChar* functionName, int32_t line, int32_t severity,
                                                 ErrorReport* previous, const ZkChar* message, void*) {
   try {
-    return new ErrorReport{CopyOrEmpty(functionName), line, severity, CopyOrEmpty(message), previous};
+    auto* report = new ErrorReport{CopyOrEmpty(functionName), line, severity, CopyOrEmpty(message), previous};
+    gLiveReports.fetch_add(1, std::memory_order_relaxed);
+    return report;
   } catch (const std::bad_alloc&) {
     return previous;
   }
@@ -84,6 +89,7 @@ extern "C" void zkerr_DeleteErrorReportEx(ErrorReport** slot) {
   for (ErrorReport* r = *slot; r != nullptr;) {
     ErrorReport* cause = r->previous;
     delete r;
+    gLiveReports.fetch_sub(1, std::memory_order_relaxed);
     r = cause;
   }
   *slot = nullptr;
@@ -104,5 +110,7 @@ extern "C" const ZkChar* zkerr_ReportMessage(const ErrorReport* report) {
 extern "C" const ErrorReport* zkerr_ReportPrevious(const ErrorReport* report) {
   return report == nullptr ? nullptr : report->previous;
 }
+
+extern "C" int64_t zkerr_test_LiveReports(void) { return gLiveReports.load(std::memory_order_relaxed); }
 
 extern "C" void zkerr_test_SetPrintSink(ZkLineSink sink, void* context) { Sink().Set(sink, context); }

@@ -25,6 +25,9 @@ ZK_API void zkmsc_test_FailAllocation(int64_t n);
 // Size of a live block, or 0 when ptr is not a live block.
 ZK_API size_t zkmsc_test_BlockSize(const void* ptr);
 
+// Error reports made and not yet deleted, in the whole process. Reports live on the C++ heap, not
+// the host heap, so the heap's accounting does not see a lost one; this count does.
+ZK_API int64_t zkerr_test_LiveReports(void);
 // While a sink is set, zkerr_PrintErrorReport hands each line (UTF-8, no newline) to it instead of
 // writing to standard error. Null restores standard error.
 typedef void (*ZkLineSink)(const char* utf8Line, void* context);

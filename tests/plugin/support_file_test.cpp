@@ -1,9 +1,11 @@
 // The support-file rule and the identification export.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "host/toolkit/host_extras.h"
+#include "host/toolkit/toolkit_testing.h"
 #include "plugin/entry_points.h"
 #include "plugin/support_file.h"
 #include "tests/fixtures/heap_accounting.h"
@@ -93,6 +95,49 @@ TEST_F(IdentifySupportFiles, FindsTheSupportFileOfAPathLongerThan300Characters) 
   int32_t found = -1;
   EXPECT_EQ(Identify(image, found), HostPath(support));
   EXPECT_EQ(found, 1);
+}
+
+// A directory or root part of 255 characters or more makes the path-part functions leave a report
+// in the export's local slot; no export may lose it (a lost report is on the C++ heap, which the
+// host heap's accounting does not see), whether the support file is valid or not there at all.
+TEST(LongImagePaths, LeaveNoReportBehind) {
+  const TempFolder folder;
+  const std::string deep = std::string(200, 'a') + "/" + std::string(120, 'b') + "/";
+  const std::filesystem::path sample =
+      std::filesystem::path(PLEIADES_SOURCE_DIR) / "samples/phr/PHR1A_P_202406151024501_SEN_SIM.xml";
+  const auto support = folder.Copy(sample, deep + "scene.xml");
+  struct Case {
+    std::u16string image;
+    int32_t valid;
+  };
+  const Case cases[] = {
+      {HostPath(support.parent_path() / "scene.tif"), 1},
+      {HostPath(folder.Path() / (std::string(300, 'r') + ".tif")), 0},
+      {HostPath(support.parent_path() / (std::string(260, 'r') + ".tif")), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(zktxt::Utf16ToUtf8(c.image).size());
+    const HeapDelta heap;
+    const int64_t reportsBefore = zkerr_test_LiveReports();
+    for (int i = 0; i < 3; ++i) {
+      int32_t valid = -1;
+      EXPECT_EQ(pleiadesIsFileValid(c.image.c_str(), nullptr, &valid), c.valid);
+      int32_t found = -1;
+      ErrorReport* report = nullptr;
+      StringList* list = pleiadesIdentifySupportFiles(c.image.c_str(), nullptr, &found, &report);
+      EXPECT_EQ(found, c.valid);
+      EXPECT_EQ(report, nullptr);
+      if (list != nullptr) {
+        SensorMetaData* handle = pleiadesExtractSensorMetaData(list, c.image.c_str(), &report);
+        EXPECT_NE(handle, nullptr);
+        EXPECT_EQ(report, nullptr);
+        pleiadesFreeSensorMetaData(handle, nullptr);
+      }
+      zkstr_StringListFree(list);
+    }
+    EXPECT_EQ(zkerr_test_LiveReports(), reportsBefore);
+    EXPECT_EQ(heap.LiveBlocks(), 0);
+  }
 }
 
 }  // namespace
