@@ -3,6 +3,7 @@
 // exists, so that a failure at any step leaves a tree that ReleaseDimData takes back.
 #include "import/loader.h"
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +26,7 @@ void ReadProfile(const PleiadesDimapDocument& document, DimMetadataId& metadataI
                                                zktxt_Text_strcmp(profile.get(), u"PNEO_SENSOR") == 0);
   if (!accepted) throw std::runtime_error("Wrong sensor type for Pleiades data.");
   metadataId.profile = zkstr_Duplicate(profile.get());
+  if (metadataId.profile == nullptr) throw std::bad_alloc();  // the heap refused the copy
 }
 
 void ReadSources(const PleiadesDimapDocument& document, DimData& data) {

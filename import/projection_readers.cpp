@@ -1,5 +1,6 @@
 // The coordinate reference system and the name of its projection.
 #include <array>
+#include <new>
 #include <stdexcept>
 
 #include "core/host_blocks.h"
@@ -13,14 +14,17 @@ constexpr int32_t kEpsgPrefixLength = 5;
 
 ZkChar* CoordSysName(const ZkCoordSys* coordSys) {
   std::array<ZkChar, ZK_PE_NAME_SIZE> name{};
+  const ZkChar* chosen = name.data();
   if (zkawp_PE_pe_projcs_p(coordSys) != 0) {
     zkawp_PE_pe_projcs_name(coordSys, name.data());
   } else if (zkawp_PE_pe_geogcs_p(coordSys) != 0) {
     zkawp_PE_pe_geogcs_name(coordSys, name.data());
   } else {
-    return zkstr_Duplicate(zkprj_ProjectionNameUnknown());
+    chosen = zkprj_ProjectionNameUnknown();
   }
-  return zkstr_Duplicate(name.data());
+  ZkChar* copy = zkstr_Duplicate(chosen);
+  if (copy == nullptr) throw std::bad_alloc();  // the heap refused the copy
+  return copy;
 }
 
 ZkChar* ProjectionNameFromCode(const DimapCoordRefSys& crs) {

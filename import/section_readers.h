@@ -43,7 +43,8 @@ void ReadAttitudes(const PleiadesDimapDocument& document, DimAttitudes& attitude
 ZkChar* ProjectionNameFromCode(const DimapCoordRefSys& crs);
 
 // In: a coordinate-system object of the projection engine. Out: its name as a new host string
-// (the unknown-projection name when it is neither projected nor geographic).
+// (the unknown-projection name when it is neither projected nor geographic). Throws std::bad_alloc
+// when the host heap refuses the copy.
 ZkChar* CoordSysName(const ZkCoordSys* coordSys);
 
 }  // namespace pleiades

@@ -360,8 +360,9 @@ TEST_F(LoaderTest, SurvivesAFailureOfEveryLibraryOperation) {
   }
 }
 
-// When the host heap refuses any one allocation the load either fails cleanly or (for a block
-// it can do without, such as a text) succeeds; it never leaks.
+// When the host heap refuses any one allocation the load either fails cleanly or (for a text of the
+// document it can do without) succeeds; it never leaks. The profile is a copy the tree cannot do
+// without: a refused copy fails the load.
 TEST_F(LoaderTest, SurvivesARefusedAllocationAnywhere) {
   DimapFixture fixture;
   fixture.polynomialOrder = 0;
@@ -378,6 +379,8 @@ TEST_F(LoaderTest, SurvivesARefusedAllocationAnywhere) {
       ++failures;
       ASSERT_NE(report_, nullptr);
       EXPECT_EQ(heap.LiveBlocks(), 0) << "allocation " << n;
+    } else {
+      EXPECT_NE(tree_->metadataId->profile, nullptr) << "allocation " << n;
     }
     tree_.reset();
     zkerr_DeleteErrorReportEx(&report_);

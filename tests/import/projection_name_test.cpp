@@ -1,6 +1,7 @@
 // The projection name resolved from a DIMAP projection code through the projection engine.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -62,6 +63,18 @@ TEST(CoordSysName, NamesProjectedGeographicAndUnknownSystems) {
     const HostBlock<ZkChar> text(CoordSysName(object));
     ASSERT_TRUE(text);
     EXPECT_EQ(std::u16string(text.get()), name);
+  }
+}
+
+// The name is a copy the tree cannot do without: a refused copy ends the load, never a null name.
+TEST(CoordSysName, ThrowsWhenTheHeapRefusesTheCopy) {
+  const ZkCoordSys* objects[] = {zkawp_PE_pe_factory_geogcs(4326), nullptr};  // named, unknown
+  for (const ZkCoordSys* object : objects) {
+    const HeapDelta heap;
+    zkmsc_test_FailAllocation(1);
+    EXPECT_THROW(CoordSysName(object), std::bad_alloc);
+    zkmsc_test_FailAllocation(0);
+    EXPECT_EQ(heap.LiveBlocks(), 0);
   }
 }
 
