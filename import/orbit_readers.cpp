@@ -1,11 +1,16 @@
 // Readers of the ephemeris and the attitudes.
+#include <stdexcept>
+
 #include "core/host_blocks.h"
 #include "import/section_readers.h"
 
 namespace pleiades {
 
+// A scene without orbit samples cannot be placed: every sample of the generic parameters would be
+// interpolated from nothing and sit at the centre of the Earth.
 void ReadEphemeris(const PleiadesDimapDocument& document, DimEphemerisPoints& points) {
   const std::vector<DimapEphemerisPoint> list = document.EphemerisPointsGet();
+  if (list.empty()) throw std::runtime_error("Ephemeris information not available!");
   const auto count = static_cast<int32_t>(list.size());
   points.points = NewHostArray<DimEphemerisPoint>(count);
   points.count = count;

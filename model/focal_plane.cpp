@@ -1,6 +1,8 @@
 // The camera part of the generic parameters, in the host's order of operations.
 #include "model/focal_plane.h"
 
+#include <cmath>
+
 namespace pleiades {
 
 FocalLengthAndPixelSize FocalLengthRule(const DimInstrumentConfiguration& instrument,
@@ -10,6 +12,14 @@ FocalLengthAndPixelSize FocalLengthRule(const DimInstrumentConfiguration& instru
   }
   const bool panchromatic = imagingMode != nullptr && zktxt_Text_strcmp(imagingMode, u"P") == 0;
   return {12900.0, panchromatic ? 0.013 : 0.052};
+}
+
+const ZkChar* MissingCameraValue(const DimInstrumentConfiguration& instrument, const ZkChar* profile) noexcept {
+  const bool pleiadesNeo = profile != nullptr && zktxt_Text_strcmp(profile, u"PNEO_SENSOR") == 0;
+  if (pleiadesNeo && std::isnan(instrument.focalLength)) return u"Instrument focal length is missing.";
+  const bool scaled = instrument.focalLength < 100.0;
+  if ((pleiadesNeo || scaled) && std::isnan(instrument.detectorSizeX)) return u"Instrument detector size is missing.";
+  return nullptr;
 }
 
 void PixelToFocalPlane(double pixelSize, int32_t columns, int32_t rows, double transform[6]) noexcept {

@@ -23,6 +23,13 @@ struct FocalLengthAndPixelSize {
 FocalLengthAndPixelSize FocalLengthRule(const DimInstrumentConfiguration& instrument,
                                         const ZkChar* imagingMode) noexcept;
 
+// In:  instrument; profile of the document (may be null).
+// Result: null when the focal-length rule has what it needs; else the message that says what is
+//      missing. A focal length below 100 is scaled with the detector size, which must be there. A
+//      Pleiades Neo document must give both: the constant camera of the rule is the Pleiades one.
+//      A value the document does not give is NaN.
+const ZkChar* MissingCameraValue(const DimInstrumentConfiguration& instrument, const ZkChar* profile) noexcept;
+
 // In:  pixelSize, columns and rows of the record.
 // Out: transform[0..5] = pixelSize, 0, (−pixelSize) × (columns − 1) / 2, 0, −pixelSize,
 //      pixelSize × (rows − 1) / 2, in that operand order.

@@ -63,6 +63,8 @@ const ZkChar* GatherAssemblyInputs(const DimData& data, AssemblyInputs& inputs) 
   if (inputs.timeStamp == nullptr) return u"Time stamp is missing.";
   inputs.instrument = sensorModel->instrument;
   if (inputs.instrument == nullptr) return u"Instrument configuration is missing.";
+  const ZkChar* profile = data.metadataId != nullptr ? data.metadataId->profile : nullptr;
+  if (const ZkChar* missing = MissingCameraValue(*inputs.instrument, profile); missing != nullptr) return missing;
   const DimLookAngles* lookAngles = sensorModel->lookAngles;
   inputs.lookAngle = lookAngles != nullptr && lookAngles->count >= 1 ? lookAngles->polynomials : nullptr;
   if (inputs.lookAngle == nullptr) return u"Look angles are missing.";

@@ -299,6 +299,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "Pleiades attitude data are not available."},
         FailureCase{"noLookAngles", Document([](DimapFixture& f) { f.lookAngles = 0; }),
                     "Look angle information not available!"},
+        FailureCase{"noEphemerisPoints", Document([](DimapFixture& f) { f.ephemerisTimes.clear(); }),
+                    "Ephemeris information not available!"},
+        FailureCase{"noEphemeris",
+                    [] {
+                      std::string text = DimapDocumentText({});
+                      const size_t start = text.find("<Ephemeris>");
+                      const size_t end = text.find("</Ephemeris>");
+                      return text.erase(start, end + std::string("</Ephemeris>").size() - start);
+                    },
+                    "Ephemeris information not available!"},
         FailureCase{"unknownEpsgCode", Document([](DimapFixture& f) { f.crsCode = "urn:ogc:def:crs:EPSG::999999"; }),
                     "Invalid epsgCode"},
         FailureCase{"referenceTimeWithoutClock", Document([](DimapFixture& f) { f.referenceTime = "2012-01-21"; }),

@@ -344,6 +344,46 @@ TEST(AssembleGenericParameters, MissingRecordsFailTheCall) {
   }
 }
 
+// The constant camera of the rule is the Pleiades one, and a focal length below 100 is scaled with
+// the detector size: a Pleiades Neo document without its camera, or a scaled focal length without
+// its detector size, is refused rather than given another camera or NaN.
+TEST(AssembleGenericParameters, CameraValuesTheRuleNeedsMustBeThere) {
+  struct Case {
+    const char* name;
+    const char16_t* profile;
+    double focalLength;
+    double detectorSizeX;
+    const char* failure;  // "" when the call goes through
+  };
+  const Case cases[] = {
+      {"Pleiades Neo without focal length", u"PNEO_SENSOR", kNaN, 1.2e-05, "Instrument focal length is missing."},
+      {"Pleiades Neo without detector size", u"PNEO_SENSOR", 25.2, kNaN, "Instrument detector size is missing."},
+      {"Pleiades Neo, large focal length, no detector size", u"PNEO_SENSOR", 1300.0, kNaN,
+       "Instrument detector size is missing."},
+      {"Pleiades Neo with both", u"PNEO_SENSOR", 25.2, 1.2e-05, ""},
+      {"Pleiades, focal length below 100 without detector size", u"PHR_SENSOR", 12.9, kNaN,
+       "Instrument detector size is missing."},
+      {"Pleiades without focal length: the constant camera", u"PHR_SENSOR", kNaN, kNaN, ""},
+      {"Pleiades, focal length of 100 or more needs no detector size", u"PHR_SENSOR", 1300.0, kNaN, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneTree tree;
+    tree.SetProfile(c.profile);
+    tree.instrument.focalLength = c.focalLength;
+    tree.instrument.detectorSizeX = c.detectorSizeX;
+    if (*c.failure != 0) {
+      ExpectFailedCall(tree.data, true, c.failure);
+      continue;
+    }
+    Call call(tree.data, nullptr);
+    ASSERT_NE(call.result, nullptr);
+    EXPECT_FALSE(std::isnan(call.result->pixelSize));
+    for (int i = 0; i < 7; ++i) EXPECT_FALSE(std::isnan(call.result->lookAngleCoeffs[i])) << i;
+    ReleaseGenericParameters(call.result);
+  }
+}
+
 // Makes the n-th heap block of a call fail, for every n until a call goes through untouched by the
 // injection: each refused block must fail the call cleanly, whichever block it was.
 TEST(AssembleGenericParameters, EveryRefusedHeapBlockFailsTheCallCleanly) {

@@ -45,6 +45,8 @@ SceneTree::SceneTree() {
   sensorModel = DimSensorModel{&timeStamp, &instrument, &lookAngles};
   geometry = DimGeometry{&ephemeris, &attitudesCell, &sensorModel};
 
+  metadataId.profile = Text(profile);
+  data.metadataId = &metadataId;
   data.frameVertices = &footprintCell;
   data.rasterDimensions = &raster;
   data.sources = &sources;
@@ -67,6 +69,11 @@ void SceneTree::UsePolynomials(double offset, double scale) {
 void SceneTree::SetReferenceTime(std::u16string text) {
   referenceTime = std::move(text);
   timeStamp.referenceTime = Text(referenceTime);
+}
+
+void SceneTree::SetProfile(std::u16string text) {
+  profile = std::move(text);
+  metadataId.profile = Text(profile);
 }
 
 void SceneTree::SetImagingMode(const char16_t* mode) {

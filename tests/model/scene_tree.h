@@ -9,7 +9,7 @@
 #include "plugin/entry_points.h"
 #include "tree/dim_data.h"
 
-// The default scene: reference time 2013-03-14T10:20:30.5, line period 1e-4 s, 20000 columns ×
+// The default scene: profile PHR_SENSOR, reference time 2013-03-14T10:20:30.5, line period 1e-4 s, 20000 columns ×
 // 30000 rows, focal length 12.9 with detectors of 1.3e-05, imaging mode "P", look angle X0 0.01,
 // X1 1e-6, Y0 2e-3, Y1 3e-7; 12 ephemeris points every 1 s from −5 s moving linearly
 // (LinearPosition below); attitudes a list of 40 quaternions every 0.25 s from −5 s turning about the
@@ -30,15 +30,18 @@ class SceneTree {
   // u = ((t + seconds of day) − offset) / scale; the list is kept but left out of the tree.
   void UsePolynomials(double offset, double scale);
   void SetReferenceTime(std::u16string text);
+  void SetProfile(std::u16string text);
   void SetImagingMode(const char16_t* mode);  // null: no mode
   void SetVertexCount(int count);             // the vertex array holds exactly count entries
 
   SensorMetaData* Handle() { return &handle; }
 
+  std::u16string profile = u"PHR_SENSOR";
   std::u16string referenceTime = u"2013-03-14T10:20:30.5";
   std::u16string imagingMode = u"P";
   std::u16string supportFileName = u"/nonexistent/scene.xml";
   std::vector<DimFrameVertex> vertices;
+  DimMetadataId metadataId{};
   DimFrameVertices footprint{};
   DimFrameVertices* footprintCell = &footprint;
   DimRasterDimensions raster{20000.0, 30000.0, 1.0};
