@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench/plugin_road.h"
-#include "host/program/plugin_results.h"
+#include "host/plugin_loader/plugin_results.h"
 #include "host/toolkit/host_extras.h"
 #include "tests/fixtures/dimap_fixture.h"
 #include "tests/fixtures/temp_folder.h"

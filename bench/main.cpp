@@ -14,7 +14,7 @@
 #include "bench/closing_table.h"
 #include "bench/probes.h"
 #include "bench/registration.h"
-#include "host/program/plugin_library.h"
+#include "host/plugin_loader/plugin_library.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--probe") == 0) return RunProbe(argc - 2, argv + 2);

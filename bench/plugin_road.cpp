@@ -1,7 +1,7 @@
 // The road of one scene through the plug-in's exports.
 #include "bench/plugin_road.h"
 
-#include "host/program/plugin_results.h"
+#include "host/plugin_loader/plugin_results.h"
 #include "host/toolkit/host_extras.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/program/plugin_library.h"
+#include "host/plugin_loader/plugin_library.h"
 
 // An image's path and directory as host text, the way the host passes them to the plug-in.
 struct SceneNames {

@@ -7,7 +7,7 @@
 #include "bench/plugin_road.h"
 #include "bench/registration.h"
 #include "bench/thread_cpu_clock.h"
-#include "host/program/plugin_results.h"
+#include "host/plugin_loader/plugin_results.h"
 #include "host/toolkit/host_extras.h"
 #include "host/toolkit/toolkit_testing.h"
 

@@ -10,12 +10,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/plugin_loader/plugin_results.h"
+#include "host/plugin_loader/scene_road.h"
 #include "host/program/check_selection.h"
 #include "host/program/commands.h"
 #include "host/program/interruption.h"
-#include "host/program/plugin_results.h"
 #include "host/program/progress_bar.h"
-#include "host/program/scene_road.h"
 #include "host/program/scene_target.h"
 
 namespace {

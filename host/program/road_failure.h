@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/program/scene_road.h"
+#include "host/plugin_loader/scene_road.h"
 
 // In: the scene as the user named it, what failed. Out: written to standard error.
 void PrintRoadFailure(const std::string& named, const SceneRoad& road);

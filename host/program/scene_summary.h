@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "host/program/scene_road.h"
+#include "host/plugin_loader/scene_road.h"
 #include "host/program/scene_target.h"
 
 // In: the scene as named and the road's results (a handle with its tree, and the generic

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "../fixtures/heap_accounting.h"
-#include "host/program/plugin_library.h"
-#include "host/program/scene_road.h"
+#include "host/plugin_loader/plugin_library.h"
+#include "host/plugin_loader/scene_road.h"
 #include "host/program/scene_target.h"
 #include "scene_paths.h"
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "host/program/plugin_results.h"
+#include "host/plugin_loader/plugin_results.h"
 #include "plugin/entry_points.h"
 #include "tests/fixtures/temp_folder.h"
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "host/program/plugin_library.h"
+#include "host/plugin_loader/plugin_library.h"
 #include "tests/fixtures/heap_accounting.h"
 
 namespace {

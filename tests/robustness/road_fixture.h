@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/program/plugin_library.h"
+#include "host/plugin_loader/plugin_library.h"
 #include "tests/robustness/whole_road.h"
 
 // The plug-in of this build, loaded on first use and kept for the rest of the program.

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "host/program/plugin_results.h"
+#include "host/plugin_loader/plugin_results.h"
 #include "host/toolkit/host_extras.h"
 #include "host/toolkit/toolkit_testing.h"
 

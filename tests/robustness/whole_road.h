@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/program/plugin_library.h"
+#include "host/plugin_loader/plugin_library.h"
 
 struct RoadOutcome {
   int32_t valid = -1;                         // what pleiadesIsFileValid said

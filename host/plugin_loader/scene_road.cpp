@@ -1,4 +1,4 @@
-#include "host/program/scene_road.h"
+#include "host/plugin_loader/scene_road.h"
 
 #include <utility>
 

@@ -1,13 +1,13 @@
 // The road of one image through the plug-in's exports, as the host application walks it:
 // instance name, validity, support files, extraction of the handle, generic parameters.
-#ifndef PLEIADES_HOST_PROGRAM_SCENE_ROAD_H
-#define PLEIADES_HOST_PROGRAM_SCENE_ROAD_H
+#ifndef PLEIADES_HOST_PLUGIN_LOADER_SCENE_ROAD_H
+#define PLEIADES_HOST_PLUGIN_LOADER_SCENE_ROAD_H
 
 #include <filesystem>
 #include <string>
 
-#include "host/program/plugin_library.h"
-#include "host/program/plugin_results.h"
+#include "host/plugin_loader/plugin_library.h"
+#include "host/plugin_loader/plugin_results.h"
 
 struct SceneRoad {
   std::string instanceName;
@@ -28,4 +28,4 @@ SceneRoad RunSceneRoad(const PluginExports& plugin, const std::filesystem::path&
 // The host text of a path (its bytes read as UTF-8).
 std::u16string HostTextOf(const std::filesystem::path& path);
 
-#endif  // PLEIADES_HOST_PROGRAM_SCENE_ROAD_H
+#endif  // PLEIADES_HOST_PLUGIN_LOADER_SCENE_ROAD_H
