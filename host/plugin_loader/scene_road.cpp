@@ -1,49 +1,100 @@
 #include "host/plugin_loader/scene_road.h"
 
-#include <utility>
+namespace {
+
+// The value a step leaves in a report slot before the export runs; every export must clear it.
+ErrorReport* UntouchedSlot() noexcept {
+  static char marker;
+  return reinterpret_cast<ErrorReport*>(&marker);
+}
+
+// In: the slot after the export. Out: the chain it holds, and whether the export cleared the marker.
+OwnedReport TakeReport(ErrorReport* slot, bool& cleared) noexcept {
+  cleared = slot != UntouchedSlot();
+  return OwnedReport(cleared ? slot : nullptr);
+}
+
+}  // namespace
 
 std::u16string HostTextOf(const std::filesystem::path& path) { return zktxt::Utf8ToUtf16(path.string()); }
 
-SceneRoad RunSceneRoad(const PluginExports& plugin, const std::filesystem::path& image, RoadEnd end) {
-  SceneRoad road;
-  road.metaData = OwnedMetaData(nullptr, MetaDataRelease{plugin.freeSensorMetaData});
+SceneNames::SceneNames(const std::filesystem::path& imagePath)
+    : image(HostTextOf(imagePath)), directory(HostTextOf(imagePath.parent_path())) {}
 
+HostText QueryInstanceName(const PluginExports& plugin) {
   ZkChar* instance = nullptr;
   plugin.queryDLLInstance(&instance);
-  road.instanceName = zktxt::ToUtf8(HostText(instance).get());
+  return HostText(instance);
+}
 
-  const std::u16string imageName = HostTextOf(image);
-  const std::u16string directory = HostTextOf(image.parent_path());
-  const ZkChar* directoryArgument = directory.empty() ? nullptr : directory.c_str();
-  int32_t valid = 0;
-  plugin.isFileValid(imageName.c_str(), directoryArgument, &valid);
-  road.valid = valid != 0;
+ValidityAnswer AskValidity(const PluginExports& plugin, const SceneNames& scene) {
+  ValidityAnswer answer;
+  answer.result = plugin.isFileValid(scene.image.c_str(), scene.Directory(), &answer.valid);
+  return answer;
+}
 
-  int32_t found = 0;
-  ErrorReport* report = nullptr;
-  OwnedStringList supportFiles(plugin.identifySupportFiles(imageName.c_str(), directoryArgument, &found, &report));
-  OwnedReport identifyReport(report);
-  if (found == 0 || supportFiles == nullptr || supportFiles->count < 1) {
-    road.failure = "no support file beside it (the plug-in looks for the image's name with the extension .xml)";
-    road.failureReport = std::move(identifyReport);
+const ZkChar* SupportFilesAnswer::SupportFile() const noexcept {
+  if (found == 0 || list == nullptr || list->count < 1) return nullptr;
+  return list->strings[list->count - 1];
+}
+
+SupportFilesAnswer IdentifySupportFiles(const PluginExports& plugin, const SceneNames& scene) {
+  SupportFilesAnswer answer;
+  ErrorReport* report = UntouchedSlot();
+  answer.list.reset(plugin.identifySupportFiles(scene.image.c_str(), scene.Directory(), &answer.found, &report));
+  answer.report = TakeReport(report, answer.reportSlotCleared);
+  return answer;
+}
+
+ExtractionAnswer ExtractSensorMetaData(const PluginExports& plugin, const StringList* supportFiles,
+                                       const SceneNames& scene) {
+  ExtractionAnswer answer;
+  ErrorReport* report = UntouchedSlot();
+  answer.metaData = OwnedMetaData(plugin.extractSensorMetaData(supportFiles, scene.image.c_str(), &report),
+                                  MetaDataRelease{plugin.freeSensorMetaData});
+  answer.report = TakeReport(report, answer.reportSlotCleared);
+  return answer;
+}
+
+GenericParametersAnswer ExtractGenericParameters(const PluginExports& plugin, SensorMetaData* handle,
+                                                 GenericParameters* record) {
+  GenericParametersAnswer answer;
+  ErrorReport* report = UntouchedSlot();
+  answer.returned = plugin.extractGenericParams(handle, record, 0, &answer.intOut, &answer.doubleOut, &report);
+  if (answer.returned != record) answer.newRecord.reset(answer.returned);
+  answer.report = TakeReport(report, answer.reportSlotCleared);
+  return answer;
+}
+
+const ErrorReport* SceneRoad::FailureReport() const noexcept {
+  switch (failed) {
+    case RoadStep::kSupportFiles:
+      return supportFiles.report.get();
+    case RoadStep::kExtraction:
+      return extraction.report.get();
+    case RoadStep::kGenericParameters:
+      return parameters.report.get();
+    case RoadStep::kNone:
+      break;
+  }
+  return nullptr;
+}
+
+SceneRoad RunSceneRoad(const PluginExports& plugin, const SceneNames& scene, RoadEnd end) {
+  SceneRoad road;
+  road.validity = AskValidity(plugin, scene);
+  road.supportFiles = IdentifySupportFiles(plugin, scene);
+  if (road.supportFiles.SupportFile() == nullptr) {
+    road.failed = RoadStep::kSupportFiles;
     return road;
   }
-  road.supportFile = zktxt::ToUtf8(supportFiles->strings[supportFiles->count - 1]);
-
-  report = nullptr;
-  road.metaData.reset(plugin.extractSensorMetaData(supportFiles.get(), imageName.c_str(), &report));
-  road.failureReport.reset(report);
-  if (road.metaData == nullptr) {
-    road.failure = "the plug-in could not load its metadata";
+  road.extraction = ExtractSensorMetaData(plugin, road.supportFiles.list.get(), scene);
+  if (road.extraction.metaData == nullptr) {
+    road.failed = RoadStep::kExtraction;
     return road;
   }
   if (end == RoadEnd::kHandle) return road;
-
-  int32_t intOut = 0;
-  double doubleOut = 0.0;
-  report = nullptr;
-  road.parameters.reset(plugin.extractGenericParams(road.metaData.get(), nullptr, 0, &intOut, &doubleOut, &report));
-  road.failureReport.reset(report);
-  if (road.parameters == nullptr) road.failure = "the plug-in could not make its generic parameters";
+  road.parameters = ExtractGenericParameters(plugin, road.extraction.metaData.get());
+  if (road.parameters.newRecord == nullptr) road.failed = RoadStep::kGenericParameters;
   return road;
 }
