@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   } catch (const std::runtime_error& error) {
     notes.push_back(std::string("none of ours measured: ") + error.what());
   }
+  if (plugin) RegisterQuaternionListBenchmarks(plugin->Exports());
   // Every kind of one input before the next input: a ratio then compares runs made seconds apart,
   // not minutes, which matters on a machine whose load changes.
   const std::string peerScript = std::string(PLEIADES_SOURCE_DIR) + "/bench/elementtree_peer.py";

@@ -21,13 +21,13 @@ std::u16string HostTextOf(const std::filesystem::path& path) { return zktxt::Utf
 SceneNames::SceneNames(const std::filesystem::path& imagePath)
     : image(HostTextOf(imagePath)), directory(HostTextOf(imagePath.parent_path())) {}
 
-HostText QueryInstanceName(const PluginExports& plugin) {
+HostText CallQueryDLLInstance(const PluginExports& plugin) {
   ZkChar* instance = nullptr;
   plugin.queryDLLInstance(&instance);
   return HostText(instance);
 }
 
-ValidityAnswer AskValidity(const PluginExports& plugin, const SceneNames& scene) {
+ValidityAnswer CallIsFileValid(const PluginExports& plugin, const SceneNames& scene) {
   ValidityAnswer answer;
   answer.result = plugin.isFileValid(scene.image.c_str(), scene.Directory(), &answer.valid);
   return answer;
@@ -38,7 +38,7 @@ const ZkChar* SupportFilesAnswer::SupportFile() const noexcept {
   return list->strings[list->count - 1];
 }
 
-SupportFilesAnswer IdentifySupportFiles(const PluginExports& plugin, const SceneNames& scene) {
+SupportFilesAnswer CallIdentifySupportFiles(const PluginExports& plugin, const SceneNames& scene) {
   SupportFilesAnswer answer;
   ErrorReport* report = UntouchedSlot();
   answer.list.reset(plugin.identifySupportFiles(scene.image.c_str(), scene.Directory(), &answer.found, &report));
@@ -46,8 +46,8 @@ SupportFilesAnswer IdentifySupportFiles(const PluginExports& plugin, const Scene
   return answer;
 }
 
-ExtractionAnswer ExtractSensorMetaData(const PluginExports& plugin, const StringList* supportFiles,
-                                       const SceneNames& scene) {
+ExtractionAnswer CallExtractSensorMetaData(const PluginExports& plugin, const StringList* supportFiles,
+                                           const SceneNames& scene) {
   ExtractionAnswer answer;
   ErrorReport* report = UntouchedSlot();
   answer.metaData = OwnedMetaData(plugin.extractSensorMetaData(supportFiles, scene.image.c_str(), &report),
@@ -56,7 +56,7 @@ ExtractionAnswer ExtractSensorMetaData(const PluginExports& plugin, const String
   return answer;
 }
 
-GenericParametersAnswer ExtractGenericParameters(const PluginExports& plugin, SensorMetaData* handle,
+GenericParametersAnswer CallExtractGenericParams(const PluginExports& plugin, SensorMetaData* handle,
                                                  GenericParameters* record) {
   GenericParametersAnswer answer;
   ErrorReport* report = UntouchedSlot();
@@ -82,19 +82,19 @@ const ErrorReport* SceneRoad::FailureReport() const noexcept {
 
 SceneRoad RunSceneRoad(const PluginExports& plugin, const SceneNames& scene, RoadEnd end) {
   SceneRoad road;
-  road.validity = AskValidity(plugin, scene);
-  road.supportFiles = IdentifySupportFiles(plugin, scene);
+  road.validity = CallIsFileValid(plugin, scene);
+  road.supportFiles = CallIdentifySupportFiles(plugin, scene);
   if (road.supportFiles.SupportFile() == nullptr) {
     road.failed = RoadStep::kSupportFiles;
     return road;
   }
-  road.extraction = ExtractSensorMetaData(plugin, road.supportFiles.list.get(), scene);
+  road.extraction = CallExtractSensorMetaData(plugin, road.supportFiles.list.get(), scene);
   if (road.extraction.metaData == nullptr) {
     road.failed = RoadStep::kExtraction;
     return road;
   }
   if (end == RoadEnd::kHandle) return road;
-  road.parameters = ExtractGenericParameters(plugin, road.extraction.metaData.get());
+  road.parameters = CallExtractGenericParams(plugin, road.extraction.metaData.get());
   if (road.parameters.newRecord == nullptr) road.failed = RoadStep::kGenericParameters;
   return road;
 }

@@ -27,7 +27,7 @@ struct SceneNames {
 };
 
 // pleiadesQueryDLLInstance: the instance name, on the host heap.
-HostText QueryInstanceName(const PluginExports& plugin);
+HostText CallQueryDLLInstance(const PluginExports& plugin);
 
 // pleiadesIsFileValid.
 struct ValidityAnswer {
@@ -36,7 +36,7 @@ struct ValidityAnswer {
   // Both the result and *valid say yes.
   bool Valid() const noexcept { return result == 1 && valid == 1; }
 };
-ValidityAnswer AskValidity(const PluginExports& plugin, const SceneNames& scene);
+ValidityAnswer CallIsFileValid(const PluginExports& plugin, const SceneNames& scene);
 
 // pleiadesIdentifySupportFiles.
 struct SupportFilesAnswer {
@@ -47,7 +47,7 @@ struct SupportFilesAnswer {
   // The support file the host takes: the last entry of the list; null when none was found.
   const ZkChar* SupportFile() const noexcept;
 };
-SupportFilesAnswer IdentifySupportFiles(const PluginExports& plugin, const SceneNames& scene);
+SupportFilesAnswer CallIdentifySupportFiles(const PluginExports& plugin, const SceneNames& scene);
 
 // pleiadesExtractSensorMetaData on a support-file list (the host passes the one it was given).
 struct ExtractionAnswer {
@@ -55,8 +55,8 @@ struct ExtractionAnswer {
   OwnedReport report;
   bool reportSlotCleared = true;
 };
-ExtractionAnswer ExtractSensorMetaData(const PluginExports& plugin, const StringList* supportFiles,
-                                       const SceneNames& scene);
+ExtractionAnswer CallExtractSensorMetaData(const PluginExports& plugin, const StringList* supportFiles,
+                                           const SceneNames& scene);
 
 // pleiadesExtractGenericParams on a handle: a new record when record is null, else a refill of record.
 struct GenericParametersAnswer {
@@ -67,7 +67,7 @@ struct GenericParametersAnswer {
   OwnedReport report;
   bool reportSlotCleared = true;
 };
-GenericParametersAnswer ExtractGenericParameters(const PluginExports& plugin, SensorMetaData* handle,
+GenericParametersAnswer CallExtractGenericParams(const PluginExports& plugin, SensorMetaData* handle,
                                                  GenericParameters* record = nullptr);
 
 // How far RunSceneRoad goes: to the handle, or on to the generic parameters of a new record.

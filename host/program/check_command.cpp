@@ -30,9 +30,9 @@ struct Finding {
 // In: the plug-in, one image name to give it. Out: the verdict and, when not valid, why.
 Finding TestImage(const PluginExports& plugin, const std::filesystem::path& image) {
   const SceneNames scene(image);
-  if (AskValidity(plugin, scene).Valid()) return {Verdict::kValid, ""};
+  if (CallIsFileValid(plugin, scene).Valid()) return {Verdict::kValid, ""};
 
-  const SupportFilesAnswer supportFiles = IdentifySupportFiles(plugin, scene);
+  const SupportFilesAnswer supportFiles = CallIdentifySupportFiles(plugin, scene);
   if (supportFiles.SupportFile() == nullptr) return {Verdict::kInvalid, "no support file beside it"};
   const std::string supportFile = zktxt::ToUtf8(supportFiles.SupportFile());
   if (access(supportFile.c_str(), R_OK) != 0) return {Verdict::kUnreadable, "cannot read its support file"};

@@ -41,7 +41,7 @@ int RunInfo(const CommandInput& input, bool json) {
     try {
       const SceneTarget target(named, input.dimapDocuments);
       // The host application asks the instance's name before each scene.
-      const HostText instanceName = QueryInstanceName(input.plugin);
+      const HostText instanceName = CallQueryDLLInstance(input.plugin);
       const SceneRoad road = RunSceneRoad(input.plugin, SceneNames(target.Image()), RoadEnd::kGenericParameters);
       if (json) {
         WriteJsonLine(SceneJson(&road));

@@ -35,7 +35,7 @@ TEST(HostRelease, EveryRoadGivesBackAllItReceived) {
       RunSceneRoad(plugin.Exports(), names, end);  // first use may fill lasting caches
       const HeapDelta heap;
       {
-        const HostText instanceName = QueryInstanceName(plugin.Exports());
+        const HostText instanceName = CallQueryDLLInstance(plugin.Exports());
         const SceneRoad road = RunSceneRoad(plugin.Exports(), names, end);
         EXPECT_NE(instanceName, nullptr);
         EXPECT_EQ(road.MetaData() != nullptr, c.loads);
