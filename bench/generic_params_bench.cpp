@@ -11,8 +11,8 @@
 #include "host/plugin_loader/plugin_results.h"
 #include "host/plugin_loader/scene_road.h"
 #include "host/toolkit/host_extras.h"
-#include "tests/fixtures/dimap_fixture.h"
-#include "tests/fixtures/temp_folder.h"
+#include "tests/support/fixture_documents.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "host/plugin_loader/plugin_results.h"
 #include "host/plugin_loader/scene_road.h"
 #include "host/toolkit/host_extras.h"
-#include "host/toolkit/toolkit_testing.h"
+#include "tests/support/printed_reports.h"
 
 namespace {
 
@@ -106,18 +106,14 @@ void Road(benchmark::State& state, const PluginExports* plugin, const SceneNames
   }
 }
 
-void CollectLine(const char* utf8Line, void* lines) {
-  static_cast<std::string*>(lines)->append(" / ").append(utf8Line);
-}
-
 // Takes the scene down the road once. The loader prints the detailed cause of a failed load; it is
 // collected here instead of reaching the console. Returns "" or what failed.
 std::string TryRoad(const PluginExports& plugin, const SceneNames& scene) {
-  std::string printed;
-  zkerr_test_SetPrintSink(CollectLine, &printed);
+  const PrintedReports printed;
   std::string failure = RoadFailure(RunSceneRoad(plugin, scene, RoadEnd::kGenericParameters));
-  zkerr_test_SetPrintSink(nullptr, nullptr);
-  return failure.empty() ? failure : failure + printed;
+  if (failure.empty()) return failure;
+  for (const std::string& line : printed.Lines()) failure += " / " + line;
+  return failure;
 }
 
 }  // namespace

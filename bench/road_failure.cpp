@@ -1,6 +1,6 @@
 #include "bench/road_failure.h"
 
-#include "host/toolkit/host_extras.h"
+#include "tests/support/record_checks.h"
 
 std::string RoadFailure(const SceneRoad& road) {
   if (!road.validity.Valid()) return "not a valid support file";
@@ -19,8 +19,6 @@ std::string RoadFailure(const SceneRoad& road) {
       break;
   }
   std::string text = step;
-  for (const ErrorReport* report = road.FailureReport(); report != nullptr; report = zkerr_ReportPrevious(report)) {
-    text += ": " + zktxt::ToUtf8(zkerr_ReportMessage(report));
-  }
+  for (const std::string& message : ReportMessages(road.FailureReport())) text += ": " + message;
   return text;
 }

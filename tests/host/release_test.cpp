@@ -3,11 +3,11 @@
 // parameters with their date and arrays; on the successful road and on each failing one.
 #include <gtest/gtest.h>
 
-#include "../fixtures/heap_accounting.h"
 #include "host/plugin_loader/plugin_library.h"
 #include "host/plugin_loader/scene_road.h"
 #include "host/program/scene_target.h"
-#include "scene_paths.h"
+#include "tests/support/document_folders.h"
+#include "tests/support/heap_accounting.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "host/toolkit/toolkit_testing.h"
 #include "import/section_readers.h"
-#include "tests/fixtures/heap_accounting.h"
+#include "tests/support/heap_accounting.h"
 #include "tree/host_blocks.h"
 
 namespace {

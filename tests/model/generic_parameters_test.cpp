@@ -14,9 +14,9 @@
 
 #include "host/toolkit/host_extras.h"
 #include "host/toolkit/toolkit_testing.h"
-#include "tests/fixtures/printed_reports.h"
 #include "tests/model/host_records.h"
 #include "tests/model/scene_tree.h"
+#include "tests/support/printed_reports.h"
 
 namespace {
 

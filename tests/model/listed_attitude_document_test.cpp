@@ -9,8 +9,8 @@
 #include "host/toolkit/toolkit_testing.h"
 #include "model/generic_parameters.h"
 #include "model/interpolation.h"
-#include "tests/fixtures/dimap_fixture.h"
 #include "tests/model/host_records.h"
+#include "tests/support/fixture_documents.h"
 
 namespace {
 

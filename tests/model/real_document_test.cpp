@@ -12,14 +12,13 @@
 #include "host/toolkit/toolkit_testing.h"
 #include "model/generic_parameters.h"
 #include "model/interpolation.h"
-#include "tests/fixtures/temp_folder.h"
 #include "tests/model/host_records.h"
+#include "tests/support/document_folders.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kPhrFolder = fs::path(PLEIADES_SHARED_DIMAP) / "phr";
 
 // A handle as the host holds it before the generic parameters are asked: names only, no tree.
 // The document is copied into a temporary folder as scene.xml beside an empty scene.tif.
@@ -46,16 +45,7 @@ GenericParameters* Extract(SensorMetaData* handle, GenericParameters* parameters
   return result;
 }
 
-std::vector<fs::path> PhrDocuments() {
-  std::vector<fs::path> documents;
-  for (const fs::directory_entry& entry : fs::directory_iterator(kPhrFolder)) {
-    if (entry.path().filename().string().find("DIM_") != std::string::npos) documents.push_back(entry.path());
-  }
-  std::sort(documents.begin(), documents.end());
-  return documents;
-}
-
-const fs::path kPhr1aScene = kPhrFolder / "285_DIM_PHR1A_P_201303310839568_SEN_620285101-001.XML";
+const fs::path kPhr1aScene = RealDocument("phr", "285_DIM_PHR1A_P_201303310839568_SEN_620285101-001.XML");
 
 TEST(RealPhrDocument, RecordOfAPolynomialAttitudeScene) {
   SceneHandle scene(kPhr1aScene);
@@ -189,7 +179,7 @@ TEST_P(EveryPhrDocument, NoJumpWhereTheWindowMoves) {
   ReleaseGenericParameters(p);
 }
 
-INSTANTIATE_TEST_SUITE_P(RealPhr, EveryPhrDocument, testing::ValuesIn(PhrDocuments()),
+INSTANTIATE_TEST_SUITE_P(RealPhr, EveryPhrDocument, testing::ValuesIn(RealDocuments("phr")),
                          [](const testing::TestParamInfo<fs::path>& param) {
                            std::string name = param.param.stem().string();
                            std::replace_if(

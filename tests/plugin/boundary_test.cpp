@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/plugin_loader/plugin_library.h"
-#include "tests/fixtures/heap_accounting.h"
+#include "tests/support/heap_accounting.h"
 
 namespace {
 

@@ -12,22 +12,13 @@
 #include <vector>
 
 #include "plugin/entry_points.h"
-#include "tests/fixtures/heap_accounting.h"
-#include "tests/fixtures/host_strings.h"
-#include "tests/fixtures/printed_reports.h"
-#include "tests/fixtures/temp_folder.h"
+#include "tests/support/document_folders.h"
+#include "tests/support/heap_accounting.h"
+#include "tests/support/host_strings.h"
+#include "tests/support/printed_reports.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
-
-std::vector<std::filesystem::path> SensorDocuments(const char* sensor) {
-  std::vector<std::filesystem::path> documents;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(PLEIADES_SHARED_DIMAP) / sensor)) {
-    // The metadata documents are DIM_*.XML, possibly behind a numeric prefix ("285_DIM_...").
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("DIM_", 0) == 0 || name.find("_DIM_") != std::string::npos) documents.push_back(entry.path());
-  }
-  return documents;
-}
 
 // Seconds since 1970 of a time written year-month-dayThour:minute:seconds, through the C library.
 double EpochSeconds(const std::string& text) {
@@ -63,7 +54,7 @@ class RealScene {
 };
 
 TEST(RealPleiadesDocuments, LoadCompletely) {
-  const std::vector<std::filesystem::path> documents = SensorDocuments("phr");
+  const std::vector<std::filesystem::path> documents = RealDocuments("phr");
   ASSERT_EQ(documents.size(), 4u);
   for (const auto& document : documents) {
     SCOPED_TRACE(document.filename().string());
@@ -141,7 +132,7 @@ TEST(RealPleiadesDocuments, LoadCompletely) {
 
 // The trimmed Pleiades Neo documents are valid but carry no look angles.
 TEST(RealPleiadesNeoDocuments, FailForWantOfLookAngles) {
-  const std::vector<std::filesystem::path> documents = SensorDocuments("pneo");
+  const std::vector<std::filesystem::path> documents = RealDocuments("pneo");
   ASSERT_EQ(documents.size(), 2u);
   for (const auto& document : documents) {
     SCOPED_TRACE(document.filename().string());

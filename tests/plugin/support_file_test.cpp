@@ -6,8 +6,8 @@
 #include "host/toolkit/host_extras.h"
 #include "plugin/entry_points.h"
 #include "plugin/support_file.h"
-#include "tests/fixtures/heap_accounting.h"
-#include "tests/fixtures/temp_folder.h"
+#include "tests/support/heap_accounting.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

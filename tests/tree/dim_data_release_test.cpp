@@ -4,8 +4,8 @@
 #include <functional>
 #include <ostream>
 
-#include "tests/fixtures/dim_data_builder.h"
-#include "tests/fixtures/heap_accounting.h"
+#include "tests/support/dim_data_builder.h"
+#include "tests/support/heap_accounting.h"
 #include "tree/host_blocks.h"
 
 namespace {
