@@ -1,4 +1,5 @@
 // The generic parameters of real Pleiades documents, loaded through the plug-in's own loader.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "model/interpolation.h"
 #include "tests/model/host_records.h"
 #include "tests/support/document_folders.h"
+#include "tests/support/record_checks.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -38,10 +40,8 @@ GenericParameters* Extract(SensorMetaData* handle, GenericParameters* parameters
   double doubleOut = 0.0;
   ErrorReport* report = nullptr;
   GenericParameters* result = pleiadesExtractGenericParams(handle, parameters, 0, &intOut, &doubleOut, &report);
-  if (report != nullptr) {
-    ADD_FAILURE() << zktxt::ToUtf8(zkerr_ReportMessage(report));
-    zkerr_DeleteErrorReportEx(&report);
-  }
+  EXPECT_THAT(ReportMessages(report), testing::IsEmpty());
+  zkerr_DeleteErrorReportEx(&report);
   return result;
 }
 
@@ -51,6 +51,7 @@ TEST(RealPhrDocument, RecordOfAPolynomialAttitudeScene) {
   SceneHandle scene(kPhr1aScene);
   GenericParameters* p = Extract(scene.Get());
   ASSERT_NE(p, nullptr);
+  ASSERT_THAT(RecordDefects(*p), testing::IsEmpty());
   // START 2013-03-31T08:39:56.8190000Z, LINE_PERIOD 0.0735 ms, 40000 × 15872, FOCAL_LENGTH 12.9 m,
   // DETECTOR_SIZE_COL 13e-06 m.
   EXPECT_EQ(zktxt::ToUtf8(p->date), "2013:3:31");

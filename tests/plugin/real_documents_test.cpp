@@ -1,5 +1,6 @@
 // The real DIMAP documents delivered by the ground segment, each copied at run time beside an
 // empty image into a temporary folder. The expected values are read from the XML independently.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -16,6 +17,7 @@
 #include "tests/support/heap_accounting.h"
 #include "tests/support/host_strings.h"
 #include "tests/support/printed_reports.h"
+#include "tests/support/record_checks.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -145,10 +147,8 @@ TEST(RealPleiadesNeoDocuments, FailForWantOfLookAngles) {
     EXPECT_EQ(pleiadesExtractSensorMetaData(scene.List(), scene.Image().c_str(), &report), nullptr);
     EXPECT_EQ(heap.LiveBlocks(), 0);
     EXPECT_TRUE(printed.Contain("Look angle information not available!")) << testing::PrintToString(printed.Lines());
-    ASSERT_NE(report, nullptr);
-    EXPECT_EQ(Text(zkerr_ReportMessage(report)), "Failed in loading Pleiades metadata.");
-    ASSERT_NE(zkerr_ReportPrevious(report), nullptr);
-    EXPECT_EQ(Text(zkerr_ReportMessage(zkerr_ReportPrevious(report))), "Cannot load metadata");
+    EXPECT_THAT(ReportMessages(report),
+                testing::ElementsAre("Failed in loading Pleiades metadata.", "Cannot load metadata"));
     zkerr_DeleteErrorReportEx(&report);
   }
 }
