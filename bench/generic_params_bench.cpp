@@ -1,46 +1,25 @@
 // BM_ExtractGenericParams/list_<n>: pleiadesExtractGenericParams on a loaded handle whose attitude is
 // a quaternion list of n entries, so that the cost of interpolating the list shows as it grows. The
-// documents come from the test fixture generator; the plug-in is loaded as a host loads it.
+// documents come from the test fixture generator; the plug-in is the one main() loaded.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
-#include "bench/plugin_road.h"
-#include "host/program/plugin_results.h"
+#include "bench/registration.h"
+#include "host/plugin_loader/plugin_results.h"
+#include "host/plugin_loader/scene_road.h"
 #include "host/toolkit/host_extras.h"
-#include "tests/fixtures/dimap_fixture.h"
-#include "tests/fixtures/temp_folder.h"
+#include "tests/support/fixture_documents.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The plug-in, loaded on first use; null (with why in *failure) when it cannot be loaded.
-const PluginExports* Plugin(std::string* failure) {
-  static std::string error;
-  static const std::unique_ptr<PluginLibrary> plugin = []() -> std::unique_ptr<PluginLibrary> {
-    try {
-      return std::make_unique<PluginLibrary>(PLEIADES_PLUGIN_PATH);
-    } catch (const std::runtime_error& e) {
-      error = e.what();
-      return nullptr;
-    }
-  }();
-  *failure = error;
-  return plugin ? &plugin->Exports() : nullptr;
-}
-
 // Each call fills a new record from the same loaded handle; the record is given back untimed.
-void ExtractGenericParamsOnList(benchmark::State& state, int quaternions) {
-  std::string failure;
-  const PluginExports* plugin = Plugin(&failure);
-  if (plugin == nullptr) {
-    state.SkipWithError(failure.c_str());
-    return;
-  }
+void ExtractGenericParamsOnList(benchmark::State& state, const PluginExports* plugin, int quaternions) {
   TempFolder folder;
   DimapFixture fixture;
   fixture.polynomialOrder = 0;
@@ -71,13 +50,12 @@ void ExtractGenericParamsOnList(benchmark::State& state, int quaternions) {
   state.counters["quaternions"] = quaternions;
 }
 
-const bool kRegistered = [] {
+}  // namespace
+
+void RegisterQuaternionListBenchmarks(const PluginExports& plugin) {
   for (const int quaternions : {100, 1000, 10000}) {
     benchmark::RegisterBenchmark(("BM_ExtractGenericParams/list_" + std::to_string(quaternions)).c_str(),
-                                 ExtractGenericParamsOnList, quaternions)
+                                 ExtractGenericParamsOnList, &plugin, quaternions)
         ->UseManualTime();
   }
-  return true;
-}();
-
-}  // namespace
+}

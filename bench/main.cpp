@@ -14,7 +14,8 @@
 #include "bench/closing_table.h"
 #include "bench/probes.h"
 #include "bench/registration.h"
-#include "host/program/plugin_library.h"
+#include "host/plugin_loader/plugin_library.h"
+#include "tests/support/document_folders.h"
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--probe") == 0) return RunProbe(argc - 2, argv + 2);
@@ -23,8 +24,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
   InputSources sources;
-  sources.realDocuments = PLEIADES_SHARED_DIMAP;
-  sources.samples = std::filesystem::path(PLEIADES_SOURCE_DIR) / "samples";
+  sources.realDocuments = RealDocumentsFolder();
+  sources.samples = SamplesFolder();
   sources.simulator = PLEIADES_SIMULATOR_PATH;
   sources.quaternionCounts = {100, 1000, 10000, 100000};
   const BenchInputs inputs = BenchInputs::Prepare(sources);
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   } catch (const std::runtime_error& error) {
     notes.push_back(std::string("none of ours measured: ") + error.what());
   }
+  if (plugin) RegisterQuaternionListBenchmarks(plugin->Exports());
   // Every kind of one input before the next input: a ratio then compares runs made seconds apart,
   // not minutes, which matters on a machine whose load changes.
   const std::string peerScript = std::string(PLEIADES_SOURCE_DIR) + "/bench/elementtree_peer.py";

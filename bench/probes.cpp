@@ -13,9 +13,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "bench/plugin_road.h"
 #include "bench/registration.h"
+#include "bench/road_failure.h"
 #include "bench/subprocess.h"
+#include "host/plugin_loader/scene_road.h"
 #include "host/toolkit/host_extras.h"
 #include "host/toolkit/toolkit_testing.h"
 
@@ -33,7 +34,7 @@ void Print(const char* key, double value) { std::printf("%s %.3f\n", key, value)
 double TimedExtraction(const PluginExports& plugin, const char* image) {
   const SceneNames scene(image);
   int32_t found = 0;
-  StringList* list = plugin.identifySupportFiles(scene.image.c_str(), scene.directory.c_str(), &found, nullptr);
+  StringList* list = plugin.identifySupportFiles(scene.image.c_str(), scene.Directory(), &found, nullptr);
   const Clock::time_point start = Clock::now();
   SensorMetaData* handle = plugin.extractSensorMetaData(list, scene.image.c_str(), nullptr);
   const double elapsed = MicrosecondsSince(start);
@@ -111,14 +112,15 @@ bool ResetResidentHighWaterMark() {
 int RoadPeak(const char* pluginPath, const char* smallImage, const char* image) {
   pugi::set_memory_management_functions(CountingAllocate, CountingDeallocate);
   const PluginLibrary plugin(pluginPath);
-  if (!RunRoad(plugin.Exports(), SceneNames(smallImage)).empty()) return 1;
+  if (!WentThrough(RunSceneRoad(plugin.Exports(), SceneNames(smallImage), RoadEnd::kGenericParameters))) return 1;
   const bool reset = ResetResidentHighWaterMark();
   const double residentBefore = ProcessStatusKiB("VmRSS");
   const ZkHeapStats heapBefore = zkmsc_test_HeapStats();
   pugixmlPeak = pugixmlLive;
   const std::size_t pugixmlBefore = pugixmlLive;
   const Clock::time_point start = Clock::now();
-  if (!RunRoad(plugin.Exports(), SceneNames(image)).empty()) return 1;
+  // The road gives back all it holds before its time is taken and the heap is counted.
+  if (!WentThrough(RunSceneRoad(plugin.Exports(), SceneNames(image), RoadEnd::kGenericParameters))) return 1;
   Print("road_us", MicrosecondsSince(start));
   const ZkHeapStats heapAfter = zkmsc_test_HeapStats();
   // Without the reset the high-water mark may predate this road: then the growth is unknown (-1).

@@ -28,6 +28,10 @@ struct PluginExports;
 std::vector<BenchInput> RegisterPluginBenchmarks(const std::vector<BenchInput>& inputs, const PluginExports& plugin,
                                                  std::vector<std::string>& notes);
 
+// BM_ExtractGenericParams/list_<n>: the generic parameters of small fixture documents whose attitude
+// is a quaternion list of n entries, through the exports of the plug-in loaded with dlopen.
+void RegisterQuaternionListBenchmarks(const PluginExports& plugin);
+
 // Once each, in fresh processes of this program: BM_FirstProjLookup (the first coordinate-system lookup
 // of a process against later ones) and BM_RoadPeakMemory (peak memory of the road on the largest of
 // the loadable inputs).

@@ -4,26 +4,25 @@
 #include <memory>
 #include <vector>
 
-#include "bench/plugin_road.h"
 #include "bench/registration.h"
+#include "bench/road_failure.h"
 #include "bench/thread_cpu_clock.h"
-#include "host/program/plugin_results.h"
+#include "host/plugin_loader/plugin_results.h"
+#include "host/plugin_loader/scene_road.h"
 #include "host/toolkit/host_extras.h"
-#include "host/toolkit/toolkit_testing.h"
+#include "tests/support/printed_reports.h"
 
 namespace {
 
 // The support-file list of a scene, as the host holds it while it extracts.
 std::unique_ptr<StringList, void (*)(StringList*)> SupportFiles(const PluginExports& plugin, const SceneNames& scene) {
   int32_t found = 0;
-  return {plugin.identifySupportFiles(scene.image.c_str(), scene.directory.c_str(), &found, nullptr),
-          zkstr_StringListFree};
+  return {plugin.identifySupportFiles(scene.image.c_str(), scene.Directory(), &found, nullptr), zkstr_StringListFree};
 }
 
 void IsFileValid(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene) {
   int32_t valid = 0;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(plugin->isFileValid(scene.image.c_str(), scene.directory.c_str(), &valid));
+  for (auto _ : state) benchmark::DoNotOptimize(plugin->isFileValid(scene.image.c_str(), scene.Directory(), &valid));
   if (valid != 1) state.SkipWithError("not valid");
 }
 
@@ -96,28 +95,25 @@ void FreeSensorMetaData(benchmark::State& state, const PluginExports* plugin, co
   }
 }
 
+// The road as the host takes it; the road's owners give everything back inside the timing.
 void Road(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene) {
   for (auto _ : state) {
-    const std::string failure = RunRoad(*plugin, scene);
-    if (!failure.empty()) {
-      state.SkipWithError(failure.c_str());
+    const SceneRoad road = RunSceneRoad(*plugin, scene, RoadEnd::kGenericParameters);
+    if (!WentThrough(road)) {
+      state.SkipWithError(RoadFailure(road).c_str());
       break;
     }
   }
 }
 
-void CollectLine(const char* utf8Line, void* lines) {
-  static_cast<std::string*>(lines)->append(" / ").append(utf8Line);
-}
-
 // Takes the scene down the road once. The loader prints the detailed cause of a failed load; it is
 // collected here instead of reaching the console. Returns "" or what failed.
 std::string TryRoad(const PluginExports& plugin, const SceneNames& scene) {
-  std::string printed;
-  zkerr_test_SetPrintSink(CollectLine, &printed);
-  std::string failure = RunRoad(plugin, scene);
-  zkerr_test_SetPrintSink(nullptr, nullptr);
-  return failure.empty() ? failure : failure + printed;
+  const PrintedReports printed;
+  std::string failure = RoadFailure(RunSceneRoad(plugin, scene, RoadEnd::kGenericParameters));
+  if (failure.empty()) return failure;
+  for (const std::string& line : printed.Lines()) failure += " / " + line;
+  return failure;
 }
 
 }  // namespace

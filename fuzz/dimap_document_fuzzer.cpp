@@ -9,7 +9,7 @@
 
 #include "host/toolkit/toolkit_testing.h"
 #include "platform/dimap_library.h"
-#include "tests/fixtures/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

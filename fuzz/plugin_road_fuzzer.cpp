@@ -6,8 +6,8 @@
 #include <string>
 
 #include "plugin/entry_points.h"
-#include "tests/fixtures/temp_folder.h"
-#include "tests/robustness/whole_road.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/whole_road.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const TempFolder scratch;

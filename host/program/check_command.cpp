@@ -10,12 +10,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/plugin_loader/plugin_results.h"
+#include "host/plugin_loader/scene_road.h"
 #include "host/program/check_selection.h"
 #include "host/program/commands.h"
 #include "host/program/interruption.h"
-#include "host/program/plugin_results.h"
 #include "host/program/progress_bar.h"
-#include "host/program/scene_road.h"
 #include "host/program/scene_target.h"
 
 namespace {
@@ -29,20 +29,12 @@ struct Finding {
 
 // In: the plug-in, one image name to give it. Out: the verdict and, when not valid, why.
 Finding TestImage(const PluginExports& plugin, const std::filesystem::path& image) {
-  const std::u16string name = HostTextOf(image);
-  const std::u16string directory = HostTextOf(image.parent_path());
-  const ZkChar* directoryArgument = directory.empty() ? nullptr : directory.c_str();
-  int32_t valid = 0;
-  if (plugin.isFileValid(name.c_str(), directoryArgument, &valid) != 0 && valid != 0) return {Verdict::kValid, ""};
+  const SceneNames scene(image);
+  if (CallIsFileValid(plugin, scene).Valid()) return {Verdict::kValid, ""};
 
-  int32_t found = 0;
-  ErrorReport* report = nullptr;
-  const OwnedStringList supportFiles(plugin.identifySupportFiles(name.c_str(), directoryArgument, &found, &report));
-  const OwnedReport ignored(report);
-  if (found == 0 || supportFiles == nullptr || supportFiles->count < 1) {
-    return {Verdict::kInvalid, "no support file beside it"};
-  }
-  const std::string supportFile = zktxt::ToUtf8(supportFiles->strings[supportFiles->count - 1]);
+  const SupportFilesAnswer supportFiles = CallIdentifySupportFiles(plugin, scene);
+  if (supportFiles.SupportFile() == nullptr) return {Verdict::kInvalid, "no support file beside it"};
+  const std::string supportFile = zktxt::ToUtf8(supportFiles.SupportFile());
   if (access(supportFile.c_str(), R_OK) != 0) return {Verdict::kUnreadable, "cannot read its support file"};
   return {Verdict::kInvalid, "its support file is not a Pleiades or Pleiades Neo DIMAP document"};
 }

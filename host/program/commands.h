@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/program/plugin_library.h"
+#include "host/plugin_loader/plugin_library.h"
 
 struct CommandInput {
   const PluginExports& plugin;

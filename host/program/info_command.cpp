@@ -18,10 +18,10 @@ namespace {
 
 nlohmann::ordered_json SceneJson(const SceneRoad* road) {
   nlohmann::ordered_json document;
-  document["valid"] = road != nullptr && road->valid;
-  const DimData* tree = road != nullptr && road->metaData != nullptr ? road->metaData->dimData : nullptr;
+  document["valid"] = road != nullptr && road->validity.Valid();
+  const DimData* tree = road != nullptr && road->MetaData() != nullptr ? road->MetaData()->dimData : nullptr;
   document["tree"] = TreeJson(tree);
-  document["genericParameters"] = GenericParametersJson(road != nullptr ? road->parameters.get() : nullptr);
+  document["genericParameters"] = GenericParametersJson(road != nullptr ? road->Parameters() : nullptr);
   return document;
 }
 
@@ -40,13 +40,15 @@ int RunInfo(const CommandInput& input, bool json) {
     first = false;
     try {
       const SceneTarget target(named, input.dimapDocuments);
-      const SceneRoad road = RunSceneRoad(input.plugin, target.Image(), RoadEnd::kGenericParameters);
+      // The host application asks the instance's name before each scene.
+      const HostText instanceName = CallQueryDLLInstance(input.plugin);
+      const SceneRoad road = RunSceneRoad(input.plugin, SceneNames(target.Image()), RoadEnd::kGenericParameters);
       if (json) {
         WriteJsonLine(SceneJson(&road));
       } else {
-        WriteSceneSummary(std::cout, target, road);
+        WriteSceneSummary(std::cout, target, zktxt::ToUtf8(instanceName.get()), road);
       }
-      if (!road.failure.empty()) {
+      if (road.failed != RoadStep::kNone) {
         PrintRoadFailure(named.string(), road);
         status = 1;
       }

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "host/plugin_loader/plugin_library.h"
 #include "host/program/commands.h"
 #include "host/program/default_plugin_path.h"
 #include "host/program/interruption.h"
-#include "host/program/plugin_library.h"
 
 namespace {
 

@@ -5,9 +5,10 @@
 
 #include <string>
 
-#include "host/program/scene_road.h"
+#include "host/plugin_loader/scene_road.h"
 
-// In: the scene as the user named it, what failed. Out: written to standard error.
+// In: the scene as the user named it, a road that failed. Out: what failed, in the host's words,
+// and the report chain of the failed step, written to standard error.
 void PrintRoadFailure(const std::string& named, const SceneRoad& road);
 // In: the scene as the user named it, a failure of the host itself. Out: written to standard error.
 void PrintHostFailure(const std::string& named, const std::string& what);

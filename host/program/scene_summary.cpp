@@ -109,18 +109,20 @@ void WriteParameters(std::ostream& out, const GenericParameters& p) {
 
 }  // namespace
 
-void WriteSceneSummary(std::ostream& out, const SceneTarget& target, const SceneRoad& road) {
+void WriteSceneSummary(std::ostream& out, const SceneTarget& target, const std::string& instanceName,
+                       const SceneRoad& road) {
   out << target.Named().string() << '\n';
-  Line(out, "plug-in instance", road.instanceName);
-  Line(out, "support file", road.supportFile.empty() ? "(none)" : target.ShownName(road.supportFile));
-  Line(out, "valid", road.valid ? "yes" : "no");
-  const DimData* tree = road.metaData != nullptr ? road.metaData->dimData : nullptr;
+  Line(out, "plug-in instance", instanceName);
+  const ZkChar* supportFile = road.supportFiles.SupportFile();
+  Line(out, "support file", supportFile == nullptr ? "(none)" : target.ShownName(zktxt::ToUtf8(supportFile)));
+  Line(out, "valid", road.validity.Valid() ? "yes" : "no");
+  const DimData* tree = road.MetaData() != nullptr ? road.MetaData()->dimData : nullptr;
   if (tree != nullptr) {
     WriteScene(out, *tree);
-    WriteTime(out, *tree, road.parameters.get());
+    WriteTime(out, *tree, road.Parameters());
     WriteSize(out, *tree);
     WriteFootprint(out, *tree);
     WriteGeometry(out, *tree);
   }
-  if (road.parameters != nullptr) WriteParameters(out, *road.parameters);
+  if (road.Parameters() != nullptr) WriteParameters(out, *road.Parameters());
 }

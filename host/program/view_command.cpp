@@ -11,14 +11,15 @@ int RunView(const CommandInput& input) {
   const std::filesystem::path& named = input.paths.front();
   try {
     const SceneTarget target(named, input.dimapDocuments);
-    const SceneRoad road = RunSceneRoad(input.plugin, target.Image(), RoadEnd::kHandle);
-    if (!road.failure.empty()) {
+    const SceneRoad road = RunSceneRoad(input.plugin, SceneNames(target.Image()), RoadEnd::kHandle);
+    if (road.failed != RoadStep::kNone) {
       PrintRoadFailure(named.string(), road);
       return 1;
     }
-    std::fprintf(stderr, "pleiades-host: showing %s\n", target.ShownName(road.supportFile).c_str());
+    std::fprintf(stderr, "pleiades-host: showing %s\n",
+                 target.ShownName(zktxt::ToUtf8(road.supportFiles.SupportFile())).c_str());
     ErrorReport* report = nullptr;
-    input.plugin.editSensorMetaData(road.metaData.get(), 0, &report);
+    input.plugin.editSensorMetaData(road.MetaData(), 0, &report);
     const OwnedReport viewReport(report);
     if (viewReport != nullptr) {
       zkerr_PrintErrorReport(viewReport.get(), 0, 2);

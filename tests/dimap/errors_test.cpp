@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "tests/dimap/fixture_document.h"
+#include "tests/dimap/library_calls.h"
+#include "tests/support/fixture_documents.h"
 
 namespace {
 
@@ -168,13 +169,13 @@ TEST_F(DimapErrors, TruncatedXmlSaysTheDocumentIsCutShort) {
 }
 
 TEST_F(DimapErrors, UnreadableFileNamesTheFileAndWhatTheSystemSaid) {
-  const std::filesystem::path missing = folder_.path() / "missing.xml";
+  const std::filesystem::path missing = folder_.Path() / "missing.xml";
   for (const std::string& message : {RuntimeErrorOf([&] { OpenAs(missing, L"PHR_SENSOR"); }),
                                      RuntimeErrorOf([&] { DimapRootNode().Initialize(missing.wstring()); })}) {
     Contains(message, "cannot open DIMAP document " + missing.string() + ": No such file or directory");
   }
-  Contains(RuntimeErrorOf([&] { OpenAs(folder_.path(), L"PHR_SENSOR"); }),
-           folder_.path().string() + " is not a regular file");
+  Contains(RuntimeErrorOf([&] { OpenAs(folder_.Path(), L"PHR_SENSOR"); }),
+           folder_.Path().string() + " is not a regular file");
   if (::geteuid() != 0) {  // the superuser reads whatever the permissions say
     const std::filesystem::path locked = folder_.Write("locked.xml", PhrFixture());
     std::filesystem::permissions(locked, std::filesystem::perms::none);
@@ -238,7 +239,7 @@ TEST_F(DimapErrors, FactoryOpensOnlyPleiadesTypesOfTheFilesOwnProfile) {
   EXPECT_EQ(OpenAs(phr, L"PNEO_SENSOR"), nullptr);  // not the file's profile
   EXPECT_EQ(OpenAs(phr, L"PHR_SENSOR "), nullptr);
   EXPECT_EQ(OpenAs(phr, L"SPOT_SCENE"), nullptr);
-  EXPECT_EQ(OpenAs(folder_.path() / "missing.xml", L"SPOT_SCENE"), nullptr);  // another type: the file is not read
+  EXPECT_EQ(OpenAs(folder_.Path() / "missing.xml", L"SPOT_SCENE"), nullptr);  // another type: the file is not read
   const std::filesystem::path lower = folder_.Write(
       "lower.xml", Replaced(PhrFixture(), "<METADATA_PROFILE>PHR_SENSOR<", "<METADATA_PROFILE>phr_sensor<"));
   const auto document = OpenAs(lower, L"PHR_SENSOR");

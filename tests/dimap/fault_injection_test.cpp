@@ -4,7 +4,8 @@
 #include <new>
 
 #include "dimap/dimap_testing.h"
-#include "tests/dimap/fixture_document.h"
+#include "tests/dimap/library_calls.h"
+#include "tests/support/fixture_documents.h"
 
 namespace {
 

@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "platform/dimap_library.h"
+#include "tests/support/document_folders.h"
 
 namespace {
 
-const std::string kDimap = PLEIADES_SHARED_DIMAP;
-const std::string kPhrCropped69 = kDimap + "/phr/DIM_PHR1B_P_202501190507246_SEN_7249969101-1.XML";
-const std::string kPhrCropped70 = kDimap + "/phr/DIM_PHR1B_P_202501190507591_SEN_7249970101-1.XML";
-const std::string kPhrFull285 = kDimap + "/phr/285_DIM_PHR1A_P_201303310839568_SEN_620285101-001.XML";
-const std::string kPhrFull287 = kDimap + "/phr/287_DIM_PHR1A_P_201303310840156_SEN_620287101-001.XML";
-const std::string kPneo126 = kDimap + "/pneo/DIM_PNEO3_202111071029126_PAN_trimmed.XML";
-const std::string kPneo456 = kDimap + "/pneo/DIM_PNEO3_202111071029456_PAN_trimmed.XML";
+const std::string kPhrCropped69 = RealDocument("phr", "DIM_PHR1B_P_202501190507246_SEN_7249969101-1.XML");
+const std::string kPhrCropped70 = RealDocument("phr", "DIM_PHR1B_P_202501190507591_SEN_7249970101-1.XML");
+const std::string kPhrFull285 = RealDocument("phr", "285_DIM_PHR1A_P_201303310839568_SEN_620285101-001.XML");
+const std::string kPhrFull287 = RealDocument("phr", "287_DIM_PHR1A_P_201303310840156_SEN_620287101-001.XML");
+const std::string kPneo126 = RealDocument("pneo", "DIM_PNEO3_202111071029126_PAN_trimmed.XML");
+const std::string kPneo456 = RealDocument("pneo", "DIM_PNEO3_202111071029456_PAN_trimmed.XML");
 
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 

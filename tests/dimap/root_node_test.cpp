@@ -1,7 +1,11 @@
 // DimapRootNode reads a file only as far as it needs to know the profile, when the document allows.
 #include <gtest/gtest.h>
 
-#include "tests/dimap/fixture_document.h"
+#include <tuple>
+
+#include "tests/dimap/library_calls.h"
+#include "tests/support/document_folders.h"
+#include "tests/support/fixture_documents.h"
 
 namespace {
 
@@ -100,14 +104,13 @@ TEST(DimapRootNode, DocumentsWithAByteOrderMarkOrInUtf16AreRead) {
 }
 
 TEST(DimapRootNode, RealDocumentsNameTheirProfile) {
-  const std::string dimap = PLEIADES_SHARED_DIMAP;
-  const std::pair<std::string, std::wstring> cases[] = {
-      {"/phr/285_DIM_PHR1A_P_201303310839568_SEN_620285101-001.XML", L"PHR_SENSOR"},
-      {"/phr/DIM_PHR1B_P_202501190507591_SEN_7249970101-1.XML", L"PHR_SENSOR"},
-      {"/pneo/DIM_PNEO3_202111071029456_PAN_trimmed.XML", L"PNEO_SENSOR"},
+  const std::tuple<const char*, const char*, std::wstring> cases[] = {
+      {"phr", "285_DIM_PHR1A_P_201303310839568_SEN_620285101-001.XML", L"PHR_SENSOR"},
+      {"phr", "DIM_PHR1B_P_202501190507591_SEN_7249970101-1.XML", L"PHR_SENSOR"},
+      {"pneo", "DIM_PNEO3_202111071029456_PAN_trimmed.XML", L"PNEO_SENSOR"},
   };
-  for (const auto& [file, profile] : cases) {
-    EXPECT_EQ(ProfileOf(dimap + file), profile) << file;
+  for (const auto& [sensor, file, profile] : cases) {
+    EXPECT_EQ(ProfileOf(RealDocument(sensor, file)), profile) << file;
   }
 }
 

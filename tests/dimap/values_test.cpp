@@ -7,7 +7,8 @@
 #include <locale>
 #include <stdexcept>
 
-#include "tests/dimap/fixture_document.h"
+#include "tests/dimap/library_calls.h"
+#include "tests/support/fixture_documents.h"
 
 namespace {
 

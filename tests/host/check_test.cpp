@@ -5,9 +5,9 @@
 
 #include <pugixml.hpp>
 
-#include "../fixtures/temp_folder.h"
 #include "host_run.h"
-#include "scene_paths.h"
+#include "tests/support/document_folders.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -20,13 +20,13 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 TEST(HostCheck, WalksFoldersForImagesAndGivesReasons) {
   const TempFolder folder;
   const std::filesystem::path root = folder.Path();
-  folder.Copy(SupportFileOf(SampleImage("phr")), "a/good.xml");
+  folder.Copy(SampleDocument("phr"), "a/good.xml");
   folder.Write("a/good.tif", "");
   folder.Write("a/lonely.TIF", "");
   folder.Write("b/other.xml", kOtherProfile);
   folder.Write("b/other.jp2", "");
   folder.Write("b/notes.txt", "not an image");
-  folder.Copy(SupportFileOf(SampleImage("pneo")), "b/deeper/neo.xml");
+  folder.Copy(SampleDocument("pneo"), "b/deeper/neo.xml");
   folder.Write("b/deeper/neo.tiff", "");
 
   const HostRun run = RunHost({"check", root.string()});
@@ -43,7 +43,7 @@ TEST(HostCheck, WalksFoldersForImagesAndGivesReasons) {
 }
 
 TEST(HostCheck, ExitStatusTellsWhetherEverythingWasValid) {
-  const HostRun samples = RunHost({"check", std::string(PLEIADES_SOURCE_DIR) + "/samples"});
+  const HostRun samples = RunHost({"check", SamplesFolder().string()});
   EXPECT_EQ(samples.exitStatus, 0) << samples.out;
   EXPECT_TRUE(Contains(samples.out, "2 images: 2 valid, 0 invalid, 0 unreadable\n")) << samples.out;
 
@@ -61,7 +61,7 @@ TEST(HostCheck, ExitStatusTellsWhetherEverythingWasValid) {
 TEST(HostCheck, UnreadableSupportFileIsNotCalledInvalid) {
   if (geteuid() == 0) GTEST_SKIP() << "file permissions do not stop the superuser";
   const TempFolder folder;
-  const std::filesystem::path support = folder.Copy(SupportFileOf(SampleImage("phr")), "locked.xml");
+  const std::filesystem::path support = folder.Copy(SampleDocument("phr"), "locked.xml");
   const std::filesystem::path image = folder.Write("locked.tif", "");
   std::filesystem::permissions(support, std::filesystem::perms::none);
   const HostRun run = RunHost({"check", image.string()});
@@ -74,7 +74,7 @@ TEST(HostCheck, UnreadableSupportFileIsNotCalledInvalid) {
 TEST(HostCheck, DimapWalksRealDeliveries) {
   size_t documents = 0;
   size_t pleiades = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(PLEIADES_SHARED_DIMAP)) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(RealDocumentsFolder())) {
     std::string extension = entry.path().extension().string();
     if (extension != ".xml" && extension != ".XML") continue;
     ++documents;
@@ -84,7 +84,7 @@ TEST(HostCheck, DimapWalksRealDeliveries) {
     if (profile == "PHR_SENSOR" || profile == "PNEO_SENSOR") ++pleiades;
   }
   ASSERT_GT(documents, 0u);
-  const HostRun run = RunHost({"check", "--dimap", PLEIADES_SHARED_DIMAP});
+  const HostRun run = RunHost({"check", "--dimap", RealDocumentsFolder().string()});
   EXPECT_EQ(run.exitStatus, pleiades == documents ? 0 : 1);
   EXPECT_TRUE(Contains(run.out, std::to_string(documents) + " documents: " + std::to_string(pleiades) + " valid, " +
                                     std::to_string(documents - pleiades) + " invalid, 0 unreadable\n"))

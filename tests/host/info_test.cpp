@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../fixtures/temp_folder.h"
 #include "document_facts.h"
 #include "host_run.h"
-#include "scene_paths.h"
+#include "tests/support/document_folders.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -88,8 +88,8 @@ TEST(HostInfo, SamplesMatchTheirDocuments) {
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const std::vector<Json> scenes = JsonLines(run.out);
   ASSERT_EQ(scenes.size(), 2u);
-  ExpectSceneJson(scenes[0], ReadDocumentFacts(SupportFileOf(phr)));
-  ExpectSceneJson(scenes[1], ReadDocumentFacts(SupportFileOf(pneo)));
+  ExpectSceneJson(scenes[0], ReadDocumentFacts(SampleDocument("phr")));
+  ExpectSceneJson(scenes[1], ReadDocumentFacts(SampleDocument("pneo")));
   EXPECT_FALSE(scenes[0].at("tree").at("geometry").at("attitudes").at("polynomials").is_null());
   EXPECT_FALSE(scenes[1].at("tree").at("geometry").at("attitudes").at("list").is_null());
 }
@@ -97,12 +97,12 @@ TEST(HostInfo, SamplesMatchTheirDocuments) {
 TEST(HostInfo, SummaryShowsEachSample) {
   for (const char* sensor : {"phr", "pneo"}) {
     const std::filesystem::path image = SampleImage(sensor);
-    const DocumentFacts facts = ReadDocumentFacts(SupportFileOf(image));
+    const DocumentFacts facts = ReadDocumentFacts(SampleDocument(sensor));
     const HostRun run = RunHost({"info", image.string()});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_TRUE(run.err.empty()) << run.err;
     for (const std::string& expected :
-         {image.string() + "\n", "support file       " + SupportFileOf(image).string() + "\n",
+         {image.string() + "\n", "support file       " + SampleDocument(sensor).string() + "\n",
           std::string("valid              yes\n"), "profile            " + facts.profile + "\n",
           std::to_string(facts.columns) + " columns x " + std::to_string(facts.rows) + " rows",
           std::string("samples            201\n"), std::string("first"), std::string("last")}) {
@@ -216,7 +216,7 @@ TEST(HostInfo, DimapLeavesNoTemporaryFolderOnAnyPath) {
       {"info", "--dimap", RealDocuments("phr").front().string()},             // success
       {"info", "--dimap", "--json", RealDocuments("pneo").front().string()},  // the load fails
       {"info", "--dimap", broken.string()},                                   // not a document
-      {"check", "--dimap", PLEIADES_SHARED_DIMAP},                            // many documents
+      {"check", "--dimap", RealDocumentsFolder().string()},                   // many documents
       {"view", "--dimap", RealDocuments("phr").front().string()},
   };
   for (const auto& arguments : runs) {

@@ -3,11 +3,11 @@
 // parameters with their date and arrays; on the successful road and on each failing one.
 #include <gtest/gtest.h>
 
-#include "../fixtures/heap_accounting.h"
-#include "host/program/plugin_library.h"
-#include "host/program/scene_road.h"
+#include "host/plugin_loader/plugin_library.h"
+#include "host/plugin_loader/scene_road.h"
 #include "host/program/scene_target.h"
-#include "scene_paths.h"
+#include "tests/support/document_folders.h"
+#include "tests/support/heap_accounting.h"
 
 namespace {
 
@@ -31,13 +31,16 @@ TEST(HostRelease, EveryRoadGivesBackAllItReceived) {
     SCOPED_TRACE(c.name);
     const SceneTarget target(c.scene, c.dimapDocument);
     for (RoadEnd end : {RoadEnd::kHandle, RoadEnd::kGenericParameters}) {
-      RunSceneRoad(plugin.Exports(), target.Image(), end);  // first use may fill lasting caches
+      const SceneNames names(target.Image());
+      RunSceneRoad(plugin.Exports(), names, end);  // first use may fill lasting caches
       const HeapDelta heap;
       {
-        const SceneRoad road = RunSceneRoad(plugin.Exports(), target.Image(), end);
-        EXPECT_EQ(road.metaData != nullptr, c.loads);
-        EXPECT_EQ(road.parameters != nullptr, c.loads && end == RoadEnd::kGenericParameters);
-        EXPECT_EQ(heap.LiveBlocks() > 0, c.loads);  // the accounting sees what is held
+        const HostText instanceName = CallQueryDLLInstance(plugin.Exports());
+        const SceneRoad road = RunSceneRoad(plugin.Exports(), names, end);
+        EXPECT_NE(instanceName, nullptr);
+        EXPECT_EQ(road.MetaData() != nullptr, c.loads);
+        EXPECT_EQ(road.Parameters() != nullptr, c.loads && end == RoadEnd::kGenericParameters);
+        EXPECT_GT(heap.LiveBlocks(), 0);  // the accounting sees what is held, the name at least
       }
       EXPECT_EQ(heap.LiveBlocks(), 0);
       EXPECT_GT(heap.Allocations(), 0);

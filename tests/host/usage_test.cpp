@@ -5,9 +5,9 @@
 
 #include <regex>
 
-#include "../fixtures/temp_folder.h"
 #include "host_run.h"
-#include "scene_paths.h"
+#include "tests/support/document_folders.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ TEST(HostUsage, WrongPluginPathNamesTheLibrary) {
   EXPECT_TRUE(missing.out.empty());
 
   // A file that is no library at all, with the option after the command.
-  const HostRun notLibrary = RunHost({"info", image, "--plugin", SupportFileOf(image).string()});
+  const HostRun notLibrary = RunHost({"info", image, "--plugin", SampleDocument("phr").string()});
   EXPECT_EQ(notLibrary.exitStatus, 1);
   EXPECT_NE(notLibrary.err.find("cannot load the plug-in"), std::string::npos) << notLibrary.err;
 }

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "host_run.h"
-#include "scene_paths.h"
+#include "tests/support/document_folders.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ TEST(HostView, ShowsTheSupportFile) {
   const std::filesystem::path image = SampleImage("pneo");
   const HostRun run = RunHost({"view", image.string()}, {"PAGER="});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_EQ(run.out, FileText(SupportFileOf(image)));
+  EXPECT_EQ(run.out, FileText(SampleDocument("pneo")));
 }
 
 TEST(HostView, ShowsTheRealDocumentWithDimap) {

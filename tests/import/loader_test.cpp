@@ -10,10 +10,10 @@
 #include "core/host_blocks.h"
 #include "dimap/dimap_testing.h"
 #include "import/loader.h"
-#include "tests/fixtures/dimap_fixture.h"
-#include "tests/fixtures/heap_accounting.h"
-#include "tests/fixtures/host_strings.h"
-#include "tests/fixtures/printed_reports.h"
+#include "tests/support/fixture_documents.h"
+#include "tests/support/heap_accounting.h"
+#include "tests/support/host_strings.h"
+#include "tests/support/printed_reports.h"
 
 using namespace pleiades;  // the plug-in's routines under test
 

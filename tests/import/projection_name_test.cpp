@@ -8,7 +8,7 @@
 #include "core/host_blocks.h"
 #include "host/toolkit/toolkit_testing.h"
 #include "import/section_readers.h"
-#include "tests/fixtures/heap_accounting.h"
+#include "tests/support/heap_accounting.h"
 
 using namespace pleiades;  // the plug-in's routines under test
 

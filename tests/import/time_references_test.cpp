@@ -5,7 +5,7 @@
 #include <string>
 
 #include "import/time_references.h"
-#include "tests/fixtures/dim_data_builder.h"
+#include "tests/support/dim_data_builder.h"
 
 using namespace pleiades;  // the plug-in's routines under test
 

@@ -5,26 +5,21 @@
 
 #include <filesystem>
 
-#include "host/program/plugin_results.h"
+#include "host/plugin_loader/plugin_results.h"
 #include "plugin/entry_points.h"
-#include "tests/fixtures/temp_folder.h"
+#include "tests/support/bare_handle.h"
+#include "tests/support/temp_folder.h"
 
 // A handle on the host heap with the image and support-file names and no tree yet, released with
 // everything below it by pleiadesFreeSensorMetaData.
 class UnloadedHandle {
  public:
   UnloadedHandle(const std::filesystem::path& image, const std::filesystem::path& supportFile)
-      : handle_(static_cast<SensorMetaData*>(zkmsc_HeapCalloc(1, sizeof(SensorMetaData)))) {
-    handle_->imageFileName = zkstr_Duplicate(HostPath(image).c_str());
-    handle_->supportFileName = zkstr_Duplicate(HostPath(supportFile).c_str());
-  }
-  ~UnloadedHandle() { pleiadesFreeSensorMetaData(handle_, nullptr); }
-  UnloadedHandle(const UnloadedHandle&) = delete;
-  UnloadedHandle& operator=(const UnloadedHandle&) = delete;
-  SensorMetaData* Get() const { return handle_; }
+      : handle_(NewBareHandle(pleiadesFreeSensorMetaData, HostPath(image), HostPath(supportFile))) {}
+  SensorMetaData* Get() const { return handle_.get(); }
 
  private:
-  SensorMetaData* handle_;
+  OwnedMetaData handle_;
 };
 
 #endif  // PLEIADES_TESTS_MODEL_HOST_RECORDS_H

@@ -1,5 +1,6 @@
 // The generic parameters of a small document of our own whose attitude is a quaternion list, with
 // three look angles, loaded through the plug-in's loader.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,8 +11,9 @@
 #include "model/attitude.h"
 #include "model/generic_parameters.h"
 #include "model/interpolation.h"
-#include "tests/fixtures/dimap_fixture.h"
 #include "tests/model/host_records.h"
+#include "tests/support/fixture_documents.h"
+#include "tests/support/record_checks.h"
 
 using namespace pleiades;  // the plug-in's routines under test
 
@@ -38,7 +40,7 @@ class ListedAttitudeDocument : public testing::Test {
     double doubleOut = 1.0;
     ErrorReport* report = nullptr;
     GenericParameters* p = pleiadesExtractGenericParams(handle_, nullptr, 0, &intOut, &doubleOut, &report);
-    if (report != nullptr) ADD_FAILURE() << zktxt::ToUtf8(zkerr_ReportMessage(report));
+    EXPECT_THAT(ReportMessages(report), testing::IsEmpty());
     zkerr_DeleteErrorReportEx(&report);
     return p;
   }
@@ -78,7 +80,7 @@ TEST_F(ListedAttitudeDocument, RecordFields) {
 TEST_F(ListedAttitudeDocument, SamplesFollowTheListAndTheEphemeris) {
   GenericParameters* p = Extract();
   ASSERT_NE(p, nullptr);
-  ASSERT_EQ(p->sampleCount, 201);
+  ASSERT_THAT(RecordDefects(*p), testing::IsEmpty());
   for (int k = 0; k < 201; k += 10) {
     SCOPED_TRACE(k);
     const GenericSample& s = p->samples[k];

@@ -1,4 +1,5 @@
 // The generic parameters of real Pleiades documents, loaded through the plug-in's own loader.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,16 +13,16 @@
 #include "host/toolkit/toolkit_testing.h"
 #include "model/generic_parameters.h"
 #include "model/interpolation.h"
-#include "tests/fixtures/temp_folder.h"
 #include "tests/model/host_records.h"
+#include "tests/support/document_folders.h"
+#include "tests/support/record_checks.h"
+#include "tests/support/temp_folder.h"
 
 using namespace pleiades;  // the plug-in's routines under test
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kPhrFolder = fs::path(PLEIADES_SHARED_DIMAP) / "phr";
 
 // A handle as the host holds it before the generic parameters are asked: names only, no tree.
 // The document is copied into a temporary folder as scene.xml beside an empty scene.tif.
@@ -41,28 +42,18 @@ GenericParameters* Extract(SensorMetaData* handle, GenericParameters* parameters
   double doubleOut = 0.0;
   ErrorReport* report = nullptr;
   GenericParameters* result = pleiadesExtractGenericParams(handle, parameters, 0, &intOut, &doubleOut, &report);
-  if (report != nullptr) {
-    ADD_FAILURE() << zktxt::ToUtf8(zkerr_ReportMessage(report));
-    zkerr_DeleteErrorReportEx(&report);
-  }
+  EXPECT_THAT(ReportMessages(report), testing::IsEmpty());
+  zkerr_DeleteErrorReportEx(&report);
   return result;
 }
 
-std::vector<fs::path> PhrDocuments() {
-  std::vector<fs::path> documents;
-  for (const fs::directory_entry& entry : fs::directory_iterator(kPhrFolder)) {
-    if (entry.path().filename().string().find("DIM_") != std::string::npos) documents.push_back(entry.path());
-  }
-  std::sort(documents.begin(), documents.end());
-  return documents;
-}
-
-const fs::path kPhr1aScene = kPhrFolder / "285_DIM_PHR1A_P_201303310839568_SEN_620285101-001.XML";
+const fs::path kPhr1aScene = RealDocument("phr", "285_DIM_PHR1A_P_201303310839568_SEN_620285101-001.XML");
 
 TEST(RealPhrDocument, RecordOfAPolynomialAttitudeScene) {
   SceneHandle scene(kPhr1aScene);
   GenericParameters* p = Extract(scene.Get());
   ASSERT_NE(p, nullptr);
+  ASSERT_THAT(RecordDefects(*p), testing::IsEmpty());
   // START 2013-03-31T08:39:56.8190000Z, LINE_PERIOD 0.0735 ms, 40000 × 15872, FOCAL_LENGTH 12.9 m,
   // DETECTOR_SIZE_COL 13e-06 m.
   EXPECT_EQ(zktxt::ToUtf8(p->date), "2013:3:31");
@@ -191,7 +182,7 @@ TEST_P(EveryPhrDocument, NoJumpWhereTheWindowMoves) {
   ReleaseGenericParameters(p);
 }
 
-INSTANTIATE_TEST_SUITE_P(RealPhr, EveryPhrDocument, testing::ValuesIn(PhrDocuments()),
+INSTANTIATE_TEST_SUITE_P(RealPhr, EveryPhrDocument, testing::ValuesIn(RealDocuments("phr")),
                          [](const testing::TestParamInfo<fs::path>& param) {
                            std::string name = param.param.stem().string();
                            std::replace_if(

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "host/program/plugin_library.h"
-#include "tests/fixtures/heap_accounting.h"
+#include "host/plugin_loader/plugin_library.h"
+#include "tests/support/heap_accounting.h"
 
 using namespace pleiades;  // the plug-in's routines under test
 

@@ -1,5 +1,6 @@
 // Extraction of a handle from the host's support-file list, and the validity test, on small
 // hand-written documents.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,10 +9,11 @@
 #include "dimap/dimap_testing.h"
 #include "plugin/entry_points.h"
 #include "plugin/support_file.h"
-#include "tests/fixtures/dimap_fixture.h"
-#include "tests/fixtures/heap_accounting.h"
-#include "tests/fixtures/host_strings.h"
-#include "tests/fixtures/printed_reports.h"
+#include "tests/support/fixture_documents.h"
+#include "tests/support/heap_accounting.h"
+#include "tests/support/host_strings.h"
+#include "tests/support/printed_reports.h"
+#include "tests/support/record_checks.h"
 
 using namespace pleiades;  // the plug-in's routines under test
 
@@ -76,14 +78,11 @@ TEST_F(Extraction, ReportsAFailedLoadAndKeepsNothing) {
   const HeapDelta heap;
   EXPECT_EQ(pleiadesExtractSensorMetaData(list.Get(), HostPath(image).c_str(), &report_), nullptr);
   EXPECT_EQ(heap.LiveBlocks(), 0);
+  EXPECT_THAT(ReportMessages(report_),
+              testing::ElementsAre("Failed in loading Pleiades metadata.", "Cannot load metadata"));
   ASSERT_NE(report_, nullptr);
-  EXPECT_EQ(Text(zkerr_ReportMessage(report_)), "Failed in loading Pleiades metadata.");
   EXPECT_EQ(Text(zkerr_ReportFunction(report_)), "ExtractSensorMetaData");
   EXPECT_EQ(zkerr_ReportSeverity(report_), 2);
-  const ErrorReport* cause = zkerr_ReportPrevious(report_);
-  ASSERT_NE(cause, nullptr);
-  EXPECT_EQ(Text(zkerr_ReportMessage(cause)), "Cannot load metadata");
-  EXPECT_EQ(zkerr_ReportPrevious(cause), nullptr);
   EXPECT_TRUE(printed.Contain("DimapDocument cannot be read"));
 }
 

@@ -3,6 +3,7 @@
 // record handed back untouched.
 #include "plugin/generic_params.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,9 +11,10 @@
 
 #include "host/toolkit/host_extras.h"
 #include "host/toolkit/toolkit_testing.h"
-#include "tests/fixtures/printed_reports.h"
 #include "tests/model/host_records.h"
 #include "tests/model/scene_tree.h"
+#include "tests/support/printed_reports.h"
+#include "tests/support/record_checks.h"
 
 using namespace pleiades;  // the plug-in's routines under test
 
@@ -76,8 +78,8 @@ TEST(ExtractGenericParamsFromMetaData, FillsARecordFromTheTreeOfTheHandle) {
   EXPECT_EQ(call.doubleOut, 0.0);
   // The handle's support file does not exist: the call went through on the tree, without a load.
   EXPECT_EQ(tree.handle.dimData, &tree.data);
+  EXPECT_THAT(RecordDefects(*call.result), testing::IsEmpty());
   EXPECT_EQ(zktxt::ToUtf8(call.result->date), "2013:3:14");
-  EXPECT_EQ(call.result->sampleCount, 201);
   ReleaseGenericParameters(call.result);
 }
 
@@ -131,9 +133,8 @@ TEST(ExtractGenericParamsFromMetaData, FailedLoadReportsAndReturnsTheRecordUntou
   for (bool refill : {false, true}) {
     ExpectFailedCall(tree.Handle(), refill, "Failed in loading metadata.");
     Call call(tree.Handle(), nullptr);
-    ASSERT_NE(call.report, nullptr);
-    ASSERT_NE(zkerr_ReportPrevious(call.report), nullptr);
-    EXPECT_EQ(Message(zkerr_ReportPrevious(call.report)), "Cannot load metadata");
+    EXPECT_THAT(ReportMessages(call.report),
+                testing::ElementsAre("Failed in loading metadata.", "Cannot load metadata"));
     EXPECT_EQ(tree.handle.dimData, nullptr);
   }
   EXPECT_FALSE(printed.Lines().empty());
@@ -149,7 +150,7 @@ TEST(PleiadesExtractGenericParams, ClearsTheReportSlotAndFillsTheRecord) {
   EXPECT_EQ(report, nullptr);
   EXPECT_EQ(intOut, 0);
   EXPECT_EQ(doubleOut, 0.0);
-  EXPECT_EQ(p->sampleCount, 201);
+  EXPECT_THAT(RecordDefects(*p), testing::IsEmpty());
   EXPECT_EQ(zktxt::ToUtf8(p->date), "2013:3:14");
   ReleaseGenericParameters(p);
 

@@ -1,5 +1,6 @@
 // The real DIMAP documents delivered by the ground segment, each copied at run time beside an
 // empty image into a temporary folder. The expected values are read from the XML independently.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -12,24 +13,16 @@
 #include <vector>
 
 #include "plugin/entry_points.h"
-#include "tests/fixtures/heap_accounting.h"
-#include "tests/fixtures/host_strings.h"
-#include "tests/fixtures/printed_reports.h"
-#include "tests/fixtures/temp_folder.h"
+#include "tests/support/document_folders.h"
+#include "tests/support/heap_accounting.h"
+#include "tests/support/host_strings.h"
+#include "tests/support/printed_reports.h"
+#include "tests/support/record_checks.h"
+#include "tests/support/temp_folder.h"
 
 using namespace pleiades;  // the plug-in's routines under test
 
 namespace {
-
-std::vector<std::filesystem::path> SensorDocuments(const char* sensor) {
-  std::vector<std::filesystem::path> documents;
-  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(PLEIADES_SHARED_DIMAP) / sensor)) {
-    // The metadata documents are DIM_*.XML, possibly behind a numeric prefix ("285_DIM_...").
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("DIM_", 0) == 0 || name.find("_DIM_") != std::string::npos) documents.push_back(entry.path());
-  }
-  return documents;
-}
 
 // Seconds since 1970 of a time written year-month-dayThour:minute:seconds, through the C library.
 double EpochSeconds(const std::string& text) {
@@ -65,7 +58,7 @@ class RealScene {
 };
 
 TEST(RealPleiadesDocuments, LoadCompletely) {
-  const std::vector<std::filesystem::path> documents = SensorDocuments("phr");
+  const std::vector<std::filesystem::path> documents = RealDocuments("phr");
   ASSERT_EQ(documents.size(), 4u);
   for (const auto& document : documents) {
     SCOPED_TRACE(document.filename().string());
@@ -143,7 +136,7 @@ TEST(RealPleiadesDocuments, LoadCompletely) {
 
 // The trimmed Pleiades Neo documents are valid but carry no look angles.
 TEST(RealPleiadesNeoDocuments, FailForWantOfLookAngles) {
-  const std::vector<std::filesystem::path> documents = SensorDocuments("pneo");
+  const std::vector<std::filesystem::path> documents = RealDocuments("pneo");
   ASSERT_EQ(documents.size(), 2u);
   for (const auto& document : documents) {
     SCOPED_TRACE(document.filename().string());
@@ -156,10 +149,8 @@ TEST(RealPleiadesNeoDocuments, FailForWantOfLookAngles) {
     EXPECT_EQ(pleiadesExtractSensorMetaData(scene.List(), scene.Image().c_str(), &report), nullptr);
     EXPECT_EQ(heap.LiveBlocks(), 0);
     EXPECT_TRUE(printed.Contain("Look angle information not available!")) << testing::PrintToString(printed.Lines());
-    ASSERT_NE(report, nullptr);
-    EXPECT_EQ(Text(zkerr_ReportMessage(report)), "Failed in loading Pleiades metadata.");
-    ASSERT_NE(zkerr_ReportPrevious(report), nullptr);
-    EXPECT_EQ(Text(zkerr_ReportMessage(zkerr_ReportPrevious(report))), "Cannot load metadata");
+    EXPECT_THAT(ReportMessages(report),
+                testing::ElementsAre("Failed in loading Pleiades metadata.", "Cannot load metadata"));
     zkerr_DeleteErrorReportEx(&report);
   }
 }

@@ -6,10 +6,10 @@
 
 #include "core/host_blocks.h"
 #include "plugin/entry_points.h"
-#include "tests/fixtures/dim_data_builder.h"
-#include "tests/fixtures/heap_accounting.h"
-#include "tests/fixtures/host_strings.h"
-#include "tests/fixtures/temp_folder.h"
+#include "tests/support/dim_data_builder.h"
+#include "tests/support/heap_accounting.h"
+#include "tests/support/host_strings.h"
+#include "tests/support/temp_folder.h"
 
 using namespace pleiades;  // the plug-in's routines under test
 

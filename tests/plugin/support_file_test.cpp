@@ -8,8 +8,8 @@
 #include "host/toolkit/toolkit_testing.h"
 #include "plugin/entry_points.h"
 #include "plugin/support_file.h"
-#include "tests/fixtures/heap_accounting.h"
-#include "tests/fixtures/temp_folder.h"
+#include "tests/support/heap_accounting.h"
+#include "tests/support/temp_folder.h"
 
 using namespace pleiades;  // the plug-in's routines under test
 

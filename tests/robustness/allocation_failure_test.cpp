@@ -7,8 +7,8 @@
 #include <ostream>
 
 #include "host/toolkit/toolkit_testing.h"
-#include "tests/fixtures/temp_folder.h"
 #include "tests/robustness/road_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -50,14 +50,12 @@ TEST_P(RefusedAllocation, EveryAllocationOfTheRoadRefusedInTurnEndsInAClearAnswe
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, RefusedAllocation,
-                         testing::Values(Scene{"RealPhr", RealPhrDocument}, Scene{"PneoSample", PneoSample},
-                                         // Trimmed by its publisher: no look angles, so every load fails part-way.
-                                         Scene{"RealPneo",
-                                               [] {
-                                                 return std::filesystem::path(PLEIADES_SHARED_DIMAP) / "pneo" /
-                                                        "DIM_PNEO3_202111071029126_PAN_trimmed.XML";
-                                               }}),
-                         SceneName);
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, RefusedAllocation,
+    testing::Values(Scene{"RealPhr", RealPhrDocument}, Scene{"PneoSample", PneoSample},
+                    // Trimmed by its publisher: no look angles, so every load fails part-way.
+                    Scene{"RealPneo",
+                          [] { return RealDocument("pneo", "DIM_PNEO3_202111071029126_PAN_trimmed.XML"); }}),
+    SceneName);
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixtures/temp_folder.h"
 #include "tests/robustness/road_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <ostream>
 
 #include "dimap/dimap_testing.h"
-#include "tests/fixtures/temp_folder.h"
 #include "tests/robustness/road_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "host/toolkit/toolkit_testing.h"
-#include "tests/fixtures/temp_folder.h"
 #include "tests/robustness/road_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

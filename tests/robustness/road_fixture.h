@@ -1,28 +1,29 @@
-// What the robustness tests share: the plug-in loaded once per test program, the documents they
-// start from, and the whole road run on a support file written for the occasion.
+// What the robustness tests share: the plug-in of this build, the documents they start from, and
+// the whole road run on a support file written for the occasion.
 #ifndef PLEIADES_TESTS_ROBUSTNESS_ROAD_FIXTURE_H
 #define PLEIADES_TESTS_ROBUSTNESS_ROAD_FIXTURE_H
 
 #include <filesystem>
-#include <string>
 #include <string_view>
 
-#include "host/program/plugin_library.h"
-#include "tests/robustness/whole_road.h"
+#include "tests/support/build_plugin.h"
+#include "tests/support/document_folders.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/whole_road.h"
 
-// The plug-in of this build, loaded on first use and kept for the rest of the program.
-const PluginLibrary& Plugin();
+inline const PluginLibrary& Plugin() { return BuildPlugin(); }
 
-// A full, cropped PHR_SENSOR document of the ground segment (read from the shared folder).
-std::filesystem::path RealPhrDocument();
+// A full, cropped PHR_SENSOR document of the ground segment.
+inline std::filesystem::path RealPhrDocument() {
+  return RealDocument("phr", "DIM_PHR1B_P_202501190507591_SEN_7249970101-1.XML");
+}
+
 // The Pleiades Neo sample scene the project ships.
-std::filesystem::path PneoSample();
+inline std::filesystem::path PneoSample() { return SampleDocument("pneo"); }
 
-// The bytes of a file; throws std::runtime_error when it cannot be read.
-std::string ReadBytes(const std::filesystem::path& file);
-
-// Writes bytes as the support file scene.xml of the image scene.tif in a fresh folder and runs
-// the whole road on that image.
-RoadOutcome RunRoadOn(std::string_view supportFileBytes, InjectedFault fault = InjectedFault::kNone);
+// The whole road on the support file supportFileBytes of a fresh scene.
+inline RoadOutcome RunRoadOn(std::string_view supportFileBytes, InjectedFault fault = InjectedFault::kNone) {
+  return RunWholeRoadOn(Plugin().Exports(), supportFileBytes, fault);
+}
 
 #endif  // PLEIADES_TESTS_ROBUSTNESS_ROAD_FIXTURE_H

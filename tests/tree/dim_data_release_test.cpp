@@ -5,8 +5,8 @@
 #include <ostream>
 
 #include "core/host_blocks.h"
-#include "tests/fixtures/dim_data_builder.h"
-#include "tests/fixtures/heap_accounting.h"
+#include "tests/support/dim_data_builder.h"
+#include "tests/support/heap_accounting.h"
 
 using namespace pleiades;  // the plug-in's routines under test
 

@@ -1,15 +1,17 @@
 // The road of one scene through the plug-in's exports, as a host drives it, with every rule of
 // the C boundary checked on the way: validity, identification, extraction, generic parameters
-// (from a handle with a tree and from one without), and release. Shared by the robustness tests
-// and the fuzz target of the whole road.
-#ifndef PLEIADES_TESTS_ROBUSTNESS_WHOLE_ROAD_H
-#define PLEIADES_TESTS_ROBUSTNESS_WHOLE_ROAD_H
+// (from a handle with a tree, refilled, and from one without), and release. It takes the steps of
+// the host's scene road (host/plugin_loader/scene_road.h) and holds each answer to the rules.
+// Shared by the robustness tests and the fuzz target of the whole road.
+#ifndef PLEIADES_TESTS_SUPPORT_WHOLE_ROAD_H
+#define PLEIADES_TESTS_SUPPORT_WHOLE_ROAD_H
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "host/program/plugin_library.h"
+#include "host/plugin_loader/plugin_library.h"
 
 struct RoadOutcome {
   int32_t valid = -1;                         // what pleiadesIsFileValid said
@@ -38,7 +40,12 @@ enum class InjectedFault {
 RoadOutcome RunWholeRoad(const PluginExports& exports, const std::string& imageUtf8,
                          InjectedFault fault = InjectedFault::kNone);
 
+// Writes supportFileBytes as the support file scene.xml of the image scene.tif in a fresh
+// temporary folder and runs the road on that image.
+RoadOutcome RunWholeRoadOn(const PluginExports& exports, std::string_view supportFileBytes,
+                           InjectedFault fault = InjectedFault::kNone);
+
 // Everything the outcome says, one fact a line, for a failure message.
 std::string Describe(const RoadOutcome& outcome);
 
-#endif  // PLEIADES_TESTS_ROBUSTNESS_WHOLE_ROAD_H
+#endif  // PLEIADES_TESTS_SUPPORT_WHOLE_ROAD_H

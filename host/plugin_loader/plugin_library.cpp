@@ -1,5 +1,5 @@
 // Loading the plug-in: dlopen with every symbol bound at once, then each export by its name.
-#include "host/program/plugin_library.h"
+#include "host/plugin_loader/plugin_library.h"
 
 #include <dlfcn.h>
 

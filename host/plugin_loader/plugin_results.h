@@ -2,8 +2,8 @@
 // host text with zkmsc_HeapFree, string lists with zkstr_StringListFree, reports with
 // zkerr_DeleteErrorReportEx, a generic-parameters record with its date and arrays, and a
 // SensorMetaData handle only through the plug-in's own pleiadesFreeSensorMetaData.
-#ifndef PLEIADES_HOST_PROGRAM_PLUGIN_RESULTS_H
-#define PLEIADES_HOST_PROGRAM_PLUGIN_RESULTS_H
+#ifndef PLEIADES_HOST_PLUGIN_LOADER_PLUGIN_RESULTS_H
+#define PLEIADES_HOST_PLUGIN_LOADER_PLUGIN_RESULTS_H
 
 #include <memory>
 
@@ -41,4 +41,4 @@ struct MetaDataRelease {
 };
 using OwnedMetaData = std::unique_ptr<SensorMetaData, MetaDataRelease>;
 
-#endif  // PLEIADES_HOST_PROGRAM_PLUGIN_RESULTS_H
+#endif  // PLEIADES_HOST_PLUGIN_LOADER_PLUGIN_RESULTS_H

@@ -1,7 +1,7 @@
 // The plug-in as a host sees it: a library loaded with dlopen and its eight exports found by name.
 // Shared by the host program, the benchmarks and the tests that load the plug-in.
-#ifndef PLEIADES_HOST_PROGRAM_PLUGIN_LIBRARY_H
-#define PLEIADES_HOST_PROGRAM_PLUGIN_LIBRARY_H
+#ifndef PLEIADES_HOST_PLUGIN_LOADER_PLUGIN_LIBRARY_H
+#define PLEIADES_HOST_PLUGIN_LOADER_PLUGIN_LIBRARY_H
 
 #include <filesystem>
 
@@ -35,4 +35,4 @@ class PluginLibrary {
   PluginExports exports_;
 };
 
-#endif  // PLEIADES_HOST_PROGRAM_PLUGIN_LIBRARY_H
+#endif  // PLEIADES_HOST_PLUGIN_LOADER_PLUGIN_LIBRARY_H

@@ -1,5 +1,5 @@
 // The release of a generic-parameters record received from the plug-in.
-#include "host/program/plugin_results.h"
+#include "host/plugin_loader/plugin_results.h"
 
 void ReleaseGenericParameters(GenericParameters* parameters) noexcept {
   if (parameters == nullptr) return;

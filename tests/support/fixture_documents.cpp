@@ -1,10 +1,115 @@
-#include "tests/dimap/fixture_document.h"
+#include "tests/support/fixture_documents.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <stdexcept>
+
+namespace {
+
+void WriteLookAngles(std::ostringstream& out, int count) {
+  for (int i = 0; i < count; ++i) {
+    out << "<Polynomial_Look_Angles><XLOS_0>" << -0.01 * (i + 1) << "</XLOS_0><XLOS_1>7e-07</XLOS_1>"
+        << "<YLOS_0>" << 8e-05 * (i + 1) << "</YLOS_0><YLOS_1>1e-08</YLOS_1></Polynomial_Look_Angles>\n";
+  }
+}
+
+void WriteQuaternionPolynomials(std::ostringstream& out, int order) {
+  out << "<Polynomial_Quaternions><OFFSET unit=\"s\">38877.25</OFFSET><SCALE unit=\"s\">1.125</SCALE>\n";
+  for (int component = 0; component < 4; ++component) {
+    out << "<Q" << component << "><DEGREE>" << order << "</DEGREE><COEFFICIENTS>";
+    for (int k = 0; k <= order; ++k) out << (k == 0 ? "" : " ") << 0.1 * (component + 1) + 0.01 * k;
+    out << "</COEFFICIENTS></Q" << component << ">\n";
+  }
+  out << "</Polynomial_Quaternions>\n";
+}
+
+}  // namespace
+
+std::vector<std::string> QuaternionTimes(int count) {
+  std::vector<std::string> times;
+  for (int i = 0; i < count; ++i) {
+    const int seconds = 50 + i;
+    std::ostringstream time;
+    time << "2012-01-21T10:" << 47 + seconds / 60 << ":" << (seconds % 60 < 10 ? "0" : "") << seconds % 60 << "Z";
+    times.push_back(time.str());
+  }
+  return times;
+}
+
+std::string DimapDocumentText(const DimapFixture& f) {
+  const bool pneo = f.profile.find("PNEO") != std::string::npos;
+  std::ostringstream out;
+  out.precision(17);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dimap_Document>\n"
+      << "<Metadata_Identification><METADATA_FORMAT version=\"2.15\">DIMAP</METADATA_FORMAT>"
+      << "<METADATA_PROFILE>" << f.profile << "</METADATA_PROFILE></Metadata_Identification>\n"
+      << "<Dataset_Content><Dataset_Extent>\n";
+  for (int i = 0; i < f.vertices; ++i) {
+    out << "<Vertex><LON>" << 84.25 + 0.01 * i << "</LON><LAT>" << 28.25 + 0.01 * i << "</LAT><COL>" << 1 + 100 * i
+        << "</COL><ROW>" << 1 + 200 * i << "</ROW></Vertex>\n";
+  }
+  out << "</Dataset_Extent></Dataset_Content>\n<Coordinate_Reference_System>";
+  if (f.projected) {
+    out << "<Projected_CRS><PROJECTED_CRS_CODE>" << f.crsCode << "</PROJECTED_CRS_CODE></Projected_CRS>";
+  } else {
+    out << "<Geodetic_CRS><GEODETIC_CRS_TYPE>" << f.crsType << "</GEODETIC_CRS_TYPE><GEODETIC_CRS_CODE>" << f.crsCode
+        << "</GEODETIC_CRS_CODE></Geodetic_CRS>";
+  }
+  out << "</Coordinate_Reference_System>\n"
+      << "<Geoposition><Raster_CRS><PIXEL_ORIGIN>" << f.pixelOrigin << "</PIXEL_ORIGIN></Raster_CRS></Geoposition>\n"
+      << "<Processing_Information><Product_Settings><SPECTRAL_PROCESSING>" << f.imagingMode
+      << "</SPECTRAL_PROCESSING></Product_Settings></Processing_Information>\n"
+      << "<Raster_Data><Raster_Dimensions><NROWS>" << f.nRows << "</NROWS><NCOLS>" << f.nCols << "</NCOLS><NBANDS>"
+      << f.nBands << "</NBANDS></Raster_Dimensions>\n"
+      << "<Raster_Encoding><DATA_TYPE>" << f.dataType << "</DATA_TYPE><NBITS>" << f.nBits << "</NBITS><BYTEORDER>"
+      << f.byteOrder << "</BYTEORDER><BANDS_LAYOUT>" << f.bandsLayout << "</BANDS_LAYOUT><SKIPBYTES>" << f.skipBytes
+      << "</SKIPBYTES></Raster_Encoding></Raster_Data>\n"
+      << "<Geometric_Data><Refined_Model>\n<Time><Time_Range><START>" << f.referenceTime
+      << "</START></Time_Range><Time_Stamp><LINE_PERIOD unit=\"ms\">" << f.linePeriodMs << "</LINE_PERIOD>"
+      << "<REFERENCE_LINE>" << f.referenceLine << "</REFERENCE_LINE><REFERENCE_COLUMN>" << f.referenceColumn
+      << "</REFERENCE_COLUMN></Time_Stamp></Time>\n<Ephemeris><Point_List>\n";
+  for (int i = 0; i < static_cast<int>(f.ephemerisTimes.size()); ++i) {
+    out << "<Point><TIME>" << f.ephemerisTimes[static_cast<size_t>(i)] << "</TIME><LOCATION_XYZ unit=\"m\">"
+        << 7000000.0 + 1000.0 * i << " " << 100.5 * i << " " << -250.25 * i
+        << "</LOCATION_XYZ><VELOCITY_XYZ unit=\"m/s\">" << 10.5 * i << " 7500.5 " << -1.25 * i
+        << "</VELOCITY_XYZ></Point>\n";
+  }
+  out << "</Point_List></Ephemeris>\n<Attitudes>\n";
+  if (f.polynomialOrder > 0) WriteQuaternionPolynomials(out, f.polynomialOrder);
+  out << "<Quaternion_List>\n";
+  for (int i = 0; i < static_cast<int>(f.quaternionTimes.size()); ++i) {
+    out << "<Quaternion><TIME>" << f.quaternionTimes[static_cast<size_t>(i)] << "</TIME><Q0>" << 0.5 + 0.001 * i
+        << "</Q0><Q1>" << -0.5 + 0.001 * i << "</Q1><Q2>" << 0.25 << "</Q2><Q3>" << -0.25 - 0.001 * i
+        << "</Q3></Quaternion>\n";
+  }
+  out << "</Quaternion_List>\n</Attitudes>\n"
+      << "<Instrument_Configuration><FOCAL_LENGTH unit=\"m\">" << f.focalLength
+      << "</FOCAL_LENGTH><DETECTOR_SIZE_COL unit=\"m\">" << f.detectorSize
+      << "</DETECTOR_SIZE_COL><DETECTOR_SIZE_ROW unit=\"m\">" << f.detectorSize
+      << "</DETECTOR_SIZE_ROW></Instrument_Configuration>\n"
+      << "<Geometric_Calibration><Instrument_Calibration><Swath_Range><FIRST_COL>1</FIRST_COL></Swath_Range>\n";
+  if (pneo) {
+    out << "<Band_Calibration_List>";
+    for (int i = 0; i < f.lookAngles; ++i) {
+      out << "<Band_Calibration>";
+      WriteLookAngles(out, 1);
+      out << "</Band_Calibration>";
+    }
+    out << "</Band_Calibration_List>\n";
+  } else {
+    WriteLookAngles(out, f.lookAngles);
+  }
+  out << "</Instrument_Calibration></Geometric_Calibration>\n</Refined_Model>\n"
+      << "<Use_Area><Located_Geometric_Values><LOCATION_TYPE>Center</LOCATION_TYPE><Acquisition_Angles>"
+      << "<VIEWING_ANGLE_ACROSS_TRACK unit=\"deg\">" << f.acrossTrackAngle << "</VIEWING_ANGLE_ACROSS_TRACK>"
+      << "<INCIDENCE_ANGLE unit=\"deg\">" << f.incidenceAngle << "</INCIDENCE_ANGLE>"
+      << "</Acquisition_Angles></Located_Geometric_Values></Use_Area>\n</Geometric_Data>\n</Dimap_Document>\n";
+  return out.str();
+}
+
+std::filesystem::path WriteScene(const TempFolder& folder, const DimapFixture& fixture) {
+  folder.Write("scene.xml", DimapDocumentText(fixture));
+  return folder.Write("scene.tif", "");
+}
 
 std::string PhrFixture() {
   return R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -147,43 +252,7 @@ std::string PneoFixture() {
 std::string Replaced(const std::string& text, std::string_view from, std::string_view to) {
   const std::size_t at = text.find(from);
   if (at == std::string::npos || text.find(from, at + 1) != std::string::npos) {
-    ADD_FAILURE() << "the fixture holds '" << from << "' not exactly once";
-    return text;
+    throw std::invalid_argument("the fixture holds '" + std::string(from) + "' not exactly once");
   }
   return text.substr(0, at) + std::string(to) + text.substr(at + from.size());
-}
-
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "dimap-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::filesystem::path TempFolder::Write(const std::string& name, std::string_view bytes) const {
-  const std::filesystem::path file = path_ / name;
-  std::ofstream out(file, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + file.string());
-  return file;
-}
-
-std::unique_ptr<PleiadesDimapDocument> OpenAs(const std::filesystem::path& path, const std::wstring& type) {
-  DimapDocumentFactory factory;
-  return std::unique_ptr<PleiadesDimapDocument>(
-      static_cast<PleiadesDimapDocument*>(factory.DocumentOpenWithType(path.wstring(), type)));
-}
-
-std::string RuntimeErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const std::runtime_error& error) {
-    return error.what();
-  }
-  ADD_FAILURE() << "no std::runtime_error was thrown";
-  return {};
 }

@@ -1,0 +1,34 @@
+#include "tests/support/document_folders.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace fs = std::filesystem;
+
+fs::path RealDocumentsFolder() { return PLEIADES_SHARED_DIMAP; }
+
+std::vector<fs::path> RealDocuments(std::string_view sensor) {
+  std::vector<fs::path> documents;
+  for (const fs::directory_entry& entry : fs::directory_iterator(RealDocumentsFolder() / sensor)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("DIM_", 0) == 0 || name.find("_DIM_") != std::string::npos) documents.push_back(entry.path());
+  }
+  std::sort(documents.begin(), documents.end());
+  return documents;
+}
+
+fs::path RealDocument(std::string_view sensor, std::string_view fileName) {
+  return RealDocumentsFolder() / sensor / fileName;
+}
+
+fs::path SamplesFolder() { return fs::path(PLEIADES_SOURCE_DIR) / "samples"; }
+
+fs::path SampleImage(std::string_view sensor) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(SamplesFolder() / sensor)) {
+    if (entry.path().extension() == ".tif") return entry.path();
+  }
+  throw std::runtime_error("no image in samples/" + std::string(sensor));
+}
+
+fs::path SampleDocument(std::string_view sensor) { return fs::path(SampleImage(sensor)).replace_extension(".xml"); }

@@ -1,0 +1,29 @@
+// Where tests, benchmarks and fuzz seeds find their scenes: the real DIMAP documents delivered beside
+// the project (the folder the build was configured with, PLEIADES_SHARED_DIMAP) and the project's
+// samples. Nothing else builds these paths.
+#ifndef PLEIADES_TESTS_SUPPORT_DOCUMENT_FOLDERS_H
+#define PLEIADES_TESTS_SUPPORT_DOCUMENT_FOLDERS_H
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+// The folder of the real documents, with phr/ and pneo/ below it.
+std::filesystem::path RealDocumentsFolder();
+
+// The metadata documents of RealDocumentsFolder()/<sensor> (phr or pneo): the files named DIM_*,
+// also behind a prefix ("285_DIM_..."), in name order.
+std::vector<std::filesystem::path> RealDocuments(std::string_view sensor);
+
+// The real document fileName of RealDocumentsFolder()/<sensor>.
+std::filesystem::path RealDocument(std::string_view sensor, std::string_view fileName);
+
+// The project's samples/ folder.
+std::filesystem::path SamplesFolder();
+
+// The placeholder image samples/<sensor>/*.tif (phr or pneo), and the support file beside it.
+// Throw std::runtime_error when the sample is missing.
+std::filesystem::path SampleImage(std::string_view sensor);
+std::filesystem::path SampleDocument(std::string_view sensor);
+
+#endif  // PLEIADES_TESTS_SUPPORT_DOCUMENT_FOLDERS_H
