@@ -1,11 +1,12 @@
-// DimapDocumentFactory: opens PHR_SENSOR and PNEO_SENSOR documents, each parsed once, whole.
+// DimapDocumentFactory: opens PHR_SENSOR and PNEO_SENSOR documents, each read and parsed once, whole.
+// The file is the one a live root node of this thread holds for the path, else it is opened here.
 #include <algorithm>
 #include <optional>
 #include <string_view>
 
 #include "dimap/element_reading.h"
 #include "dimap/fault_injection.h"
-#include "dimap/file_bytes.h"
+#include "dimap/held_file.h"
 #include "dimap/parsed_document.h"
 #include "dimap/wide_text.h"
 #include "dimap/xml_parse.h"
@@ -37,10 +38,12 @@ DimapDocument* DimapDocumentFactory::DocumentOpenWithType(const std::wstring& pa
   auto parsed = std::make_unique<PleiadesDimapDocument::Parsed>();
   parsed->path = zkdimap::Utf8FromWide(path);
   parsed->profile = *wanted;
-  parsed->bytes = zkdimap::ReadDocumentBytes(parsed->path);
-  const pugi::xml_parse_result result =
-      zkdimap::ParseInPlace(parsed->bytes.data.get(), parsed->bytes.size, parsed->xml);
-  if (!result) zkdimap::ThrowParseError(result, parsed->bytes.size, parsed->path);
+  {
+    // The bytes go once parsed: the parse holds a copy of its own.
+    const std::string bytes = zkdimap::HeldOrOpenedFile(parsed->path)->TakeWhole();
+    const pugi::xml_parse_result result = zkdimap::Parse(bytes, parsed->xml);
+    if (!result) zkdimap::ThrowParseError(result, bytes, parsed->path);
+  }
   parsed->root = zkdimap::DimapRoot(parsed->xml, parsed->path);
   const std::wstring profile = zkdimap::InDocument(parsed->path, [&] {
     return zkdimap::WideText(zkdimap::Required(parsed->root, "Metadata_Identification/METADATA_PROFILE"));

@@ -5,13 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace zkdimap {
 
 namespace {
+
+std::atomic<int64_t> filesOpened{0};
 
 // Takes the error number before anything else can change errno.
 [[noreturn]] void ThrowOsError(const char* what, const std::string& path) {
@@ -26,68 +30,74 @@ namespace {
 
 }  // namespace
 
+int64_t FilesOpened() { return filesOpened.load(); }
+
 DocumentFile::Descriptor::~Descriptor() {
   if (value >= 0) ::close(value);
 }
 
-DocumentFile::DocumentFile(const std::string& path) : path_(path) {
-  descriptor_.value = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor_.value < 0) ThrowOsError("cannot open DIMAP document", path);
+DocumentFile::DocumentFile(std::string path) : path_(std::move(path)) {
+  ++filesOpened;
+  // O_NONBLOCK: a FIFO or a device is opened without waiting for its other end, so that it can be
+  // refused; O_NOCTTY: a terminal never becomes the process's controlling one. For a regular file
+  // neither changes anything.
+  descriptor_.value = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (descriptor_.value < 0) ThrowOsError("cannot open DIMAP document", path_);
   struct stat status {};
-  if (::fstat(descriptor_.value, &status) != 0) ThrowOsError("cannot read the status of DIMAP document", path);
-  if (!S_ISREG(status.st_mode)) throw std::runtime_error("DIMAP document " + path + " is not a regular file");
-  size_ = static_cast<std::size_t>(status.st_size);
-  if (size_ > kMaxDocumentBytes) ThrowTooLarge(path, size_);
+  if (::fstat(descriptor_.value, &status) != 0) ThrowOsError("cannot read the status of DIMAP document", path_);
+  if (!S_ISREG(status.st_mode)) throw std::runtime_error("DIMAP document " + path_ + " is not a regular file");
+  sizeWhenOpened_ = static_cast<std::size_t>(status.st_size);
+  if (sizeWhenOpened_ > kMaxDocumentBytes) ThrowTooLarge(path_, sizeWhenOpened_);
 }
 
-std::size_t DocumentFile::ReadInto(char* destination, std::size_t count, std::size_t enough) {
-  std::size_t filled = 0;
-  while (filled < count) {
-    const ssize_t got = ::read(descriptor_.value, destination + filled, count - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowOsError("cannot read DIMAP document", path_);
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-    if (filled >= enough && filled < count) break;
+bool DocumentFile::FillTo(std::size_t target, std::size_t enough) {
+  if (handedOver_) {
+    if (::lseek(descriptor_.value, 0, SEEK_SET) < 0) ThrowOsError("cannot read DIMAP document", path_);
+    bytes_.clear();
+    handedOver_ = false;
   }
-  return filled;
-}
-
-bool DocumentFile::AppendTo(std::string& buffer, std::size_t count) {
-  const std::size_t start = buffer.size();
-  count = std::min(count, kMaxDocumentBytes + 1 - start);
-  buffer.resize(start + count);
-  std::size_t filled = 0;
+  target = std::min(target, kMaxDocumentBytes + 1);
+  std::size_t filled = bytes_.size();
+  if (filled >= target) return true;
+  bytes_.resize(target);
   try {
-    filled = ReadInto(buffer.data() + start, count, count);
+    while (filled < target) {
+      const ssize_t got = ::read(descriptor_.value, bytes_.data() + filled, target - filled);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        ThrowOsError("cannot read DIMAP document", path_);
+      }
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
+      if (filled >= enough && filled < target) break;
+    }
   } catch (...) {
-    buffer.resize(start);
+    bytes_.resize(filled);
     throw;
   }
-  buffer.resize(start + filled);
-  if (buffer.size() > kMaxDocumentBytes) ThrowTooLarge(path_, buffer.size());
-  return filled == count;
+  bytes_.resize(filled);
+  if (filled > kMaxDocumentBytes) ThrowTooLarge(path_, filled);
+  return filled == target;
 }
 
-DocumentBytes ReadDocumentBytes(const std::string& path) {
-  DocumentFile file(path);
+bool DocumentFile::ReadMore(std::size_t count) {
+  const std::size_t target = (handedOver_ ? 0 : bytes_.size()) + count;
+  return FillTo(target, target);
+}
+
+void DocumentFile::ReadToEnd() {
   // One byte more than the size at opening shows the end of the file in the first read; a file that
-  // grows meanwhile is read on into larger buffers, up to one byte over the limit.
-  std::size_t capacity = file.SizeWhenOpened() + 1;
-  DocumentBytes bytes{std::make_unique_for_overwrite<char[]>(capacity), 0};
-  bytes.size = file.ReadInto(bytes.data.get(), capacity, file.SizeWhenOpened());
-  while (bytes.size == capacity && capacity <= kMaxDocumentBytes) {
-    const std::size_t larger = std::min(capacity * 2, kMaxDocumentBytes + 1);
-    auto grown = std::make_unique_for_overwrite<char[]>(larger);
-    std::copy(bytes.data.get(), bytes.data.get() + bytes.size, grown.get());
-    bytes.data = std::move(grown);
-    capacity = larger;
-    bytes.size += file.ReadInto(bytes.data.get() + bytes.size, capacity - bytes.size, capacity - bytes.size);
-  }
-  if (bytes.size > kMaxDocumentBytes) ThrowTooLarge(path, bytes.size);
-  return bytes;
+  // grows meanwhile is read on towards doubled sizes, up to one byte over the limit.
+  std::size_t target = std::max(sizeWhenOpened_, handedOver_ ? 0 : bytes_.size()) + 1;
+  while (FillTo(target, target - 1)) target = std::min(target * 2, kMaxDocumentBytes + 1);
+}
+
+std::string DocumentFile::TakeWhole() {
+  ReadToEnd();
+  std::string whole;
+  whole.swap(bytes_);
+  handedOver_ = true;
+  return whole;
 }
 
 }  // namespace zkdimap

@@ -4,25 +4,21 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "dimap/file_bytes.h"
-
 namespace zkdimap {
 
-pugi::xml_parse_result ParseInPlace(char* data, std::size_t size, pugi::xml_document& xml) {
-  return xml.load_buffer_inplace(data, size, kParseOptions, pugi::encoding_auto);
+pugi::xml_parse_result Parse(std::string_view bytes, pugi::xml_document& xml) {
+  return xml.load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto);
 }
 
 namespace {
 
-// " (line L, column C)" of a byte offset in the file at path, or nothing when it cannot be read again.
-std::string LineAndColumn(const std::string& path, std::size_t offset) {
-  DocumentBytes bytes;
-  try {
-    bytes = ReadDocumentBytes(path);
-  } catch (const std::runtime_error&) {
-    return {};
-  }
-  const std::string_view before(bytes.data.get(), std::min(offset, bytes.size));
+std::size_t ErrorOffset(const pugi::xml_parse_result& result) {
+  return static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0));
+}
+
+// " (line L, column C)" of a byte offset in document.
+std::string LineAndColumn(std::string_view document, std::size_t offset) {
+  const std::string_view before = document.substr(0, std::min(offset, document.size()));
   const auto line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
   const std::size_t lineStart = before.rfind('\n');
   const std::size_t column = before.size() - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
@@ -31,17 +27,17 @@ std::string LineAndColumn(const std::string& path, std::size_t offset) {
 
 }  // namespace
 
-bool ErrorIsAtTheEnd(const pugi::xml_parse_result& result, std::size_t size) {
+bool ErrorIsAtTheEnd(const pugi::xml_parse_result& result, std::string_view document) {
   // With no element at all there is nothing a longer file would have finished.
   if (result.status == pugi::status_no_document_element) return false;
-  return size > 0 && result.offset >= 0 && static_cast<std::size_t>(result.offset) + 1 >= size;
+  return !document.empty() && result.offset >= 0 && ErrorOffset(result) + 1 >= document.size();
 }
 
-void ThrowParseError(const pugi::xml_parse_result& result, std::size_t size, const std::string& path) {
-  const auto offset = static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0));
+void ThrowParseError(const pugi::xml_parse_result& result, std::string_view document, const std::string& path) {
+  const std::size_t offset = ErrorOffset(result);
   std::string message = "malformed XML in DIMAP document " + path + ": " + result.description() + " at byte " +
-                        std::to_string(offset) + LineAndColumn(path, offset);
-  if (ErrorIsAtTheEnd(result, size)) message += ", the end of the file: the document is cut short";
+                        std::to_string(offset) + LineAndColumn(document, offset);
+  if (ErrorIsAtTheEnd(result, document)) message += ", the end of the file: the document is cut short";
   throw std::runtime_error(message);
 }
 

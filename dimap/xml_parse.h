@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include <string>
+#include <string_view>
 
 namespace zkdimap {
 
@@ -13,18 +14,19 @@ namespace zkdimap {
 // which leave out parse_doctype.
 inline constexpr unsigned kParseOptions = pugi::parse_default;
 
-// Parses the size bytes at data in place into xml; they must outlive xml. Returns pugixml's result.
-pugi::xml_parse_result ParseInPlace(char* data, std::size_t size, pugi::xml_document& xml);
+// Parses bytes into xml. pugixml parses a copy of its own, so bytes stay as they were read: a failed
+// parse is then described from the document itself.
+pugi::xml_parse_result Parse(std::string_view bytes, pugi::xml_document& xml);
 
-// True when a failed parse of size bytes stopped at their last byte, where pugixml reports input that
-// ends too early (an element left open, a tag cut in two).
-bool ErrorIsAtTheEnd(const pugi::xml_parse_result& result, std::size_t size);
+// True when the failed parse of document stopped at its last character, where pugixml reports input
+// that ends too early (an element left open, a tag cut in two).
+bool ErrorIsAtTheEnd(const pugi::xml_parse_result& result, std::string_view document);
 
-// Throws std::runtime_error for a failed parse of the size bytes of the file at path: the file, the
-// parser's description, the byte offset with its line and column, and a word when the error lies at
-// the very end (a truncated file). An in-place parse has changed its bytes, so the line and column
-// come from the file read again.
-[[noreturn]] void ThrowParseError(const pugi::xml_parse_result& result, std::size_t size, const std::string& path);
+// Throws std::runtime_error for the failed parse of document, the bytes of the file at path: the
+// file, the parser's description, the byte offset with its line and column, and a word when the
+// error lies at the very end (a truncated file).
+[[noreturn]] void ThrowParseError(const pugi::xml_parse_result& result, std::string_view document,
+                                  const std::string& path);
 
 // The root element of a parsed document; throws std::runtime_error naming the file when it is not
 // a Dimap_Document.

@@ -271,11 +271,15 @@ class ZKDIMAP_API DimapRootNode {
   DimapRootNode(const DimapRootNode&) = delete;
   DimapRootNode& operator=(const DimapRootNode&) = delete;
   // Reads the file at path only as far as needed to find Metadata_Identification/METADATA_PROFILE.
+  // The file stays open until the root node is destroyed or initialized again: a DocumentOpenWithType
+  // of the same path on the same thread meanwhile reads on from it instead of opening the file again.
   void Initialize(const std::wstring& path);
   std::wstring GetProfileName() const;
 
  private:
+  struct Held;  // the open file, private to the library
   std::wstring profile_;
+  std::unique_ptr<Held> held_;
 };
 
 class ZKDIMAP_API DimapDocumentFactory {
