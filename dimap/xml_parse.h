@@ -18,13 +18,24 @@ inline constexpr unsigned kParseOptions = pugi::parse_default;
 // parse is then described from the document itself.
 pugi::xml_parse_result Parse(std::string_view bytes, pugi::xml_document& xml);
 
+// Where a failed parse of document stopped, in the document's own terms. pugixml counts its offset in
+// the UTF-8 text it converts a document into, which is the document itself only when that is UTF-8:
+// in UTF-16 or Latin-1 the offset is no place in the file.
+struct TextPosition {
+  std::size_t byte = 0;    // from the start of the file, 0 first
+  std::size_t line = 1;    // 1 first; a line ends at LF, CR LF or a CR alone, as XML has it
+  std::size_t column = 1;  // 1 first, in characters: a UTF-8 sequence or a UTF-16 pair is one; a
+                           // byte order mark is none
+};
+TextPosition ErrorPosition(const pugi::xml_parse_result& result, std::string_view document);
+
 // True when the failed parse of document stopped at its last character, where pugixml reports input
 // that ends too early (an element left open, a tag cut in two).
 bool ErrorIsAtTheEnd(const pugi::xml_parse_result& result, std::string_view document);
 
 // Throws std::runtime_error for the failed parse of document, the bytes of the file at path: the
-// file, the parser's description, the byte offset with its line and column, and a word when the
-// error lies at the very end (a truncated file).
+// file, the parser's description, the ErrorPosition, and a word when the error lies at the very end
+// (a truncated file).
 [[noreturn]] void ThrowParseError(const pugi::xml_parse_result& result, std::string_view document,
                                   const std::string& path);
 
