@@ -288,8 +288,10 @@ class ZKDIMAP_API DimapDocumentFactory {
   ~DimapDocumentFactory();
   DimapDocumentFactory(const DimapDocumentFactory&) = delete;
   DimapDocumentFactory& operator=(const DimapDocumentFactory&) = delete;
-  // A new document (the caller deletes it) when type is "PHR_SENSOR" or "PNEO_SENSOR" (case ignored)
-  // and the file's own profile is that type; null for any other type. Throws when the file cannot be read.
+  // A new document (the caller deletes it) when type is "PHR_SENSOR" or "PNEO_SENSOR" (case ignored),
+  // the file's own profile is that type and its METADATA_SUBPROFILE, when it names one, is "PRODUCT"
+  // (case and surrounding blanks ignored); null otherwise, so also for the RPC document of a delivery.
+  // Throws when the file cannot be read.
   DimapDocument* DocumentOpenWithType(const std::wstring& path, const std::wstring& type);
 };
 

@@ -305,4 +305,39 @@ TEST_F(DimapErrors, FactoryOpensOnlyPleiadesTypesOfTheFilesOwnProfile) {
            "missing mandatory element Dimap_Document/Metadata_Identification/METADATA_PROFILE");
 }
 
+// A document of the profile that is not the product's own (an RPC document) is refused by its
+// sub-profile; a document without one is a product's, as before sub-profiles were written.
+TEST_F(DimapErrors, FactoryOpensOnlyProductDocumentsByTheirSubProfile) {
+  struct Case {
+    std::string subProfile;  // the element written after METADATA_PROFILE, or nothing
+    bool opens;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"<METADATA_SUBPROFILE>PRODUCT</METADATA_SUBPROFILE>", true},
+      {"<METADATA_SUBPROFILE>product</METADATA_SUBPROFILE>", true},
+      {"<METADATA_SUBPROFILE>\n      PRODUCT\n    </METADATA_SUBPROFILE>", true},
+      {"<METADATA_SUBPROFILE>RPC</METADATA_SUBPROFILE>", false},
+      {"<METADATA_SUBPROFILE>PRODUCT RPC</METADATA_SUBPROFILE>", false},
+      {"<METADATA_SUBPROFILE>PRODUCTS</METADATA_SUBPROFILE>", false},
+      {"<METADATA_SUBPROFILE></METADATA_SUBPROFILE>", false},
+      {"<METADATA_SUBPROFILE/>", false},
+  };
+  const std::pair<std::wstring, std::string> profiles[] = {{L"PHR_SENSOR", PhrFixture()},
+                                                           {L"PNEO_SENSOR", PneoFixture()}};
+  for (const auto& [type, fixture] : profiles) {
+    const std::string profileElement =
+        "<METADATA_PROFILE>" + std::string(type.begin(), type.end()) + "</METADATA_PROFILE>";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.subProfile);
+      const std::filesystem::path path =
+          folder_.Write("sub.xml", Replaced(fixture, profileElement, profileElement + c.subProfile));
+      DimapRootNode root;
+      root.Initialize(path.wstring());
+      EXPECT_EQ(root.GetProfileName(), type);  // the root names the profile either way
+      EXPECT_EQ(OpenAs(path, type) != nullptr, c.opens);
+    }
+  }
+}
+
 }  // namespace
