@@ -58,7 +58,7 @@ DimapDocument* DimapDocumentFactory::DocumentOpenWithType(const std::wstring& pa
   const std::optional<PleiadesProfile> wanted = ProfileNamed(type);
   if (!wanted) return nullptr;
   auto parsed = std::make_unique<PleiadesDimapDocument::Parsed>();
-  parsed->path = zkdimap::Utf8FromWide(path);
+  parsed->path = zkdimap::FileNameFromWide(path);
   parsed->profile = *wanted;
   {
     // The bytes go once parsed: the parse holds a copy of its own.

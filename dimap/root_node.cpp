@@ -79,7 +79,7 @@ DimapRootNode::~DimapRootNode() = default;
 void DimapRootNode::Initialize(const std::wstring& path) {
   zkdimap::CountOperation();
   held_.reset();  // a root node initialized again lets go of the file it read before
-  auto file = std::make_shared<zkdimap::DocumentFile>(zkdimap::Utf8FromWide(path));
+  auto file = std::make_shared<zkdimap::DocumentFile>(zkdimap::FileNameFromWide(path));
   profile_ = ReadProfile(*file);
   held_ = std::make_unique<Held>(std::move(file));
 }

@@ -264,6 +264,9 @@ class ZKDIMAP_API PleiadesDimapDocument : public DimapDocument {
 };
 
 // The root of a DIMAP file: enough of the document to know its profile.
+// Paths are file names as zkdimap_stows gives them, here and for the factory: their lone surrogates
+// U+DC80 to U+DCFF are the name's bytes that are not UTF-8; a name holding any other lone surrogate
+// names no file and throws.
 class ZKDIMAP_API DimapRootNode {
  public:
   DimapRootNode();
@@ -297,9 +300,12 @@ class ZKDIMAP_API DimapDocumentFactory {
 
 // ---- Converters between std::wstring and host text ----------------------------------------
 // A new host string (host heap, zkmsc_HeapFree) with the text of wide; null when memory runs out.
-// An empty wide string gives an empty host string, not null.
+// An empty wide string gives an empty host string, not null. A value that is no character (a lone
+// surrogate, one beyond U+10FFFF) becomes U+FFFD.
 ZKDIMAP_API ZkChar* zkdimap_wstos(const std::wstring& wide);
-// The text of a host string as a std::wstring; empty for null.
+// The text of a host string as a std::wstring; empty for null. A lone surrogate stays a wide character
+// of its own value: a file name carries its bytes that are not UTF-8 as U+DC80 to U+DCFF (see
+// zktxt::FileNameToHostText), and the library's file opening gives them back as those bytes.
 ZKDIMAP_API std::wstring zkdimap_stows(const ZkChar* text);
 
 #endif  // PLEIADES_PLATFORM_DIMAP_LIBRARY_H

@@ -29,7 +29,8 @@ ZK_API size_t zkmsc_test_BlockSize(const void* ptr);
 // writing to standard error. Null restores standard error.
 typedef void (*ZkLineSink)(const char* utf8Line, void* context);
 ZK_API void zkerr_test_SetPrintSink(ZkLineSink sink, void* context);
-// While a sink is set, zkqvw_LpView hands the file name (UTF-8) to it instead of showing the file.
+// While a sink is set, zkqvw_LpView hands the file name (its bytes, as zktxt::FileNameFromHostText
+// gives them) to it instead of showing the file.
 ZK_API void zkqvw_test_SetViewSink(ZkLineSink sink, void* context);
 
 #ifdef __cplusplus

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dimap/dimap_testing.h"
+#include "host/toolkit/host_extras.h"
 #include "tests/dimap/fixture_document.h"
 #include "tests/special_files/within_deadline.h"
 
@@ -212,6 +213,41 @@ TEST(DimapFileOpening, ThreadsEachReadTheFileOfTheirOwnRootNode) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(zkdimap_test_FilesOpened() - before, 8 * 40);
+}
+
+// The path as the plug-in hands it over: the host's file-name text, through zkdimap_stows.
+std::wstring PathAsHandedOver(const fs::path& path) {
+  return zkdimap_stows(zktxt::FileNameToHostText(path.native()).c_str());
+}
+
+// A folder named in Latin-1: its byte 0xE9 is no UTF-8, travels as U+DCE9 and is opened as that byte.
+TEST(DimapFileOpening, FileNamesThatAreNotUtf8AreOpenedByteForByte) {
+  TempFolder folder;
+  const fs::path latin1 = folder.path() / "caf\xE9";
+  fs::create_directory(latin1);
+  const fs::path path = folder.Write("caf\xE9/scene.xml", PhrFixture());
+  const int64_t before = zkdimap_test_FilesOpened();
+  DimapRootNode root;
+  root.Initialize(PathAsHandedOver(path));
+  EXPECT_EQ(root.GetProfileName(), L"PHR_SENSOR");
+  DimapDocumentFactory factory;
+  const std::unique_ptr<DimapDocument> document(
+      factory.DocumentOpenWithType(PathAsHandedOver(path), root.GetProfileName()));
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(zkdimap_test_FilesOpened() - before, 1);
+  // Messages name the file by its bytes.
+  const fs::path missing = latin1 / "missing.xml";
+  EXPECT_EQ(Outcome([&] { DimapRootNode().Initialize(PathAsHandedOver(missing)); }),
+            "cannot open DIMAP document " + missing.native() + ": No such file or directory");
+  // A lone surrogate that stands for no byte names no file; nothing is opened for it.
+  const std::wstring noName = zkdimap_stows((zktxt::FileNameToHostText(latin1.native()) + u"/\xD800.xml").c_str());
+  const int64_t opened = zkdimap_test_FilesOpened();
+  for (const std::string& message : {Outcome([&] { DimapRootNode().Initialize(noName); }),
+                                     Outcome([&] { factory.DocumentOpenWithType(noName, L"PHR_SENSOR"); })}) {
+    EXPECT_NE(message.find("its name holds a character that stands for no byte of a file name"), std::string::npos)
+        << message;
+  }
+  EXPECT_EQ(zkdimap_test_FilesOpened(), opened);
 }
 
 }  // namespace
