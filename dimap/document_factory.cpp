@@ -1,6 +1,7 @@
 // DimapDocumentFactory: opens PHR_SENSOR and PNEO_SENSOR documents, each read and parsed once, whole.
 // The file is the one a live root node of this thread holds for the path, else it is opened here.
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -60,12 +61,10 @@ DimapDocument* DimapDocumentFactory::DocumentOpenWithType(const std::wstring& pa
   auto parsed = std::make_unique<PleiadesDimapDocument::Parsed>();
   parsed->path = zkdimap::FileNameFromWide(path);
   parsed->profile = *wanted;
-  {
-    // The bytes go once parsed: the parse holds a copy of its own.
-    const std::string bytes = zkdimap::HeldOrOpenedFile(parsed->path)->TakeWhole();
-    const pugi::xml_parse_result result = zkdimap::Parse(bytes, parsed->xml);
-    if (!result) zkdimap::ThrowParseError(result, bytes, parsed->path);
-  }
+  const std::shared_ptr<zkdimap::DocumentFile> file = zkdimap::HeldOrOpenedFile(parsed->path);
+  parsed->bytes = file->TakeWhole();
+  const pugi::xml_parse_result result = zkdimap::ParseInPlace(parsed->bytes, parsed->xml);
+  if (!result) zkdimap::ThrowParseError(result, *file);
   parsed->root = zkdimap::DimapRoot(parsed->xml, parsed->path);
   const std::wstring profile = zkdimap::InDocument(parsed->path, [&] {
     return zkdimap::WideText(zkdimap::Required(parsed->root, "Metadata_Identification/METADATA_PROFILE"));

@@ -28,6 +28,48 @@ std::atomic<int64_t> filesOpened{0};
                            " bytes is more than the limit of " + std::to_string(kMaxDocumentBytes) + " bytes");
 }
 
+// Grows bytes to hold capacity bytes, keeping what they hold.
+void Reserve(DocumentBytes& bytes, std::size_t capacity) {
+  if (bytes.capacity >= capacity) return;
+  auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+  std::copy(bytes.data.get(), bytes.data.get() + bytes.size, grown.get());
+  bytes.data = std::move(grown);
+  bytes.capacity = capacity;
+}
+
+// Reads from fd onto bytes until they hold target bytes (at most one over the limit) or the file
+// ends; true when they hold target. Once they hold at least enough bytes, a short read ends the
+// reading: for a regular file that is its end, and it spares the read that would only confirm it.
+// positional: read at the offset of bytes' end (pread), leaving the descriptor's offset alone.
+bool Fill(int fd, bool positional, DocumentBytes& bytes, std::size_t target, std::size_t enough,
+          const std::string& path) {
+  target = std::min(target, kMaxDocumentBytes + 1);
+  if (bytes.size >= target) return true;
+  Reserve(bytes, target);
+  while (bytes.size < target) {
+    char* const end = bytes.data.get() + bytes.size;
+    const std::size_t count = target - bytes.size;
+    const ssize_t got = positional ? ::pread(fd, end, count, static_cast<off_t>(bytes.size)) : ::read(fd, end, count);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowOsError("cannot read DIMAP document", path);
+    }
+    if (got == 0) break;
+    bytes.size += static_cast<std::size_t>(got);
+    if (bytes.size >= enough && bytes.size < target) break;
+  }
+  if (bytes.size > kMaxDocumentBytes) ThrowTooLarge(path, bytes.size);
+  return bytes.size == target;
+}
+
+// Reads from fd onto bytes to the end of the file. One byte more than the size at opening shows the
+// end in the first read; a file that grows meanwhile is read on towards doubled sizes, up to one
+// byte over the limit.
+void FillToEnd(int fd, bool positional, DocumentBytes& bytes, std::size_t sizeWhenOpened, const std::string& path) {
+  std::size_t target = std::max(sizeWhenOpened, bytes.size) + 1;
+  while (Fill(fd, positional, bytes, target, target - 1, path)) target = std::min(target * 2, kMaxDocumentBytes + 1);
+}
+
 }  // namespace
 
 int64_t FilesOpened() { return filesOpened.load(); }
@@ -50,54 +92,34 @@ DocumentFile::DocumentFile(std::string path) : path_(std::move(path)) {
   if (sizeWhenOpened_ > kMaxDocumentBytes) ThrowTooLarge(path_, sizeWhenOpened_);
 }
 
-bool DocumentFile::FillTo(std::size_t target, std::size_t enough) {
-  if (handedOver_) {
-    if (::lseek(descriptor_.value, 0, SEEK_SET) < 0) ThrowOsError("cannot read DIMAP document", path_);
-    bytes_.clear();
-    handedOver_ = false;
-  }
-  target = std::min(target, kMaxDocumentBytes + 1);
-  std::size_t filled = bytes_.size();
-  if (filled >= target) return true;
-  bytes_.resize(target);
-  try {
-    while (filled < target) {
-      const ssize_t got = ::read(descriptor_.value, bytes_.data() + filled, target - filled);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        ThrowOsError("cannot read DIMAP document", path_);
-      }
-      if (got == 0) break;
-      filled += static_cast<std::size_t>(got);
-      if (filled >= enough && filled < target) break;
-    }
-  } catch (...) {
-    bytes_.resize(filled);
-    throw;
-  }
-  bytes_.resize(filled);
-  if (filled > kMaxDocumentBytes) ThrowTooLarge(path_, filled);
-  return filled == target;
+void DocumentFile::StartAgainIfHandedOver() {
+  if (!handedOver_) return;
+  if (::lseek(descriptor_.value, 0, SEEK_SET) < 0) ThrowOsError("cannot read DIMAP document", path_);
+  bytes_.size = 0;
+  handedOver_ = false;
 }
 
 bool DocumentFile::ReadMore(std::size_t count) {
-  const std::size_t target = (handedOver_ ? 0 : bytes_.size()) + count;
-  return FillTo(target, target);
+  StartAgainIfHandedOver();
+  const std::size_t target = bytes_.size + count;
+  return Fill(descriptor_.value, false, bytes_, target, target, path_);
 }
 
 void DocumentFile::ReadToEnd() {
-  // One byte more than the size at opening shows the end of the file in the first read; a file that
-  // grows meanwhile is read on towards doubled sizes, up to one byte over the limit.
-  std::size_t target = std::max(sizeWhenOpened_, handedOver_ ? 0 : bytes_.size()) + 1;
-  while (FillTo(target, target - 1)) target = std::min(target * 2, kMaxDocumentBytes + 1);
+  StartAgainIfHandedOver();
+  FillToEnd(descriptor_.value, false, bytes_, sizeWhenOpened_, path_);
 }
 
-std::string DocumentFile::TakeWhole() {
+DocumentBytes DocumentFile::TakeWhole() {
   ReadToEnd();
-  std::string whole;
-  whole.swap(bytes_);
   handedOver_ = true;
-  return whole;
+  return std::exchange(bytes_, DocumentBytes{});
+}
+
+DocumentBytes DocumentFile::ReadAgain() const {
+  DocumentBytes again;
+  FillToEnd(descriptor_.value, true, again, sizeWhenOpened_, path_);
+  return again;
 }
 
 }  // namespace zkdimap

@@ -4,12 +4,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace zkdimap {
 
 // Documents above this size are refused before a byte of them is parsed.
 inline constexpr std::size_t kMaxDocumentBytes = std::size_t{64} << 20;
+
+// Bytes read from a file, in a buffer that nothing has written before the read.
+struct DocumentBytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  std::size_t capacity = 0;
+  std::string_view View() const { return {data.get(), size}; }
+};
 
 // An open regular file of at most kMaxDocumentBytes, with the bytes read of it so far.
 //
@@ -26,8 +36,8 @@ class DocumentFile {
   DocumentFile& operator=(const DocumentFile&) = delete;
 
   const std::string& Path() const { return path_; }
-  // What has been read so far, from the start of the file.
-  const std::string& BytesRead() const { return bytes_; }
+  // What has been read so far, from the start of the file; valid until the next read.
+  std::string_view BytesRead() const { return bytes_.View(); }
 
   // Reads up to count further bytes onto BytesRead(); false once the file has no more. Throws
   // std::runtime_error naming the file when the OS refuses the read, or when the file has grown
@@ -37,13 +47,14 @@ class DocumentFile {
   void ReadToEnd();
   // The whole file, handed over: what had been read and the rest. The file keeps none of it; a
   // further call reads the file again from its start through the same descriptor.
-  std::string TakeWhole();
+  DocumentBytes TakeWhole();
+  // The whole file read again from its start through the same descriptor, leaving what has been
+  // read as it is: for describing a parse that changed the bytes it was given. Throws as ReadMore.
+  DocumentBytes ReadAgain() const;
 
  private:
-  // Reads into bytes_ until it holds target bytes or the file ends; true when it holds target.
-  // Once it holds at least enough bytes, a short read ends the reading: for a regular file that is
-  // its end, and it spares the read that would only confirm it.
-  bool FillTo(std::size_t target, std::size_t enough);
+  // After TakeWhole, reading starts again from the start of the file.
+  void StartAgainIfHandedOver();
 
   // The open file, closed when the object goes, also when its constructor throws.
   struct Descriptor {
@@ -56,7 +67,7 @@ class DocumentFile {
   std::string path_;
   Descriptor descriptor_;
   std::size_t sizeWhenOpened_ = 0;
-  std::string bytes_;
+  DocumentBytes bytes_;
   bool handedOver_ = false;  // TakeWhole gave the bytes away; the next one starts again from the start
 };
 

@@ -1,4 +1,4 @@
-// What an open PleiadesDimapDocument holds: the one parse of its file.
+// What an open PleiadesDimapDocument holds: the bytes of its file and their one parse.
 #ifndef PLEIADES_DIMAP_PARSED_DOCUMENT_H
 #define PLEIADES_DIMAP_PARSED_DOCUMENT_H
 
@@ -7,14 +7,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "dimap/file_bytes.h"
 #include "platform/dimap_library.h"
 
 enum class PleiadesProfile { kPhr, kPneo };
 
 struct PleiadesDimapDocument::Parsed {
-  std::string path;        // the file name as the OS took it, for messages
-  pugi::xml_document xml;  // holds its own copy of the file's bytes
-  pugi::xml_node root;     // Dimap_Document
+  std::string path;              // the file name as the OS took it, for messages
+  zkdimap::DocumentBytes bytes;  // the file; the parse was made in place and points into it
+  pugi::xml_document xml;
+  pugi::xml_node root;  // Dimap_Document
   PleiadesProfile profile = PleiadesProfile::kPhr;
 };
 

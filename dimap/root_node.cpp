@@ -33,7 +33,8 @@ pugi::xml_node ProfileInPrefix(std::string_view prefix, pugi::xml_document& xml,
   return zkdimap::InDocument(path, [&] { return zkdimap::Required(identification, "METADATA_PROFILE"); });
 }
 
-// METADATA_PROFILE of the whole document in bytes.
+// METADATA_PROFILE of the whole document in bytes, parsed as a copy: the bytes stay as read, for the
+// factory to parse the document from.
 pugi::xml_node ProfileInDocument(std::string_view bytes, pugi::xml_document& xml, const std::string& path) {
   const pugi::xml_parse_result result = zkdimap::Parse(bytes, xml);
   if (!result) zkdimap::ThrowParseError(result, bytes, path);
@@ -44,17 +45,17 @@ pugi::xml_node ProfileInDocument(std::string_view bytes, pugi::xml_document& xml
 // Reads the file piece by piece until the profile is settled by a prefix, or else to its end. What it
 // read stays in file.
 std::wstring ReadProfile(zkdimap::DocumentFile& file) {
-  const std::string& bytes = file.BytesRead();
   std::size_t searchedUpTo = 0;
   std::size_t piece = kFirstPiece;
   bool more = true;
   while (more) {
     more = file.ReadMore(piece);
     piece = std::min(piece * 2, kLargestPiece);
+    const std::string_view bytes = file.BytesRead();
     const std::size_t end = bytes.find(kIdentificationEnd, searchedUpTo);
-    if (end != std::string::npos) {
+    if (end != std::string_view::npos) {
       pugi::xml_document xml;
-      const std::string_view prefix = std::string_view(bytes).substr(0, end + kIdentificationEnd.size());
+      const std::string_view prefix = bytes.substr(0, end + kIdentificationEnd.size());
       if (const pugi::xml_node profile = ProfileInPrefix(prefix, xml, file.Path())) return zkdimap::WideText(profile);
       break;
     }

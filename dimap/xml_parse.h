@@ -5,8 +5,11 @@
 
 #include <pugixml.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "dimap/file_bytes.h"
 
 namespace zkdimap {
 
@@ -17,6 +20,9 @@ inline constexpr unsigned kParseOptions = pugi::parse_default;
 // Parses bytes into xml. pugixml parses a copy of its own, so bytes stay as they were read: a failed
 // parse is then described from the document itself.
 pugi::xml_parse_result Parse(std::string_view bytes, pugi::xml_document& xml);
+
+// Parses bytes in place into xml, sparing the copy; they must outlive xml, and the parse changes them.
+pugi::xml_parse_result ParseInPlace(DocumentBytes& bytes, pugi::xml_document& xml);
 
 // Where a failed parse of document stopped, in the document's own terms. pugixml counts its offset in
 // the UTF-8 text it converts a document into, which is the document itself only when that is UTF-8:
@@ -33,11 +39,15 @@ TextPosition ErrorPosition(const pugi::xml_parse_result& result, std::string_vie
 // that ends too early (an element left open, a tag cut in two).
 bool ErrorIsAtTheEnd(const pugi::xml_parse_result& result, std::string_view document);
 
-// Throws std::runtime_error for the failed parse of document, the bytes of the file at path: the
-// file, the parser's description, the ErrorPosition, and a word when the error lies at the very end
-// (a truncated file).
+// Throws std::runtime_error for the failed parse of document, the bytes of the file at path as read:
+// the file, the parser's description, the ErrorPosition, and a word when the error lies at the very
+// end (a truncated file).
 [[noreturn]] void ThrowParseError(const pugi::xml_parse_result& result, std::string_view document,
                                   const std::string& path);
+// The same for a failed ParseInPlace of the bytes of file: the parse has changed them, so the
+// position comes from the file read again through the same descriptor (or is left out when that read
+// fails). Only a failed parse reads the file a second time.
+[[noreturn]] void ThrowParseError(const pugi::xml_parse_result& result, const DocumentFile& file);
 
 // The root element of a parsed document; throws std::runtime_error naming the file when it is not
 // a Dimap_Document.

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -108,6 +109,24 @@ TEST(DimapFileOpening, TheFactoryReadsOnFromTheFileItsRootNodeOpened) {
     }
     EXPECT_EQ(zkdimap_test_FilesOpened() - before, 1);
   }
+}
+
+// The parse changes the bytes it is given; its error is described from the same descriptor, read again.
+TEST(DimapFileOpening, AParseErrorIsDescribedWithoutOpeningTheFileAgain) {
+  TempFolder folder;
+  const std::string text = Replaced(PhrFixture(), "<NBANDS>4</NBANDS>", "<NBANDS>4</NBAND>");
+  const fs::path path = folder.Write("broken.xml", text);
+  const std::size_t offset = text.find("</NBAND>") + 2;
+  const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n') + 1;
+  const int64_t before = zkdimap_test_FilesOpened();
+  DimapRootNode root;
+  root.Initialize(path.wstring());
+  const std::string message = Outcome([&] { OpenAs(path, root.GetProfileName()); });
+  EXPECT_NE(message.find("Start-end tags mismatch at byte " + std::to_string(offset) + " (line " +
+                         std::to_string(line) + ", column "),
+            std::string::npos)
+      << message;
+  EXPECT_EQ(zkdimap_test_FilesOpened() - before, 1);
 }
 
 TEST(DimapFileOpening, WithoutALiveRootNodeOfItsThreadTheFactoryOpensTheFileItself) {
