@@ -1,5 +1,6 @@
 // Test-only interface of the DIMAP library: making one of its operations fail on purpose, so that
-// callers can prove they release everything and report well whatever the library throws.
+// callers can prove they release everything and report well whatever the library throws; and
+// counting the files it opens.
 // The operations counted are DimapRootNode::Initialize and GetProfileName,
 // DimapDocumentFactory::DocumentOpenWithType and every getter of PleiadesDimapDocument.
 #ifndef PLEIADES_DIMAP_DIMAP_TESTING_H
@@ -24,5 +25,9 @@ ZKDIMAP_API void zkdimap_test_FailOperation(int64_t n, ZkDimapFailure failure);
 
 // Counted operations since the process started.
 ZKDIMAP_API int64_t zkdimap_test_OperationCount();
+
+// Files the library has opened since the process started: every open() it called, also those that
+// failed. A call of the plug-in opens its support file once.
+ZKDIMAP_API int64_t zkdimap_test_FilesOpened();
 
 #endif  // PLEIADES_DIMAP_DIMAP_TESTING_H

@@ -1,27 +1,51 @@
-// DimapDocumentFactory: opens PHR_SENSOR and PNEO_SENSOR documents, each parsed once, whole.
+// DimapDocumentFactory: opens PHR_SENSOR and PNEO_SENSOR documents, each read and parsed once, whole.
+// The file is the one a live root node of this thread holds for the path, else it is opened here.
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "dimap/element_reading.h"
 #include "dimap/fault_injection.h"
-#include "dimap/file_bytes.h"
+#include "dimap/held_file.h"
 #include "dimap/parsed_document.h"
 #include "dimap/wide_text.h"
 #include "dimap/xml_parse.h"
 
 namespace {
 
-wchar_t AsciiUpper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
+template <typename Char>
+Char AsciiUpper(Char c) {
+  return (c >= Char{'a'} && c <= Char{'z'}) ? static_cast<Char>(c - Char{'a'} + Char{'A'}) : c;
+}
 
-bool EqualsIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) {
+template <typename Char>
+bool EqualsIgnoringAsciiCase(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) { return AsciiUpper(x) == AsciiUpper(y); });
+         std::equal(a.begin(), a.end(), b.begin(), [](Char x, Char y) { return AsciiUpper(x) == AsciiUpper(y); });
+}
+
+// XML's blanks around a keyword, which a pretty-printed document may leave in the element.
+std::string_view TrimmedBlanks(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// True when the document is a product's own metadata. A delivery holds other documents of the same
+// profile, told apart by their sub-profile (an RPC document declares PNEO_SENSOR too, with the
+// sub-profile RPC, and has no sensor model); a document that names none is taken for a product.
+// The sub-profile is a keyword: case and surrounding blanks do not change which one it names.
+bool IsProductDocument(pugi::xml_node root) {
+  const pugi::xml_node subProfile = root.first_element_by_path("Metadata_Identification/METADATA_SUBPROFILE");
+  if (!subProfile) return true;
+  return EqualsIgnoringAsciiCase<char>(TrimmedBlanks(subProfile.text().get()), "PRODUCT");
 }
 
 std::optional<PleiadesProfile> ProfileNamed(std::wstring_view name) {
-  if (EqualsIgnoringAsciiCase(name, L"PHR_SENSOR")) return PleiadesProfile::kPhr;
-  if (EqualsIgnoringAsciiCase(name, L"PNEO_SENSOR")) return PleiadesProfile::kPneo;
+  if (EqualsIgnoringAsciiCase<wchar_t>(name, L"PHR_SENSOR")) return PleiadesProfile::kPhr;
+  if (EqualsIgnoringAsciiCase<wchar_t>(name, L"PNEO_SENSOR")) return PleiadesProfile::kPneo;
   return std::nullopt;
 }
 
@@ -35,16 +59,16 @@ DimapDocument* DimapDocumentFactory::DocumentOpenWithType(const std::wstring& pa
   const std::optional<PleiadesProfile> wanted = ProfileNamed(type);
   if (!wanted) return nullptr;
   auto parsed = std::make_unique<PleiadesDimapDocument::Parsed>();
-  parsed->path = zkdimap::Utf8FromWide(path);
+  parsed->path = zkdimap::FileNameFromWide(path);
   parsed->profile = *wanted;
-  parsed->bytes = zkdimap::ReadDocumentBytes(parsed->path);
-  const pugi::xml_parse_result result =
-      zkdimap::ParseInPlace(parsed->bytes.data.get(), parsed->bytes.size, parsed->xml);
-  if (!result) zkdimap::ThrowParseError(result, parsed->bytes.size, parsed->path);
+  const std::shared_ptr<zkdimap::DocumentFile> file = zkdimap::HeldOrOpenedFile(parsed->path);
+  parsed->bytes = file->TakeWhole();
+  const pugi::xml_parse_result result = zkdimap::ParseInPlace(parsed->bytes, parsed->xml);
+  if (!result) zkdimap::ThrowParseError(result, *file);
   parsed->root = zkdimap::DimapRoot(parsed->xml, parsed->path);
   const std::wstring profile = zkdimap::InDocument(parsed->path, [&] {
     return zkdimap::WideText(zkdimap::Required(parsed->root, "Metadata_Identification/METADATA_PROFILE"));
   });
-  if (ProfileNamed(profile) != wanted) return nullptr;
+  if (ProfileNamed(profile) != wanted || !IsProductDocument(parsed->root)) return nullptr;
   return new PleiadesDimapDocument(std::move(parsed));
 }

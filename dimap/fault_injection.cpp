@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "dimap/dimap_testing.h"
+#include "dimap/file_bytes.h"
 
 namespace {
 
@@ -40,3 +41,5 @@ void zkdimap_test_FailOperation(int64_t n, ZkDimapFailure failure) {
 }
 
 int64_t zkdimap_test_OperationCount() { return operationCount.load(); }
+
+int64_t zkdimap_test_FilesOpened() { return zkdimap::FilesOpened(); }

@@ -5,13 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace zkdimap {
 
 namespace {
+
+std::atomic<int64_t> filesOpened{0};
 
 // Takes the error number before anything else can change errno.
 [[noreturn]] void ThrowOsError(const char* what, const std::string& path) {
@@ -24,70 +28,98 @@ namespace {
                            " bytes is more than the limit of " + std::to_string(kMaxDocumentBytes) + " bytes");
 }
 
+// Grows bytes to hold capacity bytes, keeping what they hold.
+void Reserve(DocumentBytes& bytes, std::size_t capacity) {
+  if (bytes.capacity >= capacity) return;
+  auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+  std::copy(bytes.data.get(), bytes.data.get() + bytes.size, grown.get());
+  bytes.data = std::move(grown);
+  bytes.capacity = capacity;
+}
+
+// Reads from fd onto bytes until they hold target bytes (at most one over the limit) or the file
+// ends; true when they hold target. Once they hold at least enough bytes, a short read ends the
+// reading: for a regular file that is its end, and it spares the read that would only confirm it.
+// positional: read at the offset of bytes' end (pread), leaving the descriptor's offset alone.
+bool Fill(int fd, bool positional, DocumentBytes& bytes, std::size_t target, std::size_t enough,
+          const std::string& path) {
+  target = std::min(target, kMaxDocumentBytes + 1);
+  if (bytes.size >= target) return true;
+  Reserve(bytes, target);
+  while (bytes.size < target) {
+    char* const end = bytes.data.get() + bytes.size;
+    const std::size_t count = target - bytes.size;
+    const ssize_t got = positional ? ::pread(fd, end, count, static_cast<off_t>(bytes.size)) : ::read(fd, end, count);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowOsError("cannot read DIMAP document", path);
+    }
+    if (got == 0) break;
+    bytes.size += static_cast<std::size_t>(got);
+    if (bytes.size >= enough && bytes.size < target) break;
+  }
+  if (bytes.size > kMaxDocumentBytes) ThrowTooLarge(path, bytes.size);
+  return bytes.size == target;
+}
+
+// Reads from fd onto bytes to the end of the file. One byte more than the size at opening shows the
+// end in the first read; a file that grows meanwhile is read on towards doubled sizes, up to one
+// byte over the limit.
+void FillToEnd(int fd, bool positional, DocumentBytes& bytes, std::size_t sizeWhenOpened, const std::string& path) {
+  std::size_t target = std::max(sizeWhenOpened, bytes.size) + 1;
+  while (Fill(fd, positional, bytes, target, target - 1, path)) target = std::min(target * 2, kMaxDocumentBytes + 1);
+}
+
 }  // namespace
+
+int64_t FilesOpened() { return filesOpened.load(); }
 
 DocumentFile::Descriptor::~Descriptor() {
   if (value >= 0) ::close(value);
 }
 
-DocumentFile::DocumentFile(const std::string& path) : path_(path) {
-  descriptor_.value = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor_.value < 0) ThrowOsError("cannot open DIMAP document", path);
+DocumentFile::DocumentFile(std::string path) : path_(std::move(path)) {
+  ++filesOpened;
+  // O_NONBLOCK: a FIFO or a device is opened without waiting for its other end, so that it can be
+  // refused; O_NOCTTY: a terminal never becomes the process's controlling one. For a regular file
+  // neither changes anything.
+  descriptor_.value = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (descriptor_.value < 0) ThrowOsError("cannot open DIMAP document", path_);
   struct stat status {};
-  if (::fstat(descriptor_.value, &status) != 0) ThrowOsError("cannot read the status of DIMAP document", path);
-  if (!S_ISREG(status.st_mode)) throw std::runtime_error("DIMAP document " + path + " is not a regular file");
-  size_ = static_cast<std::size_t>(status.st_size);
-  if (size_ > kMaxDocumentBytes) ThrowTooLarge(path, size_);
+  if (::fstat(descriptor_.value, &status) != 0) ThrowOsError("cannot read the status of DIMAP document", path_);
+  if (!S_ISREG(status.st_mode)) throw std::runtime_error("DIMAP document " + path_ + " is not a regular file");
+  sizeWhenOpened_ = static_cast<std::size_t>(status.st_size);
+  if (sizeWhenOpened_ > kMaxDocumentBytes) ThrowTooLarge(path_, sizeWhenOpened_);
 }
 
-std::size_t DocumentFile::ReadInto(char* destination, std::size_t count, std::size_t enough) {
-  std::size_t filled = 0;
-  while (filled < count) {
-    const ssize_t got = ::read(descriptor_.value, destination + filled, count - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowOsError("cannot read DIMAP document", path_);
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-    if (filled >= enough && filled < count) break;
-  }
-  return filled;
+void DocumentFile::StartAgainIfHandedOver() {
+  if (!handedOver_) return;
+  if (::lseek(descriptor_.value, 0, SEEK_SET) < 0) ThrowOsError("cannot read DIMAP document", path_);
+  bytes_.size = 0;
+  handedOver_ = false;
 }
 
-bool DocumentFile::AppendTo(std::string& buffer, std::size_t count) {
-  const std::size_t start = buffer.size();
-  count = std::min(count, kMaxDocumentBytes + 1 - start);
-  buffer.resize(start + count);
-  std::size_t filled = 0;
-  try {
-    filled = ReadInto(buffer.data() + start, count, count);
-  } catch (...) {
-    buffer.resize(start);
-    throw;
-  }
-  buffer.resize(start + filled);
-  if (buffer.size() > kMaxDocumentBytes) ThrowTooLarge(path_, buffer.size());
-  return filled == count;
+bool DocumentFile::ReadMore(std::size_t count) {
+  StartAgainIfHandedOver();
+  const std::size_t target = bytes_.size + count;
+  return Fill(descriptor_.value, false, bytes_, target, target, path_);
 }
 
-DocumentBytes ReadDocumentBytes(const std::string& path) {
-  DocumentFile file(path);
-  // One byte more than the size at opening shows the end of the file in the first read; a file that
-  // grows meanwhile is read on into larger buffers, up to one byte over the limit.
-  std::size_t capacity = file.SizeWhenOpened() + 1;
-  DocumentBytes bytes{std::make_unique_for_overwrite<char[]>(capacity), 0};
-  bytes.size = file.ReadInto(bytes.data.get(), capacity, file.SizeWhenOpened());
-  while (bytes.size == capacity && capacity <= kMaxDocumentBytes) {
-    const std::size_t larger = std::min(capacity * 2, kMaxDocumentBytes + 1);
-    auto grown = std::make_unique_for_overwrite<char[]>(larger);
-    std::copy(bytes.data.get(), bytes.data.get() + bytes.size, grown.get());
-    bytes.data = std::move(grown);
-    capacity = larger;
-    bytes.size += file.ReadInto(bytes.data.get() + bytes.size, capacity - bytes.size, capacity - bytes.size);
-  }
-  if (bytes.size > kMaxDocumentBytes) ThrowTooLarge(path, bytes.size);
-  return bytes;
+void DocumentFile::ReadToEnd() {
+  StartAgainIfHandedOver();
+  FillToEnd(descriptor_.value, false, bytes_, sizeWhenOpened_, path_);
+}
+
+DocumentBytes DocumentFile::TakeWhole() {
+  ReadToEnd();
+  handedOver_ = true;
+  return std::exchange(bytes_, DocumentBytes{});
+}
+
+DocumentBytes DocumentFile::ReadAgain() const {
+  DocumentBytes again;
+  FillToEnd(descriptor_.value, true, again, sizeWhenOpened_, path_);
+  return again;
 }
 
 }  // namespace zkdimap

@@ -13,7 +13,7 @@
 enum class PleiadesProfile { kPhr, kPneo };
 
 struct PleiadesDimapDocument::Parsed {
-  std::string path;              // UTF-8, for messages
+  std::string path;              // the file name as the OS took it, for messages
   zkdimap::DocumentBytes bytes;  // the file; the parse was made in place and points into it
   pugi::xml_document xml;
   pugi::xml_node root;  // Dimap_Document

@@ -1,10 +1,13 @@
 // DimapRootNode: the profile of a DIMAP file, read from as little of the file as the document allows.
+// The open file and what was read of it stay with the root node for the factory (held_file.h).
 #include <algorithm>
+#include <memory>
 #include <string_view>
 
 #include "dimap/element_reading.h"
 #include "dimap/fault_injection.h"
 #include "dimap/file_bytes.h"
+#include "dimap/held_file.h"
 #include "dimap/parsed_document.h"
 #include "dimap/wide_text.h"
 #include "dimap/xml_parse.h"
@@ -20,10 +23,9 @@ constexpr std::size_t kLargestPiece = std::size_t{1} << 20;
 // where only elements left open are missing, and the element closed last is the root's first
 // Metadata_Identification: everything inside it is then complete. A closing tag that the parse does not
 // take as one (in a comment, CDATA or attribute value) leaves a parse error before the end instead.
-pugi::xml_node ProfileInPrefix(std::string& prefix, pugi::xml_document& xml, const std::string& path) {
-  const std::size_t size = prefix.size();
-  const pugi::xml_parse_result result = zkdimap::ParseInPlace(prefix.data(), size, xml);
-  const bool endsOpen = result.status == pugi::status_end_element_mismatch && zkdimap::ErrorIsAtTheEnd(result, size);
+pugi::xml_node ProfileInPrefix(std::string_view prefix, pugi::xml_document& xml, const std::string& path) {
+  const pugi::xml_parse_result result = zkdimap::Parse(prefix, xml);
+  const bool endsOpen = result.status == pugi::status_end_element_mismatch && zkdimap::ErrorIsAtTheEnd(result, prefix);
   if (!result && !endsOpen) return {};
   const pugi::xml_node root = zkdimap::DimapRoot(xml, path);
   const pugi::xml_node identification = root.child("Metadata_Identification");
@@ -31,48 +33,56 @@ pugi::xml_node ProfileInPrefix(std::string& prefix, pugi::xml_document& xml, con
   return zkdimap::InDocument(path, [&] { return zkdimap::Required(identification, "METADATA_PROFILE"); });
 }
 
-// METADATA_PROFILE of the whole document in bytes.
-pugi::xml_node ProfileInDocument(std::string& bytes, pugi::xml_document& xml, const std::string& path) {
-  const std::size_t size = bytes.size();
-  const pugi::xml_parse_result result = zkdimap::ParseInPlace(bytes.data(), size, xml);
-  if (!result) zkdimap::ThrowParseError(result, size, path);
+// METADATA_PROFILE of the whole document in bytes, parsed as a copy: the bytes stay as read, for the
+// factory to parse the document from.
+pugi::xml_node ProfileInDocument(std::string_view bytes, pugi::xml_document& xml, const std::string& path) {
+  const pugi::xml_parse_result result = zkdimap::Parse(bytes, xml);
+  if (!result) zkdimap::ThrowParseError(result, bytes, path);
   const pugi::xml_node root = zkdimap::DimapRoot(xml, path);
   return zkdimap::InDocument(path, [&] { return zkdimap::Required(root, "Metadata_Identification/METADATA_PROFILE"); });
 }
 
-// Reads the file piece by piece until the profile is settled by a prefix, or else to its end.
-std::wstring ReadProfile(const std::string& path) {
-  zkdimap::DocumentFile file(path);
-  std::string bytes;
+// Reads the file piece by piece until the profile is settled by a prefix, or else to its end. What it
+// read stays in file.
+std::wstring ReadProfile(zkdimap::DocumentFile& file) {
   std::size_t searchedUpTo = 0;
   std::size_t piece = kFirstPiece;
   bool more = true;
   while (more) {
-    more = file.AppendTo(bytes, piece);
+    more = file.ReadMore(piece);
     piece = std::min(piece * 2, kLargestPiece);
+    const std::string_view bytes = file.BytesRead();
     const std::size_t end = bytes.find(kIdentificationEnd, searchedUpTo);
-    if (end != std::string::npos) {
-      std::string prefix = bytes.substr(0, end + kIdentificationEnd.size());
+    if (end != std::string_view::npos) {
       pugi::xml_document xml;
-      if (const pugi::xml_node profile = ProfileInPrefix(prefix, xml, path)) return zkdimap::WideText(profile);
+      const std::string_view prefix = bytes.substr(0, end + kIdentificationEnd.size());
+      if (const pugi::xml_node profile = ProfileInPrefix(prefix, xml, file.Path())) return zkdimap::WideText(profile);
       break;
     }
     searchedUpTo = bytes.size() >= kIdentificationEnd.size() ? bytes.size() - kIdentificationEnd.size() + 1 : 0;
   }
-  while (more) more = file.AppendTo(bytes, kLargestPiece);
+  file.ReadToEnd();
   pugi::xml_document xml;
-  return zkdimap::WideText(ProfileInDocument(bytes, xml, path));
+  return zkdimap::WideText(ProfileInDocument(file.BytesRead(), xml, file.Path()));
 }
 
 }  // namespace
+
+// The file the root node read, held open for the factory's calls on this thread.
+struct DimapRootNode::Held {
+  explicit Held(std::shared_ptr<zkdimap::DocumentFile> file) : holding(std::move(file)) {}
+  zkdimap::HeldFile holding;
+};
 
 DimapRootNode::DimapRootNode() = default;
 DimapRootNode::~DimapRootNode() = default;
 
 void DimapRootNode::Initialize(const std::wstring& path) {
   zkdimap::CountOperation();
-  const std::string file = zkdimap::Utf8FromWide(path);
-  profile_ = ReadProfile(file);
+  held_.reset();  // a root node initialized again lets go of the file it read before
+  auto file = std::make_shared<zkdimap::DocumentFile>(zkdimap::FileNameFromWide(path));
+  profile_ = ReadProfile(*file);
+  held_ = std::make_unique<Held>(std::move(file));
 }
 
 std::wstring DimapRootNode::GetProfileName() const {

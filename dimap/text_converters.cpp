@@ -1,10 +1,62 @@
-// zkdimap_wstos and zkdimap_stows: std::wstring (UTF-32 here) to and from host text (UTF-16).
+// zkdimap_wstos and zkdimap_stows: std::wstring (UTF-32 here) to and from host text (UTF-16), and
+// the file names the library opens.
 #include <cstring>
 #include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
+#include "dimap/wide_text.h"
 #include "host/toolkit/host_extras.h"
 #include "platform/dimap_library.h"
+
+namespace zkdimap {
+
+std::wstring WideFromHostText(std::u16string_view text) {
+  std::wstring wide;
+  wide.reserve(text.size());
+  if constexpr (sizeof(wchar_t) >= 4) {
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+      const char32_t unit = text[pos];
+      if (unit >= 0xD800 && unit <= 0xDBFF && pos + 1 < text.size() && text[pos + 1] >= 0xDC00 &&
+          text[pos + 1] <= 0xDFFF) {
+        wide.push_back(static_cast<wchar_t>(0x10000 + ((unit - 0xD800) << 10) + (text[pos + 1] - 0xDC00)));
+        ++pos;
+      } else {
+        wide.push_back(static_cast<wchar_t>(unit));
+      }
+    }
+  } else {
+    wide.assign(text.begin(), text.end());
+  }
+  return wide;
+}
+
+std::string FileNameFromWide(std::wstring_view wide) {
+  std::u16string text;
+  text.reserve(wide.size());
+  bool valid = true;
+  for (const wchar_t w : wide) {
+    const auto c = static_cast<char32_t>(w);
+    if (c > 0x10FFFF) {
+      valid = false;
+    } else if (c >= 0x10000) {
+      text.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      text.push_back(static_cast<char16_t>(c));  // a lone surrogate too: narrowing decides what it is
+    }
+  }
+  std::optional<std::string> name;
+  if (valid) name = zktxt::FileNameFromHostText(text);
+  if (!name) {
+    throw std::runtime_error("cannot open DIMAP document " + Utf8FromWide(wide) +
+                             ": its name holds a character that stands for no byte of a file name");
+  }
+  return *name;
+}
+
+}  // namespace zkdimap
 
 // An empty wide string gives an empty host string (a block holding only the terminator), so that
 // every field a reader fills is a string the host can print.
@@ -22,5 +74,5 @@ ZkChar* zkdimap_wstos(const std::wstring& wide) {
 
 std::wstring zkdimap_stows(const ZkChar* text) {
   if (text == nullptr) return std::wstring();
-  return zktxt::Utf16ToWide(std::u16string_view(text));
+  return zkdimap::WideFromHostText(std::u16string_view(text));
 }

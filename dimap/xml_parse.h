@@ -5,7 +5,11 @@
 
 #include <pugixml.hpp>
 
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "dimap/file_bytes.h"
 
 namespace zkdimap {
 
@@ -13,18 +17,37 @@ namespace zkdimap {
 // which leave out parse_doctype.
 inline constexpr unsigned kParseOptions = pugi::parse_default;
 
-// Parses the size bytes at data in place into xml; they must outlive xml. Returns pugixml's result.
-pugi::xml_parse_result ParseInPlace(char* data, std::size_t size, pugi::xml_document& xml);
+// Parses bytes into xml. pugixml parses a copy of its own, so bytes stay as they were read: a failed
+// parse is then described from the document itself.
+pugi::xml_parse_result Parse(std::string_view bytes, pugi::xml_document& xml);
 
-// True when a failed parse of size bytes stopped at their last byte, where pugixml reports input that
-// ends too early (an element left open, a tag cut in two).
-bool ErrorIsAtTheEnd(const pugi::xml_parse_result& result, std::size_t size);
+// Parses bytes in place into xml, sparing the copy; they must outlive xml, and the parse changes them.
+pugi::xml_parse_result ParseInPlace(DocumentBytes& bytes, pugi::xml_document& xml);
 
-// Throws std::runtime_error for a failed parse of the size bytes of the file at path: the file, the
-// parser's description, the byte offset with its line and column, and a word when the error lies at
-// the very end (a truncated file). An in-place parse has changed its bytes, so the line and column
-// come from the file read again.
-[[noreturn]] void ThrowParseError(const pugi::xml_parse_result& result, std::size_t size, const std::string& path);
+// Where a failed parse of document stopped, in the document's own terms. pugixml counts its offset in
+// the UTF-8 text it converts a document into, which is the document itself only when that is UTF-8:
+// in UTF-16 or Latin-1 the offset is no place in the file.
+struct TextPosition {
+  std::size_t byte = 0;    // from the start of the file, 0 first
+  std::size_t line = 1;    // 1 first; a line ends at LF, CR LF or a CR alone, as XML has it
+  std::size_t column = 1;  // 1 first, in characters: a UTF-8 sequence or a UTF-16 pair is one; a
+                           // byte order mark is none
+};
+TextPosition ErrorPosition(const pugi::xml_parse_result& result, std::string_view document);
+
+// True when the failed parse of document stopped at its last character, where pugixml reports input
+// that ends too early (an element left open, a tag cut in two).
+bool ErrorIsAtTheEnd(const pugi::xml_parse_result& result, std::string_view document);
+
+// Throws std::runtime_error for the failed parse of document, the bytes of the file at path as read:
+// the file, the parser's description, the ErrorPosition, and a word when the error lies at the very
+// end (a truncated file).
+[[noreturn]] void ThrowParseError(const pugi::xml_parse_result& result, std::string_view document,
+                                  const std::string& path);
+// The same for a failed ParseInPlace of the bytes of file: the parse has changed them, so the
+// position comes from the file read again through the same descriptor (or is left out when that read
+// fails). Only a failed parse reads the file a second time.
+[[noreturn]] void ThrowParseError(const pugi::xml_parse_result& result, const DocumentFile& file);
 
 // The root element of a parsed document; throws std::runtime_error naming the file when it is not
 // a Dimap_Document.

@@ -264,6 +264,9 @@ class ZKDIMAP_API PleiadesDimapDocument : public DimapDocument {
 };
 
 // The root of a DIMAP file: enough of the document to know its profile.
+// Paths are file names as zkdimap_stows gives them, here and for the factory: their lone surrogates
+// U+DC80 to U+DCFF are the name's bytes that are not UTF-8; a name holding any other lone surrogate
+// names no file and throws.
 class ZKDIMAP_API DimapRootNode {
  public:
   DimapRootNode();
@@ -271,11 +274,15 @@ class ZKDIMAP_API DimapRootNode {
   DimapRootNode(const DimapRootNode&) = delete;
   DimapRootNode& operator=(const DimapRootNode&) = delete;
   // Reads the file at path only as far as needed to find Metadata_Identification/METADATA_PROFILE.
+  // The file stays open until the root node is destroyed or initialized again: a DocumentOpenWithType
+  // of the same path on the same thread meanwhile reads on from it instead of opening the file again.
   void Initialize(const std::wstring& path);
   std::wstring GetProfileName() const;
 
  private:
+  struct Held;  // the open file, private to the library
   std::wstring profile_;
+  std::unique_ptr<Held> held_;
 };
 
 class ZKDIMAP_API DimapDocumentFactory {
@@ -284,16 +291,21 @@ class ZKDIMAP_API DimapDocumentFactory {
   ~DimapDocumentFactory();
   DimapDocumentFactory(const DimapDocumentFactory&) = delete;
   DimapDocumentFactory& operator=(const DimapDocumentFactory&) = delete;
-  // A new document (the caller deletes it) when type is "PHR_SENSOR" or "PNEO_SENSOR" (case ignored)
-  // and the file's own profile is that type; null for any other type. Throws when the file cannot be read.
+  // A new document (the caller deletes it) when type is "PHR_SENSOR" or "PNEO_SENSOR" (case ignored),
+  // the file's own profile is that type and its METADATA_SUBPROFILE, when it names one, is "PRODUCT"
+  // (case and surrounding blanks ignored); null otherwise, so also for the RPC document of a delivery.
+  // Throws when the file cannot be read.
   DimapDocument* DocumentOpenWithType(const std::wstring& path, const std::wstring& type);
 };
 
 // ---- Converters between std::wstring and host text ----------------------------------------
 // A new host string (host heap, zkmsc_HeapFree) with the text of wide; null when memory runs out.
-// An empty wide string gives an empty host string, not null.
+// An empty wide string gives an empty host string, not null. A value that is no character (a lone
+// surrogate, one beyond U+10FFFF) becomes U+FFFD.
 ZKDIMAP_API ZkChar* zkdimap_wstos(const std::wstring& wide);
-// The text of a host string as a std::wstring; empty for null.
+// The text of a host string as a std::wstring; empty for null. A lone surrogate stays a wide character
+// of its own value: a file name carries its bytes that are not UTF-8 as U+DC80 to U+DCFF (see
+// zktxt::FileNameToHostText), and the library's file opening gives them back as those bytes.
 ZKDIMAP_API std::wstring zkdimap_stows(const ZkChar* text);
 
 #endif  // PLEIADES_PLATFORM_DIMAP_LIBRARY_H

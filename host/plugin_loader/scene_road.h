@@ -14,7 +14,8 @@
 #include "host/plugin_loader/plugin_library.h"
 #include "host/plugin_loader/plugin_results.h"
 
-// The host text of a path (its bytes read as UTF-8).
+// The host text of a path: its bytes read as UTF-8, a byte that is not UTF-8 carried as a lone
+// surrogate (U+DC80 to U+DCFF), so that the plug-in hands back the very same name.
 std::u16string HostTextOf(const std::filesystem::path& path);
 
 // An image's names as the host hands them to the plug-in, converted once.

@@ -1,5 +1,6 @@
 // Toolkit services the host side uses besides those the plug-in needs: reading a report chain,
-// releasing a string list, and text conversions between host text, UTF-8 and wchar_t.
+// releasing a string list, text conversions between host text, UTF-8 and wchar_t, and file names
+// as host text.
 #ifndef PLEIADES_HOST_TOOLKIT_HOST_EXTRAS_H
 #define PLEIADES_HOST_TOOLKIT_HOST_EXTRAS_H
 
@@ -25,6 +26,10 @@ ZK_API ZkChar* zktxt_FromUtf8(const char* utf8);
 #ifdef __cplusplus
 }  // extern "C"
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace zktxt {
 // Exact conversions; surrogate pairs are joined and split, malformed input becomes U+FFFD.
 ZK_API std::u16string Utf8ToUtf16(std::string_view utf8);
@@ -33,6 +38,17 @@ ZK_API std::wstring Utf16ToWide(std::u16string_view utf16);
 ZK_API std::u16string WideToUtf16(std::wstring_view wide);
 // UTF-8 of a null-terminated host string; "" for null.
 ZK_API std::string ToUtf8(const ZkChar* text);
+
+// File names. A name is bytes, mostly UTF-8 but not always (a folder named in Latin-1, say). As host
+// text its UTF-8 sequences are their characters and every other byte B (0x80 to 0xFF) is the lone
+// surrogate U+DC00 + B (U+DC80 to U+DCFF), so that narrowing gives back every name byte for byte.
+// The text conversions above never make such surrogates: there such bytes become U+FFFD.
+ZK_API std::u16string FileNameToHostText(std::string_view name);
+// The bytes of the file name in host text, the inverse of FileNameToHostText. Nothing when the text
+// holds U+0000 or a lone surrogate outside U+DC80 to U+DCFF: they stand for no byte of a file name,
+// and a stand-in (U+FFFD, say) would name another file. Host text made otherwise than by
+// FileNameToHostText narrows the same way; escapes that spell a UTF-8 sequence give its bytes.
+ZK_API std::optional<std::string> FileNameFromHostText(std::u16string_view text);
 }  // namespace zktxt
 #endif
 

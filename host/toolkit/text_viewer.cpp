@@ -1,7 +1,11 @@
 // The text viewer: shows a text file without ever going through a shell, so no file name can
 // change what runs. On a terminal with $PAGER set, the pager is started with the name as one
 // argument; otherwise (or when the pager cannot start) the file is copied to standard output.
+// Only a regular file is shown: it is opened without waiting (a FIFO would block the open until a
+// writer comes) and its descriptor's status is checked before anything is read.
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,13 +69,31 @@ bool RunPager(const std::string& pager, const std::string& fileName) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// In: a UTF-8 file name. Out: 1 when it was shown, else 0 with a report in *err.
-int32_t Show(const std::string& fileName, ErrorReport** err) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
-  if (!file) {
+// In: a file name. Out: the regular file of that name open for reading, or null with a report in *err.
+std::unique_ptr<std::FILE, FileCloser> OpenRegularFile(const std::string& fileName, ErrorReport** err) {
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
     zktoolkit::Report(err, kFunction, __LINE__, u"Cannot open the file to show.");
-    return 0;
+    return nullptr;
   }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    zktoolkit::Report(err, kFunction, __LINE__, u"The file to show is not a regular file.");
+    return nullptr;
+  }
+  std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
+  if (!file) {
+    ::close(fd);
+    zktoolkit::Report(err, kFunction, __LINE__, u"Cannot open the file to show.");
+  }
+  return file;
+}
+
+// In: a file name. Out: 1 when it was shown, else 0 with a report in *err.
+int32_t Show(const std::string& fileName, ErrorReport** err) {
+  const std::unique_ptr<std::FILE, FileCloser> file = OpenRegularFile(fileName, err);
+  if (!file) return 0;
   const char* pager = std::getenv("PAGER");
   if (isatty(STDOUT_FILENO) == 1 && pager != nullptr && *pager != 0) {
     std::fflush(stdout);
@@ -91,9 +114,13 @@ extern "C" int32_t zkqvw_LpView(const ZkChar* fileName, int32_t, ErrorReport** e
     return 0;
   }
   try {
-    const std::string name = zktxt::ToUtf8(fileName);
-    if (Sink().Deliver(name.c_str())) return 1;
-    return Show(name, err);
+    const std::optional<std::string> name = zktxt::FileNameFromHostText(fileName);
+    if (!name) {
+      zktoolkit::Report(err, kFunction, __LINE__, u"Cannot open the file to show: no file has such a name.");
+      return 0;
+    }
+    if (Sink().Deliver(name->c_str())) return 1;
+    return Show(*name, err);
   } catch (const std::bad_alloc&) {
     zktoolkit::Report(err, kFunction, __LINE__, u"Not enough memory to show a file.");
     return 0;

@@ -32,7 +32,8 @@ ZK_API int64_t zkerr_test_LiveReports(void);
 // writing to standard error. Null restores standard error.
 typedef void (*ZkLineSink)(const char* utf8Line, void* context);
 ZK_API void zkerr_test_SetPrintSink(ZkLineSink sink, void* context);
-// While a sink is set, zkqvw_LpView hands the file name (UTF-8) to it instead of showing the file.
+// While a sink is set, zkqvw_LpView hands the file name (its bytes, as zktxt::FileNameFromHostText
+// gives them) to it instead of showing the file.
 ZK_API void zkqvw_test_SetViewSink(ZkLineSink sink, void* context);
 
 #ifdef __cplusplus

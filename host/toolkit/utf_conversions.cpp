@@ -1,7 +1,9 @@
 // Exact conversions between UTF-8, UTF-16 and wchar_t. Every ill-formed sequence becomes one
 // U+FFFD per maximal ill-formed subpart (the Unicode recommended practice), and no conversion
-// reads outside its input.
+// reads outside its input. File names alone carry their ill-formed bytes through, as lone
+// surrogates, so that they come back byte for byte.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,14 @@
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+// What DecodeUtf8 gives for an ill-formed subpart: no code point, so that it differs from a U+FFFD
+// that the text itself holds.
+constexpr char32_t kIllFormed = 0x110000;
+// A file name's byte B (0x80 to 0xFF) that is no part of a UTF-8 sequence travels as U+DC00 + B.
+constexpr char16_t kByteEscapeFirst = 0xDC80;
+constexpr char16_t kByteEscapeLast = 0xDCFF;
+
+char32_t OrReplacement(char32_t c) { return c == kIllFormed ? kReplacement : c; }
 
 bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
@@ -43,7 +53,8 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 // Decodes one code point of UTF-8 at text[pos] and advances pos past it. An ill-formed
-// sequence gives U+FFFD and advances past its maximal subpart (at least one byte).
+// sequence gives kIllFormed and advances past its maximal subpart (at least one byte), all of
+// whose bytes are 0x80 or above.
 // The second byte's range excludes overlong forms, surrogates and values above U+10FFFF.
 char32_t DecodeUtf8(std::string_view text, size_t& pos) {
   const auto lead = static_cast<unsigned char>(text[pos++]);
@@ -66,12 +77,12 @@ char32_t DecodeUtf8(std::string_view text, size_t& pos) {
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;
   } else {
-    return kReplacement;
+    return kIllFormed;
   }
   for (int i = 0; i < trailing; ++i) {
-    if (pos >= text.size()) return kReplacement;
+    if (pos >= text.size()) return kIllFormed;
     const auto next = static_cast<unsigned char>(text[pos]);
-    if (next < low || next > high) return kReplacement;
+    if (next < low || next > high) return kIllFormed;
     low = 0x80;
     high = 0xBF;
     c = (c << 6) | (next & 0x3Fu);
@@ -99,7 +110,7 @@ namespace zktxt {
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
   out.reserve(utf8.size());
-  for (size_t pos = 0; pos < utf8.size();) AppendUtf16(out, DecodeUtf8(utf8, pos));
+  for (size_t pos = 0; pos < utf8.size();) AppendUtf16(out, OrReplacement(DecodeUtf8(utf8, pos)));
   return out;
 }
 
@@ -134,6 +145,43 @@ std::u16string WideToUtf16(std::wstring_view wide) {
   } else {
     std::u16string units(wide.begin(), wide.end());
     for (size_t pos = 0; pos < units.size();) AppendUtf16(out, DecodeUtf16(units, pos));
+  }
+  return out;
+}
+
+std::u16string FileNameToHostText(std::string_view name) {
+  std::u16string out;
+  out.reserve(name.size());
+  for (size_t pos = 0; pos < name.size();) {
+    const size_t start = pos;
+    const char32_t c = DecodeUtf8(name, pos);
+    if (c != kIllFormed) {
+      AppendUtf16(out, c);
+      continue;
+    }
+    for (size_t i = start; i < pos; ++i)
+      out.push_back(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(name[i])));
+  }
+  return out;
+}
+
+std::optional<std::string> FileNameFromHostText(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t pos = 0; pos < text.size(); ++pos) {
+    const char16_t unit = text[pos];
+    if (unit == 0) return std::nullopt;
+    if (unit >= 0xD800 && unit <= 0xDBFF && pos + 1 < text.size() && text[pos + 1] >= 0xDC00 &&
+        text[pos + 1] <= 0xDFFF) {
+      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[pos + 1] - 0xDC00));
+      ++pos;
+    } else if (unit >= kByteEscapeFirst && unit <= kByteEscapeLast) {
+      out.push_back(static_cast<char>(unit - 0xDC00));
+    } else if (IsSurrogate(unit)) {
+      return std::nullopt;
+    } else {
+      AppendUtf8(out, unit);
+    }
   }
   return out;
 }

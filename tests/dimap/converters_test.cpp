@@ -43,4 +43,18 @@ TEST(DimapConverters, NullWhenTheHostHeapRefusesAndNothingLeaks) {
   EXPECT_EQ(zkmsc_test_HeapStats().liveBlocks, before.liveBlocks);
 }
 
+// Host text to wide keeps a lone surrogate as it is (a file name's byte that is not UTF-8 travels as
+// one); wide to host text makes U+FFFD of it, as of anything that is no character.
+TEST(DimapConverters, LoneSurrogatesReachTheLibraryAndStayOutOfHostText) {
+  if constexpr (sizeof(wchar_t) == 4) {
+    EXPECT_EQ(zkdimap_stows(u"caf\xDCE9"), (std::wstring{L'c', L'a', L'f', static_cast<wchar_t>(0xDCE9)}));
+    EXPECT_EQ(zkdimap_stows(u"a\xD800"), (std::wstring{L'a', static_cast<wchar_t>(0xD800)}));
+    EXPECT_EQ(zkdimap_stows(u"\xD83D\xDE00x"), L"\U0001F600x");  // a pair is one character
+  }
+  ZkChar* host = zkdimap_wstos(zkdimap_stows(u"caf\xDCE9"));
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(std::u16string(host), u"caf\uFFFD");
+  zkmsc_HeapFree(host);
+}
+
 }  // namespace

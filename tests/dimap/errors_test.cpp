@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "host/toolkit/host_extras.h"
 #include "tests/dimap/library_calls.h"
 #include "tests/support/fixture_documents.h"
 
@@ -148,6 +149,56 @@ TEST_F(DimapErrors, MalformedXmlGivesTheParserDescriptionAndOffset) {
                         std::to_string(column) + ")");
 }
 
+// The document's text in another encoding, as a file holds it.
+using Encoder = std::function<std::string(const std::string& utf8)>;
+
+std::string Utf16(const std::string& utf8, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : zktxt::Utf8ToUtf16(utf8)) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+std::string Latin1(const std::string& utf8) {
+  std::string bytes;
+  for (const char16_t unit : zktxt::Utf8ToUtf16(utf8)) bytes += static_cast<char>(unit);
+  return bytes;
+}
+
+// Line and column count the document's characters, whatever its encoding: every line before the
+// error and the error's own line hold characters of several bytes (and in UTF-16 the parser's offset
+// counts the UTF-8 text it made of the file).
+TEST_F(DimapErrors, ErrorPositionCountsTheDocumentsCharacters) {
+  struct Case {
+    std::string label, encoding, lineEnd, decoration;
+    Encoder encode;
+  };
+  const std::string unicode = "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x9B\xB0";  // été € and a satellite
+  const std::string latin1 = "\xC3\xA9t\xC3\xA9 \xC3\xBC";                        // été ü
+  const Case cases[] = {
+      {"UTF-8", "UTF-8", "\n", unicode, [](const std::string& text) { return text; }},
+      {"UTF-8, CR LF", "UTF-8", "\r\n", unicode, [](const std::string& text) { return text; }},
+      {"UTF-8, CR", "UTF-8", "\r", unicode, [](const std::string& text) { return text; }},
+      {"UTF-16LE", "UTF-16", "\n", unicode, [](const std::string& text) { return Utf16(text, false); }},
+      {"UTF-16BE, CR LF", "UTF-16", "\r\n", unicode, [](const std::string& text) { return Utf16(text, true); }},
+      {"Latin-1", "ISO-8859-1", "\n", latin1, Latin1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string text = "<?xml version=\"1.0\" encoding=\"" + c.encoding + "\"?>" + c.lineEnd + "<Dimap_Document>";
+    for (int line = 3; line < 300; ++line) text += c.lineEnd + "<!-- " + c.decoration + " -->";
+    text += c.lineEnd + "<A>\xC3\xA9\xC3\xA9\xC3\xA9</";  // line 300; the parser points at the name after "</"
+    const std::string before = c.encode(text);
+    text += "B>" + c.lineEnd + "</Dimap_Document>" + c.lineEnd;
+    const std::filesystem::path path = folder_.Write("encoded.xml", c.encode(text));
+    const std::string message = RuntimeErrorOf([&] { OpenAs(path, L"PHR_SENSOR"); });
+    Contains(message, "Start-end tags mismatch at byte " + std::to_string(before.size()) + " (line 300, column 9)");
+  }
+}
+
 TEST_F(DimapErrors, TruncatedXmlSaysTheDocumentIsCutShort) {
   const std::string whole = PhrFixture();
   for (const std::size_t size : {whole.size() / 2, whole.find("<NCOLS>") + 3, whole.rfind("</Dimap_Document>")}) {
@@ -157,6 +208,10 @@ TEST_F(DimapErrors, TruncatedXmlSaysTheDocumentIsCutShort) {
     Contains(message, "malformed XML in DIMAP document " + path.string());
     Contains(message, "the document is cut short");
   }
+  // In UTF-16 the parser's offsets count the UTF-8 text it made of the file, half the file's size.
+  const std::string utf16 = Utf16(Replaced(whole, "encoding=\"UTF-8\"", "encoding=\"UTF-16\""), false);
+  const std::filesystem::path cut16 = folder_.Write("cut16.xml", utf16.substr(0, utf16.size() / 2 / 2 * 2));
+  Contains(RuntimeErrorOf([&] { OpenAs(cut16, L"PHR_SENSOR"); }), "the document is cut short");
   // Cut inside the last closing tag, the parser sees a wrong name rather than an early end.
   const std::filesystem::path path = folder_.Write("cut.xml", whole.substr(0, whole.size() - 4));
   Contains(RuntimeErrorOf([&] { OpenAs(path, L"PHR_SENSOR"); }), "Start-end tags mismatch");
@@ -249,6 +304,41 @@ TEST_F(DimapErrors, FactoryOpensOnlyPleiadesTypesOfTheFilesOwnProfile) {
       folder_.Write("none.xml", Replaced(PhrFixture(), "<METADATA_PROFILE>PHR_SENSOR</METADATA_PROFILE>", ""));
   Contains(RuntimeErrorOf([&] { OpenAs(noProfile, L"PHR_SENSOR"); }),
            "missing mandatory element Dimap_Document/Metadata_Identification/METADATA_PROFILE");
+}
+
+// A document of the profile that is not the product's own (an RPC document) is refused by its
+// sub-profile; a document without one is a product's, as before sub-profiles were written.
+TEST_F(DimapErrors, FactoryOpensOnlyProductDocumentsByTheirSubProfile) {
+  struct Case {
+    std::string subProfile;  // the element written after METADATA_PROFILE, or nothing
+    bool opens;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"<METADATA_SUBPROFILE>PRODUCT</METADATA_SUBPROFILE>", true},
+      {"<METADATA_SUBPROFILE>product</METADATA_SUBPROFILE>", true},
+      {"<METADATA_SUBPROFILE>\n      PRODUCT\n    </METADATA_SUBPROFILE>", true},
+      {"<METADATA_SUBPROFILE>RPC</METADATA_SUBPROFILE>", false},
+      {"<METADATA_SUBPROFILE>PRODUCT RPC</METADATA_SUBPROFILE>", false},
+      {"<METADATA_SUBPROFILE>PRODUCTS</METADATA_SUBPROFILE>", false},
+      {"<METADATA_SUBPROFILE></METADATA_SUBPROFILE>", false},
+      {"<METADATA_SUBPROFILE/>", false},
+  };
+  const std::pair<std::wstring, std::string> profiles[] = {{L"PHR_SENSOR", PhrFixture()},
+                                                           {L"PNEO_SENSOR", PneoFixture()}};
+  for (const auto& [type, fixture] : profiles) {
+    const std::string profileElement =
+        "<METADATA_PROFILE>" + std::string(type.begin(), type.end()) + "</METADATA_PROFILE>";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.subProfile);
+      const std::filesystem::path path =
+          folder_.Write("sub.xml", Replaced(fixture, profileElement, profileElement + c.subProfile));
+      DimapRootNode root;
+      root.Initialize(path.wstring());
+      EXPECT_EQ(root.GetProfileName(), type);  // the root names the profile either way
+      EXPECT_EQ(OpenAs(path, type) != nullptr, c.opens);
+    }
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ const std::string kPhrFull285 = RealDocument("phr", "285_DIM_PHR1A_P_20130331083
 const std::string kPhrFull287 = RealDocument("phr", "287_DIM_PHR1A_P_201303310840156_SEN_620287101-001.XML");
 const std::string kPneo126 = RealDocument("pneo", "DIM_PNEO3_202111071029126_PAN_trimmed.XML");
 const std::string kPneo456 = RealDocument("pneo", "DIM_PNEO3_202111071029456_PAN_trimmed.XML");
+const std::string kPneoRpc126 = RealDocument("pneo", "RPC_PNEO3_202111071029126_PAN_trimmed.XML");
 
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
@@ -230,6 +231,15 @@ TEST(PneoDocuments, UnitsQuaternionListsAndProfile) {
     EXPECT_DOUBLE_EQ(quaternions.back().Q1Get(), c.lastQ1);
     EXPECT_EQ(quaternions.back().TimeGet(), c.lastTime);
   }
+}
+
+// The RPC document of a delivery declares the sensor's profile too, with the sub-profile RPC: its root
+// names PNEO_SENSOR, but the factory opens no sensor document from it.
+TEST(PneoDocuments, TheRpcDocumentOfTheDeliveryIsNoSensorDocument) {
+  DimapRootNode root;
+  root.Initialize(Wide(kPneoRpc126));
+  EXPECT_EQ(root.GetProfileName(), L"PNEO_SENSOR");
+  EXPECT_EQ(Open(kPneoRpc126, L"PNEO_SENSOR"), nullptr);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST(HostCheck, UnreadableSupportFileIsNotCalledInvalid) {
 }
 
 // With --dimap every .xml below the folder is a document; the expected verdict comes from the
-// document's own profile, read here with pugixml.
+// document's own profile and sub-profile, read here with pugixml.
 TEST(HostCheck, DimapWalksRealDeliveries) {
   size_t documents = 0;
   size_t pleiades = 0;
@@ -81,7 +81,10 @@ TEST(HostCheck, DimapWalksRealDeliveries) {
     pugi::xml_document document;
     ASSERT_TRUE(document.load_file(entry.path().c_str())) << entry.path();
     const std::string profile = document.select_node("//Metadata_Identification/METADATA_PROFILE").node().text().get();
-    if (profile == "PHR_SENSOR" || profile == "PNEO_SENSOR") ++pleiades;
+    // A delivery's RPC document names the sensor's profile too; only a product's own document is valid.
+    const pugi::xml_node subProfile = document.select_node("//Metadata_Identification/METADATA_SUBPROFILE").node();
+    const bool product = !subProfile || std::string(subProfile.text().get()) == "PRODUCT";
+    if ((profile == "PHR_SENSOR" || profile == "PNEO_SENSOR") && product) ++pleiades;
   }
   ASSERT_GT(documents, 0u);
   const HostRun run = RunHost({"check", "--dimap", RealDocumentsFolder().string()});

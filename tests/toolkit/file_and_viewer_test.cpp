@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +14,8 @@
 
 #include "host/toolkit/host_extras.h"
 #include "host/toolkit/toolkit_testing.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/within_deadline.h"
 #include "tests/toolkit/report_slot.h"
 
 namespace fs = std::filesystem;
@@ -21,13 +24,6 @@ namespace {
 
 class FilesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zktoolkit-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   fs::path Write(const std::string& utf8Name, const std::string& content) {
     const fs::path path = dir_ / fs::u8path(utf8Name);
     std::ofstream(path, std::ios::binary) << content;
@@ -39,7 +35,8 @@ class FilesTest : public testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
-  fs::path dir_;
+  const TempFolder folder_;
+  const fs::path dir_ = folder_.Path();
 };
 
 TEST_F(FilesTest, FileExistsOnlyForRegularFilesFollowingLinks) {
@@ -66,6 +63,41 @@ TEST_F(FilesTest, FileExistsOnlyForRegularFilesFollowingLinks) {
 }
 
 void CollectName(const char* name, void* context) { static_cast<std::vector<std::string>*>(context)->push_back(name); }
+
+// A folder named in Latin-1 is no UTF-8: its name reaches the file test and the viewer whole only as
+// file-name host text, whose lone surrogates give its bytes back.
+TEST_F(FilesTest, FileNamesThatAreNotUtf8AreFoundByteForByte) {
+  const fs::path folder = dir_ / "caf\xE9";
+  fs::create_directory(folder);
+  const fs::path file = folder / "scene.xml";
+  std::ofstream(file, std::ios::binary) << "content";
+  const std::u16string name = zktxt::FileNameToHostText(file.native());
+  EXPECT_EQ(zkfio_FileExists(name.c_str(), nullptr), 1);
+  // Ordinary host text holds U+FFFD for the byte, and so names another file.
+  EXPECT_EQ(zkfio_FileExists(zktxt::Utf8ToUtf16(file.native()).c_str(), nullptr), 0);
+
+  std::vector<std::string> shown;
+  zkqvw_test_SetViewSink(CollectName, &shown);
+  EXPECT_EQ(zkqvw_LpView(name.c_str(), 0, nullptr), 1);
+  zkqvw_test_SetViewSink(nullptr, nullptr);
+  EXPECT_EQ(shown, std::vector<std::string>{file.native()});
+  testing::internal::CaptureStdout();
+  ReportSlot slot;
+  EXPECT_EQ(zkqvw_LpView(name.c_str(), 0, slot.Slot()), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "content");
+  EXPECT_EQ(slot.report, nullptr);
+}
+
+// A lone surrogate that stands for no byte: no file has the name, and none is looked for.
+TEST_F(FilesTest, TextThatNamesNoFileIsNoFile) {
+  const fs::path standIn = Write("x\xEF\xBF\xBD.xml", "content");  // what a U+FFFD in the name would find
+  const std::u16string name = Host(dir_) + u"/x\xD800.xml";
+  EXPECT_EQ(zkfio_FileExists(name.c_str(), nullptr), 0);
+  ReportSlot slot;
+  EXPECT_EQ(zkqvw_LpView(name.c_str(), 0, slot.Slot()), 0);
+  EXPECT_EQ(slot.Message(), "Cannot open the file to show: no file has such a name.");
+  EXPECT_TRUE(fs::exists(standIn));
+}
 
 TEST_F(FilesTest, ViewSinkReceivesTheNameInstead) {
   std::vector<std::string> shown;
@@ -101,6 +133,16 @@ TEST_F(FilesTest, ViewReportsFilesItCannotRead) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_NE(slot.report, nullptr) << path;
   }
+  // A FIFO without a writer would block an open that waits, and a read after it, forever.
+  const fs::path fifo = dir_ / "fifo.xml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::optional<std::string> outcome = InChildWithin(kCallDeadline, [&] {
+    ReportSlot slot;
+    const int32_t shown = zkqvw_LpView(Host(fifo).c_str(), 0, slot.Slot());
+    return std::to_string(shown) + " " + slot.Message();
+  });
+  ASSERT_TRUE(outcome.has_value()) << "the viewer did not return";
+  EXPECT_EQ(*outcome, "0 The file to show is not a regular file.");
   ReportSlot slot;
   EXPECT_EQ(zkqvw_LpView(nullptr, 0, slot.Slot()), 0);
   EXPECT_EQ(slot.Message(), "No file to show.");

@@ -1,0 +1,34 @@
+// One open of a DIMAP file per call. DimapRootNode::Initialize opens the file, reads as far as the
+// profile and holds the open file; DimapDocumentFactory::DocumentOpenWithType, asked for the same path
+// on the same thread while that root node lives, reads on from the same descriptor instead of opening
+// the file again. So the document the factory parses is the very file whose profile the root read,
+// whatever has been renamed over its name meanwhile.
+#ifndef PLEIADES_DIMAP_HELD_FILE_H
+#define PLEIADES_DIMAP_HELD_FILE_H
+
+#include <memory>
+#include <string>
+
+#include "dimap/file_bytes.h"
+
+namespace zkdimap {
+
+// Holds an open file for the calls of the thread that made it, until destroyed (on any thread).
+class HeldFile {
+ public:
+  explicit HeldFile(std::shared_ptr<DocumentFile> file);
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+};
+
+// The file that a HeldFile made on this thread holds for path (the most recent when several do), or
+// null. The file stays open for the caller even if its HeldFile goes meanwhile.
+std::shared_ptr<DocumentFile> HeldFileFor(const std::string& path);
+
+// The file at path for reading it whole: the one held on this thread, or else one opened now.
+std::shared_ptr<DocumentFile> HeldOrOpenedFile(const std::string& path);
+
+}  // namespace zkdimap
+
+#endif  // PLEIADES_DIMAP_HELD_FILE_H
