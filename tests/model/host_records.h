@@ -7,7 +7,7 @@
 
 #include "host/plugin_loader/plugin_results.h"
 #include "plugin/entry_points.h"
-#include "tests/support/bare_handle.h"
+#include "tests/support/plugin_under_test.h"
 #include "tests/support/temp_folder.h"
 
 // A handle on the host heap with the image and support-file names and no tree yet, released with

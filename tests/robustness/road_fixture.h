@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "tests/support/build_plugin.h"
 #include "tests/support/document_folders.h"
+#include "tests/support/plugin_under_test.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_road.h"
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "host/plugin_loader/scene_road.h"
-#include "tests/support/bare_handle.h"
 #include "tests/support/heap_accounting.h"
+#include "tests/support/plugin_under_test.h"
 #include "tests/support/printed_reports.h"
 #include "tests/support/record_checks.h"
 #include "tests/support/temp_folder.h"

@@ -1,4 +1,9 @@
-#include "tests/support/bare_handle.h"
+#include "tests/support/plugin_under_test.h"
+
+const PluginLibrary& BuildPlugin() {
+  static const PluginLibrary plugin(PLEIADES_PLUGIN_PATH);
+  return plugin;
+}
 
 OwnedMetaData NewBareHandle(PleiadesFreeSensorMetaDataFn release, const std::u16string& image,
                             const std::u16string& supportFile) {
