@@ -16,7 +16,9 @@ OwnedReport TakeReport(ErrorReport* slot, bool& cleared) noexcept {
 
 }  // namespace
 
-std::u16string HostTextOf(const std::filesystem::path& path) { return zktxt::Utf8ToUtf16(path.string()); }
+std::u16string HostTextOf(const std::filesystem::path& path) { return zktxt::Utf8ToUtf16(path.native()); }
+
+std::filesystem::path PathOfHostText(const ZkChar* text) { return std::filesystem::path(zktxt::ToUtf8(text)); }
 
 SceneNames::SceneNames(const std::filesystem::path& imagePath)
     : image(HostTextOf(imagePath)), directory(HostTextOf(imagePath.parent_path())) {}
