@@ -326,6 +326,11 @@ class DeliveryReader {
     }
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
     FolderDocuments& folder = Folder(path);
+    // An odd support file is reported with its image, not again by itself.
+    std::vector<fs::path> supportFiles;
+    for (const fs::directory_entry& entry : entries) {
+      if (IsImageName(entry.path())) supportFiles.push_back(SupportFileNameOf(entry.path()));
+    }
     for (const fs::directory_entry& entry : entries) {
       std::error_code kindError;
       if (entry.is_symlink(kindError) && entry.is_directory(kindError)) continue;
@@ -336,7 +341,8 @@ class DeliveryReader {
       } else if (const DimapKind kind = folder.KindOf(entry.path()); kind != DimapKind::kNone) {
         Document(entry.path(), kind, kind == DimapKind::kOtherProfile ? ReadHead(entry.path()).profile : "");
       } else if (EqualsIgnoringAsciiCase(entry.path().extension().string(), ".xml") &&
-                 !entry.is_regular_file(kindError)) {
+                 !entry.is_regular_file(kindError) &&
+                 std::find(supportFiles.begin(), supportFiles.end(), entry.path()) == supportFiles.end()) {
         struct stat status {};
         Unreadable(entry.path(), stat(entry.path().c_str(), &status) != 0 ? std::strerror(errno)
                                                                          : "it is not a regular file");

@@ -88,6 +88,37 @@ TEST(HostCheck, UnreadableSupportFileIsNotCalledInvalid) {
       << run.out;
 }
 
+// A support file that is there but cannot be read as one: unreadable, with the reason.
+TEST(HostCheck, OddSupportFilesAreUnreadableWithTheReason) {
+  const TempFolder folder;
+  folder.Write("folder.xml/inside", "");
+  std::filesystem::create_symlink("loop.xml", folder.Path() / "loop.xml");
+  std::filesystem::create_symlink("/dev/zero", folder.Path() / "zero.xml");
+  const struct {
+    const char* image;
+    const char* reason;
+  } cases[] = {
+      {"folder.tif", " is not a regular file"},
+      {"loop.tif", ": Too many levels of symbolic links"},
+      {"zero.tif", " is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    const std::filesystem::path image = folder.Write(c.image, "");
+    const std::filesystem::path support = std::filesystem::path(image).replace_extension(".xml");
+    const HostRun run = RunHost({"check", image.string()});
+    EXPECT_EQ(run.exitStatus, 1);
+    const std::string expected = "unreadable " + image.string() + ": " +
+                                 (std::string(c.reason).front() == ':' ? "cannot read its support file " : "its support file ") +
+                                 support.string() + c.reason + "\n";
+    EXPECT_TRUE(Contains(run.out, expected)) << run.out;
+    EXPECT_TRUE(Contains(run.out, "1 scene: 0 valid, 0 invalid, 1 unreadable\n")) << run.out;
+  }
+  // Found by a walk, the same.
+  const HostRun walk = RunHost({"check", folder.Path().string()});
+  EXPECT_TRUE(Contains(walk.out, "3 scenes: 0 valid, 0 invalid, 3 unreadable\n")) << walk.out;
+}
+
 // Below a folder, the product documents of the two sensor profiles are the scenes; the others (the
 // RPC model beside the Pleiades Neo documents) are skipped, whether --dimap is given or not. The
 // expected counts come from the documents themselves, read here with pugixml.
