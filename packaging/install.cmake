@@ -35,6 +35,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/host/program/info-json.schema.json DESTINATION
 # Both package descriptions find the prefix from where they lie, so a moved tree still works.
 set(PLEIADES_PLUGIN_SONAME libpleiades.so.1)
 file(RELATIVE_PATH PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" PC_TO_PREFIX "${PC_TO_PREFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/pleiades.pc.in ${CMAKE_BINARY_DIR}/packaging/pleiades.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/pleiades.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
