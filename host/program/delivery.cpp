@@ -92,7 +92,9 @@ DimapHead ReadHead(const fs::path& file) {
           Trimmed(identification.child_value("METADATA_SUBPROFILE"))};
 }
 
-bool InLineageFolder(const fs::path& file) { return EqualsIgnoringAsciiCase(file.parent_path().filename().string(), "LINEAGE"); }
+bool InLineageFolder(const fs::path& file) {
+  return EqualsIgnoringAsciiCase(file.parent_path().filename().string(), "LINEAGE");
+}
 
 DimapKind Classify(const DimapHead& head, const fs::path& file) {
   if (!head.dimap) return DimapKind::kNone;
@@ -317,7 +319,8 @@ class DeliveryReader {
   void Walk(const fs::path& path) {
     std::error_code error;
     std::vector<fs::directory_entry> entries;
-    for (fs::directory_iterator entry(path, error); !error && entry != fs::directory_iterator(); entry.increment(error)) {
+    for (fs::directory_iterator entry(path, error); !error && entry != fs::directory_iterator();
+         entry.increment(error)) {
       entries.push_back(*entry);
     }
     if (error) {
@@ -344,8 +347,8 @@ class DeliveryReader {
                  !entry.is_regular_file(kindError) &&
                  std::find(supportFiles.begin(), supportFiles.end(), entry.path()) == supportFiles.end()) {
         struct stat status {};
-        Unreadable(entry.path(), stat(entry.path().c_str(), &status) != 0 ? std::strerror(errno)
-                                                                         : "it is not a regular file");
+        Unreadable(entry.path(),
+                   stat(entry.path().c_str(), &status) != 0 ? std::strerror(errno) : "it is not a regular file");
       }
     }
   }
@@ -402,9 +405,7 @@ std::vector<DeliveryItem> FindDeliveryItems(const std::vector<fs::path>& operand
   return reader.Take();
 }
 
-fs::path SupportFileNameOf(const fs::path& image) {
-  return image.parent_path() / (image.stem().string() + ".xml");
-}
+fs::path SupportFileNameOf(const fs::path& image) { return image.parent_path() / (image.stem().string() + ".xml"); }
 
 std::string UnreadableSupportFile(const fs::path& supportFile) {
   struct stat status {};

@@ -94,8 +94,8 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
   }
   for (const std::string& line : result.printed) result.output.err += line + "\n";
   if (road.failed != RoadStep::kNone) {
-    result.output.err += "pleiades-host: " + item.path.string() + ": " + RoadFailureText(road.failed) + "\n" +
-                         PrintedChain(chain);
+    result.output.err +=
+        "pleiades-host: " + item.path.string() + ": " + RoadFailureText(road.failed) + "\n" + PrintedChain(chain);
   }
 }
 

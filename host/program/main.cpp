@@ -83,9 +83,8 @@ int main(int argc, char** argv) {
   app.footer("Exit status: 0 success, 1 a scene or the plug-in failed, 2 a usage error.");
   app.require_subcommand(1);
   app.fallthrough();
-  CLI::App* info =
-      AddSceneCommand(app, "info", "summary of each scene: validity, metadata, generic parameters", "PATH",
-                      "images, DIMAP documents and folders (walked for both), mixed", request);
+  CLI::App* info = AddSceneCommand(app, "info", "summary of each scene: validity, metadata, generic parameters", "PATH",
+                                   "images, DIMAP documents and folders (walked for both), mixed", request);
   info->add_flag("--json", request.json,
                  "one JSON document a line for each scene and skipped file: path, document, status, error, "
                  "valid, tree (the whole metadata tree) and genericParameters");

@@ -47,7 +47,8 @@ TEST(HostCheck, WalksFoldersForScenesAndGivesReasons) {
   const HostRun verbose = RunHost({"check", "--verbose", root.string()});
   EXPECT_TRUE(Contains(verbose.out, "valid      " + (root / "a/good.xml").string() + "\n")) << verbose.out;
   EXPECT_TRUE(Contains(verbose.out, "valid      " + (root / "b/deeper/neo.xml").string() + "\n")) << verbose.out;
-  EXPECT_TRUE(Contains(verbose.out, "skipped    " + (root / "b/other.xml").string() + ": another profile: SPOT_SCENE\n"))
+  EXPECT_TRUE(
+      Contains(verbose.out, "skipped    " + (root / "b/other.xml").string() + ": another profile: SPOT_SCENE\n"))
       << verbose.out;
   EXPECT_FALSE(Contains(verbose.out, "good.tif")) << verbose.out;
 
@@ -108,9 +109,10 @@ TEST(HostCheck, OddSupportFilesAreUnreadableWithTheReason) {
     const std::filesystem::path support = std::filesystem::path(image).replace_extension(".xml");
     const HostRun run = RunHost({"check", image.string()});
     EXPECT_EQ(run.exitStatus, 1);
-    const std::string expected = "unreadable " + image.string() + ": " +
-                                 (std::string(c.reason).front() == ':' ? "cannot read its support file " : "its support file ") +
-                                 support.string() + c.reason + "\n";
+    const std::string expected =
+        "unreadable " + image.string() + ": " +
+        (std::string(c.reason).front() == ':' ? "cannot read its support file " : "its support file ") +
+        support.string() + c.reason + "\n";
     EXPECT_TRUE(Contains(run.out, expected)) << run.out;
     EXPECT_TRUE(Contains(run.out, "1 scene: 0 valid, 0 invalid, 1 unreadable\n")) << run.out;
   }
@@ -158,7 +160,8 @@ TEST(HostCheck, RealDocumentsCountOnlyTheProductDocuments) {
   const HostRun skipped = RunHost({"check", "-v", other.string()});
   EXPECT_EQ(skipped.exitStatus, 1);  // no scene at all
   EXPECT_TRUE(Contains(skipped.out, "skipped    " + other.string() + ": another profile: SPOT_SCENE\n")) << skipped.out;
-  EXPECT_TRUE(Contains(skipped.out, "0 scenes: 0 valid, 0 invalid, 0 unreadable; skipped 1 document of another profile\n"))
+  EXPECT_TRUE(
+      Contains(skipped.out, "0 scenes: 0 valid, 0 invalid, 0 unreadable; skipped 1 document of another profile\n"))
       << skipped.out;
 }
 

@@ -139,8 +139,9 @@ TEST_F(HostDelivery, FailedSkippedAndLoadedLinesSayWhich) {
   EXPECT_TRUE(Contains(failedLines[0].at("messages").dump(), "Look angle information not available!"));
 
   // A scene whose loader names its document: the user's document, also inside the plug-in's messages.
-  const std::filesystem::path incomplete = folder_.Write(
-      (tree_.root / "IMG_PHR1A_P_009/DIM_INCOMPLETE.XML").lexically_relative(folder_.Path()).string(), kIncompleteScene);
+  const std::filesystem::path incomplete =
+      folder_.Write((tree_.root / "IMG_PHR1A_P_009/DIM_INCOMPLETE.XML").lexically_relative(folder_.Path()).string(),
+                    kIncompleteScene);
   const std::filesystem::path incompleteTile = folder_.Write(
       (tree_.root / "IMG_PHR1A_P_009/IMG_INCOMPLETE_R1C1.JP2").lexically_relative(folder_.Path()).string(), "");
   const HostRun named = RunHost({"info", "--json", incompleteTile.string()});
@@ -168,7 +169,8 @@ TEST_F(HostDelivery, FailedSkippedAndLoadedLinesSayWhich) {
   for (const Json& line : lines) {
     ++statuses[line.at("status")];
     EXPECT_TRUE(line.at("path").is_string());
-    EXPECT_EQ(line.contains("error"), line.at("status") != "loaded" && line.at("status") != "skipped") << line.at("path");
+    EXPECT_EQ(line.contains("error"), line.at("status") != "loaded" && line.at("status") != "skipped")
+        << line.at("path");
   }
   const size_t skipped = tree_.rpcModels + tree_.volumeIndexes + tree_.lineage + tree_.lookUpTables +
                          tree_.orthoProducts + tree_.otherProfiles;

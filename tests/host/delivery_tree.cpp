@@ -24,7 +24,8 @@ std::string DimapText(const std::string& profile, const std::string& subprofile,
 
 std::string DataFilesText(const std::vector<std::string>& tiles) {
   std::string text = "  <Raster_Data>\n    <Data_Access>\n      <Data_Files>\n";
-  for (const std::string& tile : tiles) text += "        <Data_File><DATA_FILE_PATH href=\"" + tile + "\"/></Data_File>\n";
+  for (const std::string& tile : tiles)
+    text += "        <Data_File><DATA_FILE_PATH href=\"" + tile + "\"/></Data_File>\n";
   return text + "      </Data_Files>\n    </Data_Access>\n  </Raster_Data>\n";
 }
 
@@ -73,7 +74,8 @@ class Builder {
       components += "      <Component><COMPONENT_TYPE>DIMAP</COMPONENT_TYPE><COMPONENT_PATH href=\"" +
                     fs::relative(scene, tree_.root).string() + "\"/></Component>\n";
     }
-    Write("VOL_PHR.XML", DimapText("VOLUME", "SINGLE_VOLUME", components + "    </Dataset_Components>\n  </Dataset_Content>\n"));
+    Write("VOL_PHR.XML",
+          DimapText("VOLUME", "SINGLE_VOLUME", components + "    </Dataset_Components>\n  </Dataset_Content>\n"));
     ++tree_.volumeIndexes;
     std::sort(tree_.scenes.begin(), tree_.scenes.end());
     return tree_;
@@ -86,8 +88,8 @@ class Builder {
 
   // The files every product folder holds besides its document and tiles.
   void ProductFiles(const fs::path& product, const std::string& name, bool lookUpTable) {
-    Write(product / ("RPC_" + name + ".XML"), DimapText(name.rfind("PNEO", 0) == 0 ? "PNEO_SENSOR" : "PHR_SENSOR", "RPC",
-                                                      "  <Rational_Function_Model/>\n"));
+    Write(product / ("RPC_" + name + ".XML"), DimapText(name.rfind("PNEO", 0) == 0 ? "PNEO_SENSOR" : "PHR_SENSOR",
+                                                        "RPC", "  <Rational_Function_Model/>\n"));
     ++tree_.rpcModels;
     Write(product / ("PREVIEW_" + name + ".JPG"), "\xFF\xD8\xFF\xE0 preview");
     Write(product / ("ICON_" + name + ".JPG"), "\xFF\xD8\xFF\xE0 icon");
@@ -114,7 +116,8 @@ class Builder {
   // A real product document in a folder of its own, with the tiles its data files name.
   fs::path SensorProduct(const std::string& folder, const fs::path& real) {
     const std::string name = ProductName(real);
-    const fs::path document = folder_.Copy(real, ((tree_.root / folder / real.filename()).lexically_relative(folder_.Path())).string());
+    const fs::path document =
+        folder_.Copy(real, ((tree_.root / folder / real.filename()).lexically_relative(folder_.Path())).string());
     ProductFiles(folder, name, name.rfind("PNEO", 0) == 0);
     return AddScene(document, DataFiles(real));
   }
@@ -144,7 +147,8 @@ class Builder {
   void OrthoProduct(const std::string& folder) {
     const std::string name = "PHR1A_MS_201303310839568_ORT_620285101-002";
     const std::string tile = "IMG_" + name + "_R1C1.JP2";
-    tree_.ortho = Write(fs::path(folder) / ("DIM_" + name + ".XML"), DimapText("PHR_ORTHO", "PRODUCT", DataFilesText({tile})));
+    tree_.ortho =
+        Write(fs::path(folder) / ("DIM_" + name + ".XML"), DimapText("PHR_ORTHO", "PRODUCT", DataFilesText({tile})));
     tree_.orthoTile = Write(fs::path(folder) / tile, "");
     ++tree_.orthoProducts;
   }

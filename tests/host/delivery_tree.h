@@ -22,9 +22,9 @@ struct DeliveryTree {
   std::vector<std::filesystem::path> scenes;
   // Each scene's image tiles.
   std::map<std::filesystem::path, std::vector<std::filesystem::path>> tiles;
-  std::filesystem::path loading;   // a scene that loads: a real Pleiades document of two tiles
-  std::filesystem::path failing;   // a scene the plug-in refuses to load: a trimmed Pleiades Neo document
-  std::filesystem::path ortho;     // the ortho product's document
+  std::filesystem::path loading;  // a scene that loads: a real Pleiades document of two tiles
+  std::filesystem::path failing;  // a scene the plug-in refuses to load: a trimmed Pleiades Neo document
+  std::filesystem::path ortho;    // the ortho product's document
   std::filesystem::path orthoTile;
   // Skipped DIMAP files by what check calls them ("RPC models", "volume index", ...).
   size_t rpcModels = 0, volumeIndexes = 0, lineage = 0, lookUpTables = 0, orthoProducts = 0, otherProfiles = 0;

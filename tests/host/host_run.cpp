@@ -114,7 +114,8 @@ BlockedHost::BlockedHost(const std::vector<std::string>& arguments, const std::v
   posix_spawn_file_actions_adddup2(&actions, pipe_[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errDescriptor_, STDERR_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipe_[0]);
-  const int spawned = posix_spawn(&child_, argvPointers[0], &actions, nullptr, argvPointers.data(), envpPointers.data());
+  const int spawned =
+      posix_spawn(&child_, argvPointers[0], &actions, nullptr, argvPointers.data(), envpPointers.data());
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_[1]);
   pipe_[1] = -1;

@@ -166,8 +166,9 @@ TEST(HostInfo, RealPleiadesNeoDeliveriesFailWithTheLoadersCause) {
 
 // A path that does not exist is unreadable; an image without a document is invalid.
 TEST(HostInfo, MissingImageMissingDocumentAndLoneImage) {
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"info", "/nonexistent/scene.tif"},
-                                                     std::vector<std::string>{"info", "--dimap", "/nonexistent/DIM_X.XML"}}) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"info", "/nonexistent/scene.tif"},
+        std::vector<std::string>{"info", "--dimap", "/nonexistent/DIM_X.XML"}}) {
     const HostRun run = RunHost(arguments);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find(arguments.back() + ": no such file or folder"), std::string::npos) << run.err;

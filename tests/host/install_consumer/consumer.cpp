@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
   deleteReport(&report);
   int32_t intOut = 0;
   double doubleOut = 0;
-  GenericParameters* record = metaData != nullptr ? parameters(metaData, nullptr, 0, &intOut, &doubleOut, &report) : nullptr;
+  GenericParameters* record =
+      metaData != nullptr ? parameters(metaData, nullptr, 0, &intOut, &doubleOut, &report) : nullptr;
   deleteReport(&report);
 
   int status = 1;
