@@ -63,7 +63,8 @@ int RunView(const CommandInput& input) {
   const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, input.dimapDocuments);
   if (items.size() != 1) return Fail(named, "view shows one scene; this holds " + std::to_string(items.size()));
   const DeliveryItem& item = items.front();
-  if (item.role != DeliveryItem::Role::kScene) return Fail(named, item.description);
+  if (item.role == DeliveryItem::Role::kSkipped) return Fail(named, "not a scene: " + item.description);
+  if (item.role == DeliveryItem::Role::kUnreadable) return Fail(named, item.description);
   try {
     const int status = View(input, item);
     return Interrupted() ? InterruptedExitStatus() : status;
