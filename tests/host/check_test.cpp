@@ -129,7 +129,7 @@ TEST(HostCheck, RealDocumentsCountOnlyTheProductDocuments) {
   size_t rpcModels = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(RealDocumentsFolder())) {
     pugi::xml_document document;
-    if (!document.load_file(entry.path().c_str())) continue;
+    if (!entry.is_regular_file() || !document.load_file(entry.path().c_str())) continue;
     const pugi::xml_node identification = document.child("Dimap_Document").child("Metadata_Identification");
     const std::string profile = identification.child_value("METADATA_PROFILE");
     const std::string subprofile = identification.child_value("METADATA_SUBPROFILE");
