@@ -1,6 +1,8 @@
 // Collecting the runs and printing the closing table.
 #include "bench/closing_table.h"
 
+#include "bench/scenes_per_second.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -127,6 +129,7 @@ void ClosingTableReporter::PrintClosingTable(std::ostream& out, const std::vecto
   PrintRatios(out, kinds_);
   PrintTargets(out);
   PrintProbes(out);
+  PrintScenesPerSecond(out);
   if (!notes.empty()) {
     out << "\nNotes\n";
     for (const std::string& note : notes) out << "  " << note << '\n';

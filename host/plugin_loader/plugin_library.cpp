@@ -1,10 +1,13 @@
-// Loading the plug-in: dlopen with every symbol bound at once, then each export by its name.
+// Loading the plug-in: dlopen with every symbol bound at once, then each export by its name; and the
+// release of a generic-parameters record received from it.
 #include "host/plugin_loader/plugin_library.h"
 
 #include <dlfcn.h>
 
 #include <stdexcept>
 #include <string>
+
+#include "host/plugin_loader/plugin_results.h"
 
 namespace {
 
@@ -45,3 +48,11 @@ PluginLibrary::PluginLibrary(const std::filesystem::path& path) : path_(path) {
 }
 
 PluginLibrary::~PluginLibrary() { dlclose(handle_); }
+
+void ReleaseGenericParameters(GenericParameters* parameters) noexcept {
+  if (parameters == nullptr) return;
+  zkmsc_HeapFree(parameters->date);
+  zkmsc_HeapFree(parameters->lookAngleCoeffs);
+  zkmsc_HeapFree(parameters->samples);
+  zkmsc_HeapFree(parameters);
+}

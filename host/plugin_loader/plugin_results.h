@@ -27,13 +27,7 @@ using OwnedReport = std::unique_ptr<ErrorReport, ReportRelease>;
 
 // Gives back a record of pleiadesExtractGenericParams: its date, look-angle coefficients and samples,
 // then the record; null is ignored.
-inline void ReleaseGenericParameters(GenericParameters* parameters) noexcept {
-  if (parameters == nullptr) return;
-  zkmsc_HeapFree(parameters->date);
-  zkmsc_HeapFree(parameters->lookAngleCoeffs);
-  zkmsc_HeapFree(parameters->samples);
-  zkmsc_HeapFree(parameters);
-}
+void ReleaseGenericParameters(GenericParameters* parameters) noexcept;
 
 struct GenericParametersRelease {
   void operator()(GenericParameters* parameters) const noexcept { ReleaseGenericParameters(parameters); }

@@ -18,6 +18,11 @@ OwnedReport TakeReport(ErrorReport* slot, bool& cleared) noexcept {
 
 std::u16string HostTextOf(const std::filesystem::path& path) { return zktxt::FileNameToHostText(path.native()); }
 
+std::filesystem::path PathOfHostText(const ZkChar* text) {
+  if (text == nullptr) return {};
+  return std::filesystem::path(zktxt::FileNameFromHostText(text).value_or(""));
+}
+
 SceneNames::SceneNames(const std::filesystem::path& imagePath)
     : image(HostTextOf(imagePath)), directory(HostTextOf(imagePath.parent_path())) {}
 

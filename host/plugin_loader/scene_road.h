@@ -14,9 +14,13 @@
 #include "host/plugin_loader/plugin_library.h"
 #include "host/plugin_loader/plugin_results.h"
 
-// The host text of a path: its bytes read as UTF-8, a byte that is not UTF-8 carried as a lone
-// surrogate (U+DC80 to U+DCFF), so that the plug-in hands back the very same name.
+// The host text of a path, and the path of host text: every conversion between file names and host
+// text on the host side goes through these two, so that names the plug-in hands back name the same
+// files. A name's bytes are read as UTF-8, a byte that is not UTF-8 carried as a lone surrogate
+// (U+DC80 to U+DCFF) and restored on the way back, so that every name survives the round trip.
 std::u16string HostTextOf(const std::filesystem::path& path);
+// In: host text (null gives an empty path).
+std::filesystem::path PathOfHostText(const ZkChar* text);
 
 // An image's names as the host hands them to the plug-in, converted once.
 struct SceneNames {

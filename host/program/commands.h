@@ -10,14 +10,21 @@
 
 struct CommandInput {
   const PluginExports& plugin;
-  std::vector<std::filesystem::path> paths;  // images, or DIMAP documents with --dimap
-  bool dimapDocuments = false;
+  std::vector<std::filesystem::path> paths;  // images, DIMAP documents and folders, mixed
+  bool dimapDocuments = false;               // a file named is a DIMAP document whatever it holds
+  unsigned jobs = 1;                         // scenes run at once
 };
 
-// Summary (or one JSON document a line) of each scene, in the order given.
-int RunInfo(const CommandInput& input, bool json);
-// Validity of every image found, with a summary of valid, invalid and unreadable.
-int RunCheck(const CommandInput& input);
+struct InfoOptions {
+  bool json = false;
+  bool reserved = true;  // the JSON keeps the tree's never-filled reserved... members
+};
+
+// Summary (or one JSON document a line) of each scene and skipped file, in the order found.
+int RunInfo(const CommandInput& input, const InfoOptions& options);
+// Validity of every scene found, with a summary of valid, invalid, unreadable and skipped; verbose
+// names every scene and skipped file, not only those that are not valid.
+int RunCheck(const CommandInput& input, bool verbose);
 // Shows the support file of the one scene given.
 int RunView(const CommandInput& input);
 

@@ -1,63 +1,146 @@
-// pleiades-host info: the whole road for each scene, shown as a summary or as JSON.
+// pleiades-host info: the whole road for each scene, shown as a summary or as JSON; a line for each
+// skipped file and each path that could not be read.
 //
-// With --json each scene gives exactly one line, also when it fails (then tree and
-// genericParameters are null), so that the n-th line always belongs to the n-th scene.
-#include <iostream>
+// With --json every item gives exactly one line that stands alone: the path, the document, the
+// status and, when not loaded, the error, beside valid, tree and genericParameters (null when the
+// scene did not load).
+#include <sstream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
 #include "host/program/commands.h"
+#include "host/program/delivery.h"
 #include "host/program/generic_parameters_json.h"
-#include "host/program/interruption.h"
-#include "host/program/road_failure.h"
+#include "host/program/scene_run.h"
 #include "host/program/scene_summary.h"
 #include "host/program/tree_json.h"
 
+using Json = nlohmann::ordered_json;
+
 namespace {
 
-nlohmann::ordered_json SceneJson(const SceneRoad* road) {
-  nlohmann::ordered_json document;
-  document["valid"] = road != nullptr && road->validity.Valid();
-  const DimData* tree = road != nullptr && road->MetaData() != nullptr ? road->MetaData()->dimData : nullptr;
-  document["tree"] = TreeJson(tree);
-  document["genericParameters"] = GenericParametersJson(road != nullptr ? road->Parameters() : nullptr);
-  return document;
+// What one item came to, before it is written as a summary or as JSON.
+struct InfoResult {
+  SceneStatus status = SceneStatus::kLoaded;
+  std::filesystem::path document;  // empty: none known
+  std::string error;               // the host's words, then the report chain, one report a line
+  std::vector<std::string> printed;
+  SceneOutput output;
+};
+
+std::string JsonText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::string ChainText(const std::vector<ReportLine>& chain) {
+  std::string text;
+  for (size_t i = 0; i < chain.size(); ++i) text += std::string(i == 0 ? "\nerror: " : "\ncaused by: ") + chain[i].text;
+  return text;
 }
 
-void WriteJsonLine(const nlohmann::ordered_json& document) {
-  std::cout << document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoad* road, const InfoOptions& options) {
+  Json line;
+  line["path"] = item.path.string();
+  line["document"] = result.document.empty() ? Json(nullptr) : Json(result.document.string());
+  line["status"] = SceneStatusName(result.status);
+  const DimapKind kind = item.role == DeliveryItem::Role::kScene ? DimapKind::kScene : item.kind;
+  line["kind"] = kind == DimapKind::kNone ? Json(nullptr) : Json(DimapKindName(kind));
+  if (item.role == DeliveryItem::Role::kSkipped) line["description"] = item.description;
+  if (!result.error.empty()) line["error"] = result.error;
+  if (!result.printed.empty()) line["messages"] = result.printed;
+  line["valid"] = road != nullptr && road->validity.Valid();
+  const DimData* tree = road != nullptr && road->MetaData() != nullptr ? road->MetaData()->dimData : nullptr;
+  line["tree"] = TreeJson(tree);
+  if (!options.reserved) DropReservedMembers(line["tree"]);
+  line["genericParameters"] = GenericParametersJson(road != nullptr ? road->Parameters() : nullptr);
+  return line;
+}
+
+void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOptions& options, InfoResult& result) {
+  std::optional<SceneTarget> target;
+  try {
+    if (item.byImage) {
+      target.emplace(item.path, false);
+    } else {
+      target.emplace(item.path, item.document);
+    }
+  } catch (const std::runtime_error& error) {
+    result.status = SceneStatus::kUnreadable;
+    result.error = error.what();
+    result.output.err = "pleiades-host: " + item.path.string() + ": " + result.error + "\n";
+    if (options.json) result.output.out = JsonText(LineJson(item, result, nullptr, options)) + "\n";
+    return;
+  }
+  const PrintedLines printed(&*target);
+  // The host application asks the instance's name before each scene.
+  const HostText instanceName = CallQueryDLLInstance(input.plugin);
+  const SceneRoad road = RunSceneRoad(input.plugin, SceneNames(target->Image()), RoadEnd::kGenericParameters);
+  const ZkChar* supportFile = road.supportFiles.SupportFile();
+  // Of an image handed as it is, the document is the support file the plug-in found.
+  if (item.byImage && supportFile != nullptr) result.document = target->ShownPath(PathOfHostText(supportFile));
+  result.printed = printed.Lines();
+  std::vector<ReportLine> chain;
+  if (road.failed != RoadStep::kNone) {
+    const bool refused = road.failed == RoadStep::kSupportFiles || !road.validity.Valid();
+    result.status = refused ? SceneStatus::kInvalid : SceneStatus::kFailed;
+    chain = ReportChain(road.FailureReport(), *target);
+    result.error = RoadFailureText(road.failed) + ChainText(chain);
+  }
+  if (options.json) {
+    result.output.out = JsonText(LineJson(item, result, &road, options)) + "\n";
+  } else {
+    std::ostringstream summary;
+    WriteSceneSummary(summary, *target, zktxt::ToUtf8(instanceName.get()), road);
+    result.output.out = summary.str();
+  }
+  for (const std::string& line : result.printed) result.output.err += line + "\n";
+  if (road.failed != RoadStep::kNone) {
+    result.output.err +=
+        "pleiades-host: " + item.path.string() + ": " + RoadFailureText(road.failed) + "\n" + PrintedChain(chain);
+  }
+}
+
+InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoOptions& options) {
+  InfoResult result;
+  result.document = item.document;
+  switch (item.role) {
+    case DeliveryItem::Role::kScene:
+      RunScene(input, item, options, result);
+      break;
+    case DeliveryItem::Role::kSkipped:
+      result.status = SceneStatus::kSkipped;
+      result.output.out = options.json ? JsonText(LineJson(item, result, nullptr, options)) + "\n"
+                                       : item.path.string() + "\n  skipped            " + item.description + "\n";
+      break;
+    case DeliveryItem::Role::kUnreadable:
+      result.status = SceneStatus::kUnreadable;
+      result.error = item.description;
+      result.output.err = "pleiades-host: " + item.path.string() + ": " + item.description + "\n";
+      if (options.json) result.output.out = JsonText(LineJson(item, result, nullptr, options)) + "\n";
+      break;
+  }
+  result.output.status = result.status;
+  return result;
 }
 
 }  // namespace
 
-int RunInfo(const CommandInput& input, bool json) {
-  int status = 0;
-  bool first = true;
-  for (const std::filesystem::path& named : input.paths) {
-    if (Interrupted()) return InterruptedExitStatus();
-    if (!json && !first) std::cout << '\n';
-    first = false;
-    try {
-      const SceneTarget target(named, input.dimapDocuments);
-      // The host application asks the instance's name before each scene.
-      const HostText instanceName = CallQueryDLLInstance(input.plugin);
-      const SceneRoad road = RunSceneRoad(input.plugin, SceneNames(target.Image()), RoadEnd::kGenericParameters);
-      if (json) {
-        WriteJsonLine(SceneJson(&road));
-      } else {
-        WriteSceneSummary(std::cout, target, zktxt::ToUtf8(instanceName.get()), road);
-      }
-      if (road.failed != RoadStep::kNone) {
-        PrintRoadFailure(named.string(), road);
-        status = 1;
-      }
-    } catch (const std::runtime_error& error) {
-      if (json) WriteJsonLine(SceneJson(nullptr));
-      PrintHostFailure(named.string(), error.what());
-      status = 1;
-    }
-  }
-  std::cout.flush();
-  return Interrupted() ? InterruptedExitStatus() : status;
+int RunInfo(const CommandInput& input, const InfoOptions& options) {
+  const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, input.dimapDocuments);
+  size_t scenes = 0;
+  size_t loaded = 0;
+  bool anyOut = false;
+  RunInOrder<InfoResult>(
+      items.size(), input.jobs, [&](size_t i) { return Info(input, items[i], options); },
+      [&](size_t, InfoResult& result) {
+        if (result.status != SceneStatus::kSkipped) ++scenes;
+        if (result.status == SceneStatus::kLoaded) ++loaded;
+        // A blank line between two summaries.
+        if (!options.json && !result.output.out.empty()) {
+          if (anyOut) result.output.out.insert(0, "\n");
+          anyOut = true;
+        }
+        WriteSceneOutput(result.output);
+      });
+  if (Interrupted()) return InterruptedExitStatus();
+  return scenes > 0 && loaded == scenes ? 0 : 1;
 }

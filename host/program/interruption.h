@@ -1,13 +1,63 @@
-// Interruption requests (Ctrl-C, termination, hang-up) end a run between scenes instead of at once,
-// so every temporary folder is removed by its owner before the program exits.
+// Interruption requests (Ctrl-C, termination, hang-up) end the program promptly with 128 plus the
+// signal's number, whatever it is doing, and every temporary folder it made is removed first.
+//
+// The handlers are installed without SA_RESTART and only record the signal and wake a watchdog
+// thread. The watchdog waits until no output is being written (at most a second, so that a write
+// blocked on a full pipe cannot hold it), removes the registered temporary folders and ends the
+// process. While a pager shows a file on the terminal it waits for the pager instead, since the
+// pager shares the terminal and takes Ctrl-C for itself; a second request ends the program at once.
 #ifndef PLEIADES_HOST_PROGRAM_INTERRUPTION_H
 #define PLEIADES_HOST_PROGRAM_INTERRUPTION_H
 
-// Installs the handlers; call once, first thing in main.
-void CatchInterruptions();
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// While it lives, the handlers are installed and the watchdog runs; make one, first thing in main.
+class InterruptionWatch {
+ public:
+  InterruptionWatch();
+  // Stops the watchdog (the handlers stay: a late request still ends the program at once).
+  ~InterruptionWatch();
+  InterruptionWatch(const InterruptionWatch&) = delete;
+  InterruptionWatch& operator=(const InterruptionWatch&) = delete;
+
+ private:
+  std::thread watchdog_;
+};
 // True once a request has arrived.
 bool Interrupted();
 // The exit status for an interrupted run: 128 plus the signal's number.
 int InterruptedExitStatus();
+
+// Held while a scene's output is written, so that an interruption never cuts a line in two.
+std::unique_lock<std::timed_mutex> LockOutput();
+
+// Whether a progress line stands on standard error, for the watchdog to clear it before the end.
+void ProgressLineShown(bool shown) noexcept;
+
+// Held while a pager may show a file on the terminal (the output lock is held too).
+class PagerShown {
+ public:
+  PagerShown();
+  ~PagerShown();
+  PagerShown(const PagerShown&) = delete;
+  PagerShown& operator=(const PagerShown&) = delete;
+};
+
+// The registry of temporary folders the watchdog removes: a folder and the names made in it.
+// Registration and removal hold the registry's lock, so that a folder is either registered or
+// removed when the watchdog looks.
+class TemporaryFolders {
+ public:
+  // In: a mkdtemp pattern. Out: the new folder, registered; throws std::runtime_error when mkdtemp fails.
+  static std::filesystem::path Make(const std::string& pattern);
+  // Registers a name made in a registered folder.
+  static void AddEntry(const std::filesystem::path& folder, const std::filesystem::path& entry);
+  // Removes the entries and the folder, and forgets them.
+  static void Remove(const std::filesystem::path& folder) noexcept;
+};
 
 #endif  // PLEIADES_HOST_PROGRAM_INTERRUPTION_H

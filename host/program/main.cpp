@@ -7,12 +7,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/plugin_loader/plugin_library.h"
 #include "host/program/commands.h"
-#include "host/program/default_plugin_path.h"
 #include "host/program/interruption.h"
+#include "host/program/scene_run.h"
 
 namespace {
 
@@ -25,11 +26,30 @@ std::optional<std::filesystem::path> RunningExecutable() {
   return executable;
 }
 
+// Where the plug-in is when the user names none: beside the executable, else where an install puts
+// it relative to the executable, else the one this program was built with.
+std::filesystem::path DefaultPluginPath(const std::optional<std::filesystem::path>& executable) {
+  if (executable) {
+    std::error_code ignored;
+    const std::filesystem::path folder = executable->parent_path();
+    for (const std::filesystem::path& candidate :
+         {folder / PLEIADES_PLUGIN_FILE_NAME, (folder / PLEIADES_INSTALLED_PLUGIN).lexically_normal()}) {
+      if (std::filesystem::is_regular_file(candidate, ignored)) return candidate;
+    }
+  }
+  return PLEIADES_BUILD_PLUGIN;
+}
+
+unsigned Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
 struct Request {
   std::string pluginPath;
   std::vector<std::filesystem::path> paths;
   bool dimap = false;
   bool json = false;
+  bool noReserved = false;
+  bool verbose = false;
+  unsigned jobs = Cores();
 };
 
 CLI::App* AddSceneCommand(CLI::App& app, const char* name, const char* description, const char* operand,
@@ -37,35 +57,47 @@ CLI::App* AddSceneCommand(CLI::App& app, const char* name, const char* descripti
   CLI::App* command = app.add_subcommand(name, description);
   command->add_option(operand, request.paths, operandHelp)->required()->type_name("PATH");
   command->add_flag("--dimap", request.dimap,
-                    "the operands are DIMAP documents (a delivery's DIM_*.XML), not images; each is shown to "
-                    "the plug-in under the name it expects, in a private temporary folder");
+                    "a file named is a DIMAP document whatever it holds, shown to the plug-in under the name it "
+                    "expects in a private temporary folder (documents are also known by their content without it)");
   return command;
+}
+
+void AddJobs(CLI::App* command, Request& request) {
+  command->add_option("-j,--jobs", request.jobs, "scenes run at once (default: the number of cores)")
+      ->check(CLI::Range(1u, 1024u))
+      ->type_name("N");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  CatchInterruptions();
+  const InterruptionWatch interruptions;
   Request request;
   CLI::App app("Loads the Pleiades sensor plug-in as the host application does and runs it on scenes.",
                "pleiades-host");
   app.set_version_flag("--version", std::string("pleiades-host ") + PLEIADES_HOST_VERSION);
   app.add_option("--plugin", request.pluginPath,
                  "the plug-in library to load (default: " PLEIADES_PLUGIN_FILE_NAME
-                 " beside this program, else the one of its build)")
+                 " beside this program, else the installed one, else the one of its build)")
       ->type_name("PATH");
   app.footer("Exit status: 0 success, 1 a scene or the plug-in failed, 2 a usage error.");
   app.require_subcommand(1);
   app.fallthrough();
-  CLI::App* info = AddSceneCommand(app, "info", "summary of each scene: validity, metadata, generic parameters",
-                                   "IMAGE", "image files (their support files lie beside them)", request);
+  CLI::App* info = AddSceneCommand(app, "info", "summary of each scene: validity, metadata, generic parameters", "PATH",
+                                   "images, DIMAP documents and folders (walked for both), mixed", request);
   info->add_flag("--json", request.json,
-                 "one JSON document a line for each scene: valid, tree (the whole metadata tree) and "
-                 "genericParameters");
-  CLI::App* check = AddSceneCommand(app, "check", "validity of many images; folders are walked", "PATH",
-                                    "image files or folders (.tif, .tiff, .jp2 are taken; with --dimap .xml)", request);
-  CLI::App* view = AddSceneCommand(app, "view", "show the support file of a scene", "IMAGE", "one image file", request);
-  view->get_option("IMAGE")->expected(1);
+                 "one JSON document a line for each scene and skipped file: path, document, status, error, "
+                 "valid, tree (the whole metadata tree) and genericParameters");
+  info->add_flag("--no-reserved", request.noReserved,
+                 "with --json: leave out the tree's reserved... members, which the plug-in never fills");
+  AddJobs(info, request);
+  CLI::App* check = AddSceneCommand(app, "check", "validity of every scene found; folders are walked", "PATH",
+                                    "images, DIMAP documents and folders, mixed", request);
+  check->add_flag("-v,--verbose", request.verbose, "name every scene and skipped file, not only those not valid");
+  AddJobs(check, request);
+  CLI::App* view =
+      AddSceneCommand(app, "view", "show the support file of a scene", "PATH", "one image or DIMAP document", request);
+  view->get_option("PATH")->expected(1);
 
   try {
     app.parse(argc, argv);
@@ -81,9 +113,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pleiades-host: the plug-in %s does not take wide text\n", pluginPath.c_str());
       return 1;
     }
-    const CommandInput input{plugin.Exports(), request.paths, request.dimap};
-    if (info->parsed()) return RunInfo(input, request.json);
-    if (check->parsed()) return RunCheck(input);
+    CapturePluginPrinting();
+    const CommandInput input{plugin.Exports(), request.paths, request.dimap, request.jobs};
+    if (info->parsed()) return RunInfo(input, InfoOptions{request.json, !request.noReserved});
+    if (check->parsed()) return RunCheck(input, request.verbose);
     return RunView(input);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "pleiades-host: %s\n", error.what());

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "host/program/interruption.h"
+
 namespace {
 
 size_t TerminalWidth() {
@@ -29,6 +31,7 @@ void ProgressBar::Show(size_t done, const std::string& current) {
   std::fprintf(stderr, "\r\033[K%s", line.c_str());
   std::fflush(stderr);
   drawn_ = true;
+  ProgressLineShown(true);
 }
 
 void ProgressBar::Clear() {
@@ -36,4 +39,5 @@ void ProgressBar::Clear() {
   std::fputs("\r\033[K", stderr);
   std::fflush(stderr);
   drawn_ = false;
+  ProgressLineShown(false);
 }

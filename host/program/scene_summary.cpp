@@ -114,7 +114,7 @@ void WriteSceneSummary(std::ostream& out, const SceneTarget& target, const std::
   out << target.Named().string() << '\n';
   Line(out, "plug-in instance", instanceName);
   const ZkChar* supportFile = road.supportFiles.SupportFile();
-  Line(out, "support file", supportFile == nullptr ? "(none)" : target.ShownName(zktxt::ToUtf8(supportFile)));
+  Line(out, "support file", supportFile == nullptr ? "(none)" : target.ShownPath(PathOfHostText(supportFile)).string());
   Line(out, "valid", road.validity.Valid() ? "yes" : "no");
   const DimData* tree = road.MetaData() != nullptr ? road.MetaData()->dimData : nullptr;
   if (tree != nullptr) {

@@ -1,5 +1,10 @@
-// One scene as the user named it and as the plug-in is given it: an image path as it is, or,
-// with --dimap, a document presented under the support-file name (see dimap_presentation.h).
+// One scene as the user named it and as the plug-in is given it.
+//
+// The plug-in finds an image's support file by its rule (image root + ".xml"). A delivery names its
+// document DIM_*.XML beside IMG_*_R1C1.JP2, which the rule does not find; such a document is
+// presented instead in a private temporary folder as scene.xml, a symbolic link to it, beside an
+// empty scene.tif that stands for the image. What the plug-in says of the presented names (the
+// support file it found, the messages of its reports) is shown with the user's names in their place.
 #ifndef PLEIADES_HOST_PROGRAM_SCENE_TARGET_H
 #define PLEIADES_HOST_PROGRAM_SCENE_TARGET_H
 
@@ -7,21 +12,48 @@
 #include <optional>
 #include <string>
 
-#include "host/program/dimap_presentation.h"
+class PresentedDocument {
+ public:
+  // In: the document's path. Makes the folder (mode 0700, under the system's temporary folder)
+  // and its two entries. Throws std::runtime_error when the document is not a readable regular
+  // file or the folder cannot be made; nothing is left behind then.
+  explicit PresentedDocument(const std::filesystem::path& document);
+  // Removes the two entries and the folder; the document itself is never touched.
+  ~PresentedDocument();
+  PresentedDocument(const PresentedDocument&) = delete;
+  PresentedDocument& operator=(const PresentedDocument&) = delete;
+
+  const std::filesystem::path& Document() const noexcept { return document_; }
+  const std::filesystem::path& Image() const noexcept { return image_; }
+  const std::filesystem::path& SupportFile() const noexcept { return supportFile_; }
+
+ private:
+  std::filesystem::path document_;  // absolute, symbolic links resolved
+  std::filesystem::path folder_;
+  std::filesystem::path image_;
+  std::filesystem::path supportFile_;
+};
 
 class SceneTarget {
  public:
-  // In: the path the user named; whether it names a DIMAP document rather than an image.
-  // Throws std::runtime_error when a document cannot be presented.
+  // In: the path the user named; whether it names a DIMAP document (presented) rather than an
+  // image (handed to the plug-in as it is). Throws std::runtime_error when a document cannot be presented.
   SceneTarget(const std::filesystem::path& named, bool dimapDocument);
+  // In: the path the user named (an image tile, say) and the product document of its scene, presented.
+  SceneTarget(const std::filesystem::path& named, const std::filesystem::path& document);
 
   // The image name to hand to the plug-in.
   const std::filesystem::path& Image() const noexcept;
   // The path the user named.
   const std::filesystem::path& Named() const noexcept { return named_; }
-  // In: a file name the plug-in handed back (UTF-8). Out: the name to show the user: the real
-  // document in place of its presented link, else the name itself.
-  std::string ShownName(const std::string& pluginName) const;
+  // The document presented, if any (absolute, links resolved).
+  std::optional<std::filesystem::path> PresentedDocumentPath() const;
+  // In: a file the plug-in named. Out: the file to show the user: the real document in place of its
+  // presented link, the named path in place of the presented image, else the file itself.
+  std::filesystem::path ShownPath(const std::filesystem::path& pluginPath) const;
+  // In: text the plug-in wrote (a report's message, say). Out: the same with the user's names in
+  // place of the presented ones.
+  std::string ShownText(std::string text) const;
 
  private:
   std::filesystem::path named_;

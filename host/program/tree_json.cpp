@@ -250,3 +250,19 @@ Json RecordJson(const Record* record) {
 }  // namespace
 
 nlohmann::ordered_json TreeJson(const DimData* tree) { return RecordJson(tree); }
+
+void DropReservedMembers(nlohmann::ordered_json& json) {
+  if (json.is_array()) {
+    for (Json& item : json) DropReservedMembers(item);
+    return;
+  }
+  if (!json.is_object()) return;
+  for (auto member = json.begin(); member != json.end();) {
+    if (member.key().rfind("reserved", 0) == 0) {
+      member = json.erase(member);
+    } else {
+      DropReservedMembers(member.value());
+      ++member;
+    }
+  }
+}

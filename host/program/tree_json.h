@@ -11,4 +11,8 @@
 // In: a tree, or null. Out: its JSON form (null for null).
 nlohmann::ordered_json TreeJson(const DimData* tree);
 
+// Removes, at every depth of json, the members whose name starts with "reserved" (those the
+// importer never fills).
+void DropReservedMembers(nlohmann::ordered_json& json);
+
 #endif  // PLEIADES_HOST_PROGRAM_TREE_JSON_H

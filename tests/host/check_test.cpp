@@ -1,5 +1,6 @@
-// pleiades-host check: which files a folder walk takes, the verdict and reason for each, the closing
-// count and the exit status; no progress bar when standard error is not a terminal.
+// pleiades-host check: which scenes a folder walk finds, the verdict and reason for each, the closing
+// count of scenes and of what was skipped, and the exit status; no progress bar when standard error
+// is not a terminal.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,14 +18,14 @@ const char kOtherProfile[] =
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-TEST(HostCheck, WalksFoldersForImagesAndGivesReasons) {
+TEST(HostCheck, WalksFoldersForScenesAndGivesReasons) {
   const TempFolder folder;
   const std::filesystem::path root = folder.Path();
   folder.Copy(SampleDocument("phr"), "a/good.xml");
   folder.Write("a/good.tif", "");
   folder.Write("a/lonely.TIF", "");
   folder.Write("b/other.xml", kOtherProfile);
-  folder.Write("b/other.jp2", "");
+  const std::filesystem::path otherImage = folder.Write("b/other.jp2", "");
   folder.Write("b/notes.txt", "not an image");
   folder.Copy(SampleDocument("pneo"), "b/deeper/neo.xml");
   folder.Write("b/deeper/neo.tiff", "");
@@ -32,30 +33,47 @@ TEST(HostCheck, WalksFoldersForImagesAndGivesReasons) {
   const HostRun run = RunHost({"check", root.string()});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_TRUE(run.err.empty()) << run.err;  // no progress bar: standard error is a file here
-  EXPECT_TRUE(Contains(run.out, "invalid    " + (root / "a/lonely.TIF").string() + ": no support file beside it\n"))
+  EXPECT_TRUE(Contains(run.out, "invalid    " + (root / "a/lonely.TIF").string() +
+                                    ": no support file beside it, and no product document of its folder names it\n"))
       << run.out;
-  EXPECT_TRUE(Contains(run.out, "invalid    " + (root / "b/other.jp2").string() +
-                                    ": its support file is not a Pleiades or Pleiades Neo DIMAP document\n"))
-      << run.out;
-  EXPECT_FALSE(Contains(run.out, "good.tif")) << run.out;  // valid files are only counted
+  EXPECT_FALSE(Contains(run.out, "good")) << run.out;  // valid scenes are only counted
   EXPECT_FALSE(Contains(run.out, "notes.txt")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "4 images: 2 valid, 2 invalid, 0 unreadable\n")) << run.out;
+  // A document of another profile is skipped with its image, and counted apart from the scenes.
+  EXPECT_FALSE(Contains(run.out, "b/other.")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "3 scenes: 2 valid, 1 invalid, 0 unreadable; skipped 1 document of another profile\n"))
+      << run.out;
+
+  // Verbose: every scene and skipped file, each document once, however many images it has.
+  const HostRun verbose = RunHost({"check", "--verbose", root.string()});
+  EXPECT_TRUE(Contains(verbose.out, "valid      " + (root / "a/good.xml").string() + "\n")) << verbose.out;
+  EXPECT_TRUE(Contains(verbose.out, "valid      " + (root / "b/deeper/neo.xml").string() + "\n")) << verbose.out;
+  EXPECT_TRUE(
+      Contains(verbose.out, "skipped    " + (root / "b/other.xml").string() + ": another profile: SPOT_SCENE\n"))
+      << verbose.out;
+  EXPECT_FALSE(Contains(verbose.out, "good.tif")) << verbose.out;
+
+  // The image named itself: the plug-in finds its support file and refuses it.
+  const HostRun named = RunHost({"check", otherImage.string()});
+  EXPECT_EQ(named.exitStatus, 1);
+  EXPECT_TRUE(Contains(named.out, "invalid    " + otherImage.string() +
+                                      ": its support file is not a Pleiades or Pleiades Neo DIMAP document\n"))
+      << named.out;
 }
 
-TEST(HostCheck, ExitStatusTellsWhetherEverythingWasValid) {
+TEST(HostCheck, ExitStatusTellsWhetherEverySceneWasValid) {
   const HostRun samples = RunHost({"check", SamplesFolder().string()});
   EXPECT_EQ(samples.exitStatus, 0) << samples.out;
-  EXPECT_TRUE(Contains(samples.out, "2 images: 2 valid, 0 invalid, 0 unreadable\n")) << samples.out;
+  EXPECT_TRUE(Contains(samples.out, "2 scenes: 2 valid, 0 invalid, 0 unreadable\n")) << samples.out;
 
   const HostRun missing = RunHost({"check", SampleImage("phr").string(), "/nonexistent/folder"});
   EXPECT_EQ(missing.exitStatus, 1);
   EXPECT_TRUE(Contains(missing.out, "unreadable /nonexistent/folder: no such file or folder\n")) << missing.out;
-  EXPECT_TRUE(Contains(missing.out, "2 images: 1 valid, 0 invalid, 1 unreadable\n")) << missing.out;
+  EXPECT_TRUE(Contains(missing.out, "2 scenes: 1 valid, 0 invalid, 1 unreadable\n")) << missing.out;
 
   const TempFolder empty;
   const HostRun nothing = RunHost({"check", empty.Path().string()});
   EXPECT_EQ(nothing.exitStatus, 1);
-  EXPECT_TRUE(Contains(nothing.out, "0 images: 0 valid, 0 invalid, 0 unreadable\n")) << nothing.out;
+  EXPECT_TRUE(Contains(nothing.out, "0 scenes: 0 valid, 0 invalid, 0 unreadable\n")) << nothing.out;
 }
 
 TEST(HostCheck, UnreadableSupportFileIsNotCalledInvalid) {
@@ -66,33 +84,72 @@ TEST(HostCheck, UnreadableSupportFileIsNotCalledInvalid) {
   std::filesystem::permissions(support, std::filesystem::perms::none);
   const HostRun run = RunHost({"check", image.string()});
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_TRUE(Contains(run.out, "unreadable " + image.string() + ": cannot read its support file\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, "unreadable " + image.string() + ": cannot read its support file " + support.string() +
+                                    ": Permission denied\n"))
+      << run.out;
 }
 
-// With --dimap every .xml below the folder is a document; the expected verdict comes from the
-// document's own profile and sub-profile, read here with pugixml.
-TEST(HostCheck, DimapWalksRealDeliveries) {
-  size_t documents = 0;
-  size_t pleiades = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(RealDocumentsFolder())) {
-    std::string extension = entry.path().extension().string();
-    if (extension != ".xml" && extension != ".XML") continue;
-    ++documents;
-    pugi::xml_document document;
-    ASSERT_TRUE(document.load_file(entry.path().c_str())) << entry.path();
-    const std::string profile = document.select_node("//Metadata_Identification/METADATA_PROFILE").node().text().get();
-    // A delivery's RPC document names the sensor's profile too; only a product's own document is valid.
-    const pugi::xml_node subProfile = document.select_node("//Metadata_Identification/METADATA_SUBPROFILE").node();
-    const bool product = !subProfile || std::string(subProfile.text().get()) == "PRODUCT";
-    if ((profile == "PHR_SENSOR" || profile == "PNEO_SENSOR") && product) ++pleiades;
+// A support file that is there but cannot be read as one: unreadable, with the reason.
+TEST(HostCheck, OddSupportFilesAreUnreadableWithTheReason) {
+  const TempFolder folder;
+  folder.Write("folder.xml/inside", "");
+  std::filesystem::create_symlink("loop.xml", folder.Path() / "loop.xml");
+  std::filesystem::create_symlink("/dev/zero", folder.Path() / "zero.xml");
+  const struct {
+    const char* image;
+    const char* reason;
+  } cases[] = {
+      {"folder.tif", " is not a regular file"},
+      {"loop.tif", ": Too many levels of symbolic links"},
+      {"zero.tif", " is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    const std::filesystem::path image = folder.Write(c.image, "");
+    const std::filesystem::path support = std::filesystem::path(image).replace_extension(".xml");
+    const HostRun run = RunHost({"check", image.string()});
+    EXPECT_EQ(run.exitStatus, 1);
+    const std::string expected =
+        "unreadable " + image.string() + ": " +
+        (std::string(c.reason).front() == ':' ? "cannot read its support file " : "its support file ") +
+        support.string() + c.reason + "\n";
+    EXPECT_TRUE(Contains(run.out, expected)) << run.out;
+    EXPECT_TRUE(Contains(run.out, "1 scene: 0 valid, 0 invalid, 1 unreadable\n")) << run.out;
   }
-  ASSERT_GT(documents, 0u);
-  const HostRun run = RunHost({"check", "--dimap", RealDocumentsFolder().string()});
-  EXPECT_EQ(run.exitStatus, pleiades == documents ? 0 : 1);
-  EXPECT_TRUE(Contains(run.out, std::to_string(documents) + " documents: " + std::to_string(pleiades) + " valid, " +
-                                    std::to_string(documents - pleiades) + " invalid, 0 unreadable\n"))
-      << run.out;
+  // Found by a walk, the same.
+  const HostRun walk = RunHost({"check", folder.Path().string()});
+  EXPECT_TRUE(Contains(walk.out, "3 scenes: 0 valid, 0 invalid, 3 unreadable\n")) << walk.out;
+}
 
+// Below a folder, the product documents of the two sensor profiles are the scenes; the others (the
+// RPC model beside the Pleiades Neo documents) are skipped, whether --dimap is given or not. The
+// expected counts come from the documents themselves, read here with pugixml.
+TEST(HostCheck, RealDocumentsCountOnlyTheProductDocuments) {
+  size_t products = 0;
+  size_t rpcModels = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(RealDocumentsFolder())) {
+    pugi::xml_document document;
+    if (!entry.is_regular_file() || !document.load_file(entry.path().c_str())) continue;
+    const pugi::xml_node identification = document.child("Dimap_Document").child("Metadata_Identification");
+    const std::string profile = identification.child_value("METADATA_PROFILE");
+    const std::string subprofile = identification.child_value("METADATA_SUBPROFILE");
+    if ((profile == "PHR_SENSOR" || profile == "PNEO_SENSOR") && subprofile == "PRODUCT") ++products;
+    if (subprofile == "RPC") ++rpcModels;
+  }
+  ASSERT_GT(products, 0u);
+  ASSERT_GT(rpcModels, 0u);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"check", RealDocumentsFolder().string()},
+        std::vector<std::string>{"check", "--dimap", RealDocumentsFolder().string()}}) {
+    const HostRun run = RunHost(arguments);
+    EXPECT_EQ(run.exitStatus, 0) << run.out;
+    EXPECT_TRUE(Contains(run.out, std::to_string(products) + " scenes: " + std::to_string(products) +
+                                      " valid, 0 invalid, 0 unreadable; skipped " + std::to_string(rpcModels) +
+                                      " RPC model" + (rpcModels == 1 ? "" : "s") + "\n"))
+        << run.out;
+  }
+
+  // A document named with --dimap goes to the plug-in whatever it holds; without, it is skipped.
   const TempFolder folder;
   const std::filesystem::path other = folder.Write("DIM_OTHER.XML", kOtherProfile);
   const HostRun refused = RunHost({"check", "--dimap", other.string()});
@@ -100,6 +157,12 @@ TEST(HostCheck, DimapWalksRealDeliveries) {
   EXPECT_TRUE(
       Contains(refused.out, "invalid    " + other.string() + ": not a Pleiades or Pleiades Neo DIMAP document\n"))
       << refused.out;
+  const HostRun skipped = RunHost({"check", "-v", other.string()});
+  EXPECT_EQ(skipped.exitStatus, 1);  // no scene at all
+  EXPECT_TRUE(Contains(skipped.out, "skipped    " + other.string() + ": another profile: SPOT_SCENE\n")) << skipped.out;
+  EXPECT_TRUE(
+      Contains(skipped.out, "0 scenes: 0 valid, 0 invalid, 0 unreadable; skipped 1 document of another profile\n"))
+      << skipped.out;
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #ifndef PLEIADES_TESTS_HOST_HOST_RUN_H
 #define PLEIADES_TESTS_HOST_HOST_RUN_H
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -21,5 +24,28 @@ HostRun RunProgram(const std::string& program, const std::vector<std::string>& a
 inline HostRun RunHost(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
   return RunProgram(PLEIADES_HOST_PROGRAM, arguments, environment);
 }
+
+// pleiades-host of this build running in the background, its standard output a pipe that nobody
+// reads (so that a write blocks once the pipe is full), its standard error a file.
+class BlockedHost {
+ public:
+  BlockedHost(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
+  // Kills the child if it still runs.
+  ~BlockedHost();
+  BlockedHost(const BlockedHost&) = delete;
+  BlockedHost& operator=(const BlockedHost&) = delete;
+
+  void Signal(int signal) const;
+  // Out: the exit status (128 + the signal that ended it), or -1 when it still runs after timeout.
+  int Wait(std::chrono::milliseconds timeout);
+  // What it wrote to standard error so far.
+  std::string Err() const;
+
+ private:
+  pid_t child_ = -1;
+  int pipe_[2] = {-1, -1};
+  std::string errPath_;
+  int errDescriptor_ = -1;
+};
 
 #endif  // PLEIADES_TESTS_HOST_HOST_RUN_H

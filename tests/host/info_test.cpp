@@ -26,7 +26,9 @@ std::vector<Json> JsonLines(const std::string& out) {
 
 // The JSON of one scene against its document, and the generic parameters against the tree.
 void ExpectSceneJson(const Json& scene, const DocumentFacts& facts) {
-  ASSERT_EQ(scene.size(), 3u);
+  EXPECT_EQ(scene.at("status"), "loaded");
+  EXPECT_EQ(scene.at("kind"), "scene");
+  EXPECT_FALSE(scene.contains("error"));
   EXPECT_EQ(scene.at("valid"), true);
   const Json& tree = scene.at("tree");
   EXPECT_EQ(tree.at("metadataId").at("profile"), facts.profile);
@@ -90,6 +92,8 @@ TEST(HostInfo, SamplesMatchTheirDocuments) {
   ASSERT_EQ(scenes.size(), 2u);
   ExpectSceneJson(scenes[0], ReadDocumentFacts(SampleDocument("phr")));
   ExpectSceneJson(scenes[1], ReadDocumentFacts(SampleDocument("pneo")));
+  EXPECT_EQ(scenes[0].at("path"), phr.string());
+  EXPECT_EQ(scenes[0].at("document"), SampleDocument("phr").string());
   EXPECT_FALSE(scenes[0].at("tree").at("geometry").at("attitudes").at("polynomials").is_null());
   EXPECT_FALSE(scenes[1].at("tree").at("geometry").at("attitudes").at("list").is_null());
 }
@@ -121,6 +125,8 @@ TEST(HostInfo, RealPleiadesDeliveriesThroughDimap) {
     const std::vector<Json> scenes = JsonLines(json.out);
     ASSERT_EQ(scenes.size(), 1u);
     ExpectSceneJson(scenes[0], ReadDocumentFacts(document));
+    EXPECT_EQ(scenes[0].at("path"), document.string());
+    EXPECT_EQ(scenes[0].at("document"), document.string());
 
     // The user sees the real document, never the temporary name it was given.
     const HostRun text = RunHost({"info", "--dimap", document.string()});
@@ -145,20 +151,43 @@ TEST(HostInfo, RealPleiadesNeoDeliveriesFailWithTheLoadersCause) {
     const std::vector<Json> scenes = JsonLines(run.out);
     ASSERT_EQ(scenes.size(), 1u);
     EXPECT_EQ(scenes[0].at("valid"), true);  // the profile is right; the load is what fails
+    EXPECT_EQ(scenes[0].at("status"), "failed");
+    const std::string error = scenes[0].at("error");
+    EXPECT_NE(error.find("the plug-in could not load its metadata\nerror: ExtractSensorMetaData"), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("\ncaused by: LoadDIMDataIntoMetaData"), std::string::npos) << error;
+    ASSERT_EQ(scenes[0].at("messages").size(), 1u);
+    EXPECT_NE(scenes[0].at("messages")[0].get<std::string>().find("Look angle information not available!"),
+              std::string::npos);
     EXPECT_TRUE(scenes[0].at("tree").is_null());
     EXPECT_TRUE(scenes[0].at("genericParameters").is_null());
   }
 }
 
-TEST(HostInfo, MissingImageAndMissingDocument) {
-  const HostRun image = RunHost({"info", "/nonexistent/scene.tif"});
-  EXPECT_EQ(image.exitStatus, 1);
-  EXPECT_NE(image.err.find("/nonexistent/scene.tif: no support file"), std::string::npos) << image.err;
-  EXPECT_NE(image.out.find("valid              no\n"), std::string::npos) << image.out;
+// A path that does not exist is unreadable; an image without a document is invalid.
+TEST(HostInfo, MissingImageMissingDocumentAndLoneImage) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"info", "/nonexistent/scene.tif"},
+        std::vector<std::string>{"info", "--dimap", "/nonexistent/DIM_X.XML"}}) {
+    const HostRun run = RunHost(arguments);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find(arguments.back() + ": no such file or folder"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
 
-  const HostRun document = RunHost({"info", "--dimap", "/nonexistent/DIM_X.XML"});
-  EXPECT_EQ(document.exitStatus, 1);
-  EXPECT_NE(document.err.find("cannot read /nonexistent/DIM_X.XML"), std::string::npos) << document.err;
+  const TempFolder folder;
+  const std::filesystem::path lonely = folder.Write("lonely.tif", "");
+  const HostRun run = RunHost({"info", lonely.string()});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.err.find(lonely.string() + ": no support file beside it"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("valid              no\n"), std::string::npos) << run.out;
+  const HostRun json = RunHost({"info", "--json", lonely.string(), "/nonexistent/scene.tif"});
+  const std::vector<Json> lines = JsonLines(json.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].at("status"), "invalid");
+  EXPECT_TRUE(lines[0].at("document").is_null());
+  EXPECT_EQ(lines[1].at("status"), "unreadable");
+  EXPECT_EQ(lines[1].at("error"), "no such file or folder");
 }
 
 // Hand-written documents the plug-in must refuse: another profile, and XML that does not parse.
@@ -203,6 +232,8 @@ TEST(HostInfo, JsonKeepsOneLinePerSceneInOrderWhenOneFails) {
   ASSERT_EQ(scenes.size(), 3u);
   EXPECT_EQ(scenes[0].at("tree").at("metadataId").at("profile"), "PHR_SENSOR");
   EXPECT_EQ(scenes[1].at("valid"), false);
+  EXPECT_EQ(scenes[1].at("path"), "/nonexistent/scene.tif");
+  EXPECT_EQ(scenes[1].at("status"), "unreadable");
   EXPECT_TRUE(scenes[1].at("tree").is_null());
   EXPECT_TRUE(scenes[1].at("genericParameters").is_null());
   EXPECT_EQ(scenes[2].at("tree").at("metadataId").at("profile"), "PNEO_SENSOR");
@@ -223,9 +254,10 @@ TEST(HostInfo, DimapLeavesNoTemporaryFolderOnAnyPath) {
     const HostRun run = RunHost(arguments, {"TMPDIR=" + temporary.Path().string()});
     EXPECT_NE(run.exitStatus, 2) << arguments[0] << ": " << run.err;
     EXPECT_TRUE(std::filesystem::is_empty(temporary.Path())) << arguments[0] << " " << arguments.back();
-    // The loader's own message names the presented file: proof that the folder was made where asked.
+    // The loader's own message names the user's document, never the presented link.
     if (arguments.back() == broken.string()) {
-      EXPECT_NE(run.err.find(temporary.Path().string() + "/pleiades-host-"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("malformed XML in DIMAP document " + broken.string()), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find("pleiades-host-"), std::string::npos) << run.err;
     }
   }
 }

@@ -78,8 +78,8 @@ TEST(HostUsage, PluginBesideTheProgramComesBeforeTheBuildOne) {
   const TempFolder folder;
   const std::filesystem::path program = folder.Copy(PLEIADES_HOST_PROGRAM, "pleiades-host");
   std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
-  const std::filesystem::path beside =
-      folder.Copy(PLEIADES_INCOMPLETE_PLUGIN, std::filesystem::path(PLEIADES_PLUGIN_PATH).filename().string());
+  // Named as the plug-in's SONAME, the name a host loads it by.
+  const std::filesystem::path beside = folder.Copy(PLEIADES_INCOMPLETE_PLUGIN, "libpleiades.so.1");
   const HostRun run = RunProgram(program.string(), {"info", SampleImage("phr").string()});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.err.find("the plug-in " + beside.string() + " has no export"), std::string::npos) << run.err;

@@ -39,4 +39,17 @@ TEST(HostView, SceneThatDoesNotLoadShowsNothing) {
   EXPECT_NE(run.err.find("Look angle information not available!"), std::string::npos) << run.err;
 }
 
+TEST(HostView, ShowsOnlyScenes) {
+  for (const std::filesystem::path& file : std::filesystem::directory_iterator(RealDocumentsFolder() / "pneo")) {
+    if (file.filename().string().rfind("RPC_", 0) != 0) continue;
+    const HostRun run = RunHost({"view", file.string()});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_NE(run.err.find(file.string() + ": not a scene: RPC model of DIM_"), std::string::npos) << run.err;
+  }
+  const HostRun folder = RunHost({"view", SamplesFolder().string()});
+  EXPECT_EQ(folder.exitStatus, 1);
+  EXPECT_NE(folder.err.find("view shows one scene; this holds 2"), std::string::npos) << folder.err;
+}
+
 }  // namespace

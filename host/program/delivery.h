@@ -1,0 +1,56 @@
+// What the operands of info and check hold: the scenes, and the other files of a delivery.
+//
+// An operand is an image, a DIMAP document or a folder. A DIMAP document is known by its content:
+// its root element Dimap_Document, and what its Metadata_Identification says. A product document
+// of the PHR_SENSOR or PNEO_SENSOR profile is a scene; every other DIMAP file (an RPC model, a
+// volume index, lineage, a look-up table, an ortho product, another profile) is skipped and named
+// with what it is. A folder is walked in name order (links to folders are not followed): images by
+// extension (.tif, .tiff, .jp2, in any case) and every regular file for DIMAP documents; masks,
+// style sheets, previews and icons are no DIMAP documents and are not reported.
+//
+// An image belongs to the document the plug-in finds for it by its rule (image root + ".xml"), or
+// else to the product document of its folder whose data files (Raster_Data/Data_Access/Data_Files)
+// name it. Found in a folder, an image that belongs to a document found there is part of that
+// document's scene: a scene of many tiles is one scene. An image that belongs to no document is a
+// scene of its own, which the plug-in will call invalid.
+#ifndef PLEIADES_HOST_PROGRAM_DELIVERY_H
+#define PLEIADES_HOST_PROGRAM_DELIVERY_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// What a DIMAP document is.
+enum class DimapKind { kNone, kScene, kRpcModel, kVolumeIndex, kLineage, kLookUpTable, kOrthoProduct, kOtherProfile };
+
+// A name for the kind in JSON ("scene", "rpcModel", ...); "" for kNone.
+const char* DimapKindName(DimapKind kind);
+
+struct DeliveryItem {
+  enum class Role {
+    kScene,       // goes down the road: by image (handed as it is) or by document (presented)
+    kSkipped,     // a DIMAP file that is no scene
+    kUnreadable,  // could not be examined
+  };
+  Role role = Role::kScene;
+  std::filesystem::path path;      // the operand, or the file found in a folder
+  std::filesystem::path document;  // the DIMAP document of the scene or the skipped file; empty when none
+  bool byImage = false;            // a scene: hand path to the plug-in as an image; else present document
+  DimapKind kind = DimapKind::kNone;
+  std::string description;  // skipped: what it is ("RPC model of DIM_..."); unreadable: why
+};
+
+// In: the operands in order; whether a file named is a DIMAP document whatever it holds (--dimap).
+// Out: every scene, skipped file and unreadable path, in the order of the operands and, within a
+// folder, of the names.
+std::vector<DeliveryItem> FindDeliveryItems(const std::vector<std::filesystem::path>& operands, bool dimapDocuments);
+
+// In: an image. Out: the support file the plug-in's rule names for it: its folder, its name without
+// the extension, ".xml".
+std::filesystem::path SupportFileNameOf(const std::filesystem::path& image);
+
+// In: a support file the plug-in did not take. Out: why it cannot be read ("is not a regular
+// file", what stat says of a link loop, ...), or "" when there is nothing there or it is a readable file.
+std::string UnreadableSupportFile(const std::filesystem::path& supportFile);
+
+#endif  // PLEIADES_HOST_PROGRAM_DELIVERY_H

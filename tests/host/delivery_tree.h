@@ -1,0 +1,37 @@
+// A delivery laid out as the ground segment ships one, made in a temporary folder for a test: per
+// order a volume index VOL_PHR.XML and INDEX.HTM; per product a folder IMG_*_<n>/ holding its DIM_
+// document, an RPC model, the image tiles the document's data files name (empty), a preview, an
+// icon, LIBRARY/STYLE.XSL, LINEAGE/*.XML and MASKS/*.GML; a Pleiades Neo product adds a look-up
+// table LUT_*.XML. The product documents are the real ones beside the project and a simulated
+// Pleiades Neo scene of four tiles; the other DIMAP files are small hand-made documents, as are an
+// ortho product and a document of another profile.
+#ifndef PLEIADES_TESTS_HOST_DELIVERY_TREE_H
+#define PLEIADES_TESTS_HOST_DELIVERY_TREE_H
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+
+struct DeliveryTree {
+  std::filesystem::path root;
+  // The product documents of the two sensor profiles, in the order a walk finds them.
+  std::vector<std::filesystem::path> scenes;
+  // Each scene's image tiles.
+  std::map<std::filesystem::path, std::vector<std::filesystem::path>> tiles;
+  std::filesystem::path loading;  // a scene that loads: a real Pleiades document of two tiles
+  std::filesystem::path failing;  // a scene the plug-in refuses to load: a trimmed Pleiades Neo document
+  std::filesystem::path ortho;    // the ortho product's document
+  std::filesystem::path orthoTile;
+  // Skipped DIMAP files by what check calls them ("RPC models", "volume index", ...).
+  size_t rpcModels = 0, volumeIndexes = 0, lineage = 0, lookUpTables = 0, orthoProducts = 0, otherProfiles = 0;
+};
+
+// In: the folder to make it in; the simulator program. Throws std::runtime_error when a real document
+// or the simulator cannot be used.
+DeliveryTree MakeDeliveryTree(const TempFolder& folder, const std::string& simulator);
+
+#endif  // PLEIADES_TESTS_HOST_DELIVERY_TREE_H

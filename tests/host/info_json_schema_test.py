@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Every line `pleiades-host info --json` writes holds to host/program/info-json.schema.json.
+
+The lines of the samples (loaded), the real documents beside the project (loaded, failed, skipped), a
+lone image (invalid) and a path that does not exist (unreadable), with and without --no-reserved, are
+validated against the schema, which names every member and lets no other through. A line with a
+member the schema does not know, or without one it requires, must fail, so that the schema cannot
+pass by accepting anything.
+"""
+import argparse
+import copy
+import json
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+import jsonschema
+
+
+def lines(host, operands, options):
+    run = subprocess.run([host, "info", "--json", *options, *map(str, operands)], capture_output=True, text=True)
+    if run.returncode not in (0, 1):
+        sys.exit(f"pleiades-host info ended with {run.returncode}\n{run.stderr}")
+    return [json.loads(line) for line in run.stdout.splitlines()]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--host", required=True)
+    parser.add_argument("--schema", required=True, type=pathlib.Path)
+    parser.add_argument("--source", required=True, type=pathlib.Path)
+    parser.add_argument("--shared", required=True, type=pathlib.Path)
+    args = parser.parse_args()
+
+    schema = json.loads(args.schema.read_text())
+    jsonschema.Draft202012Validator.check_schema(schema)
+    validator = jsonschema.Draft202012Validator(schema)
+
+    with tempfile.TemporaryDirectory(prefix="pleiades-schema-") as folder:
+        lonely = pathlib.Path(folder, "lonely.tif")
+        lonely.write_bytes(b"")
+        operands = sorted(args.source.glob("samples/*/*.tif")) + [args.shared, lonely, pathlib.Path(folder, "missing.tif")]
+        found = []
+        for options in ([], ["--no-reserved"]):
+            found += lines(args.host, operands, options)
+
+    failures = 0
+    statuses = set()
+    for line in found:
+        statuses.add(line.get("status"))
+        for error in validator.iter_errors(line):
+            failures += 1
+            print(f"{line.get('path')}: {'/'.join(map(str, error.absolute_path))}: {error.message}")
+    missing = {"loaded", "failed", "skipped", "invalid", "unreadable"} - statuses
+    if missing:
+        print(f"no line with status {', '.join(sorted(missing))}: the inputs no longer cover every status")
+        failures += 1
+
+    loaded = next(line for line in found if line["status"] == "loaded")
+    broken = []
+    for change in ("extra top-level member", "extra tree member", "no status", "wrong unit-free type"):
+        line = copy.deepcopy(loaded)
+        if change == "extra top-level member":
+            line["bogus"] = 1
+        elif change == "extra tree member":
+            line["tree"]["geometry"]["sensorModel"]["instrument"]["focalLengthMm"] = 1.0
+        elif change == "no status":
+            del line["status"]
+        else:
+            line["genericParameters"]["samples"][0]["posX"] = "far"
+        if validator.is_valid(line):
+            broken.append(change)
+    if broken:
+        print(f"the schema accepts lines it must refuse: {', '.join(broken)}")
+        failures += 1
+    print(f"{len(found)} lines checked, {failures} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,66 @@
+// An interrupted pleiades-host ends with 128 plus the signal's number, also while a call blocks (here
+// a write to a full pipe that nobody reads), and leaves no temporary folder behind.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+#include "host_run.h"
+#include "tests/support/document_folders.h"
+#include "tests/support/fixture_documents.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The sample Pleiades document grown past what a pipe holds, by a comment after its declaration.
+std::filesystem::path WriteLargeDocument(const TempFolder& folder) {
+  const std::string sample = ReadBytes(SampleDocument("phr"));
+  const size_t declarationEnd = sample.find("?>") + 2;
+  const std::string large =
+      sample.substr(0, declarationEnd) + "\n<!--" + std::string(400000, 'x') + "-->" + sample.substr(declarationEnd);
+  return folder.Write("DIM_LARGE.XML", large);
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+  for (int i = 0; i < 1000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+TEST(HostInterruption, BlockedInTheViewerWithItsFolderMade) {
+  const TempFolder documents;
+  const std::filesystem::path large = WriteLargeDocument(documents);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const TempFolder temporary;
+    BlockedHost host({"view", "--dimap", large.string()}, {"TMPDIR=" + temporary.Path().string(), "PAGER="});
+    // The viewer runs once the program says what it shows; the presented folder is in TMPDIR then.
+    ASSERT_TRUE(WaitFor([&] { return host.Err().find("showing") != std::string::npos; })) << host.Err();
+    std::this_thread::sleep_for(200ms);  // the viewer fills the pipe and blocks
+    EXPECT_FALSE(std::filesystem::is_empty(temporary.Path()));
+    ASSERT_EQ(host.Wait(0ms), -1) << "the program ended on its own: the pipe did not block it";
+    host.Signal(signal);
+    EXPECT_EQ(host.Wait(10s), 128 + signal) << host.Err();
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.Path()));
+  }
+}
+
+TEST(HostInterruption, BlockedWritingJsonLines) {
+  const TempFolder documents;
+  const std::filesystem::path large = WriteLargeDocument(documents);
+  const TempFolder temporary;
+  std::vector<std::string> arguments = {"info", "--json", "--dimap", "--jobs", "2"};
+  for (int i = 0; i < 40; ++i) arguments.push_back(large.string());
+  BlockedHost host(arguments, {"TMPDIR=" + temporary.Path().string()});
+  std::this_thread::sleep_for(1s);
+  ASSERT_EQ(host.Wait(0ms), -1) << "the program ended on its own: the pipe did not block it\n" << host.Err();
+  host.Signal(SIGINT);
+  EXPECT_EQ(host.Wait(10s), 130) << host.Err();
+  EXPECT_TRUE(std::filesystem::is_empty(temporary.Path()));
+}
+
+}  // namespace
