@@ -76,7 +76,7 @@ const char* RoadFailureText(RoadStep step) {
   return "the road did not fail";
 }
 
-void CapturePluginPrinting() { zkerr_test_SetPrintSink(DeliverPrintedLine, nullptr); }
+void CapturePluginPrinting() { zkerr_SetPrintSink(DeliverPrintedLine, nullptr); }
 
 PrintedLines::PrintedLines(const SceneTarget* target) : target_(target), outer_(currentLines) { currentLines = this; }
 

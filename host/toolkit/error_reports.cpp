@@ -113,4 +113,4 @@ extern "C" const ErrorReport* zkerr_ReportPrevious(const ErrorReport* report) {
 
 extern "C" int64_t zkerr_test_LiveReports(void) { return gLiveReports.load(std::memory_order_relaxed); }
 
-extern "C" void zkerr_test_SetPrintSink(ZkLineSink sink, void* context) { Sink().Set(sink, context); }
+extern "C" void zkerr_SetPrintSink(ZkLineSink sink, void* context) { Sink().Set(sink, context); }

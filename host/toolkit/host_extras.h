@@ -1,6 +1,6 @@
 // Toolkit services the host side uses besides those the plug-in needs: reading a report chain,
-// releasing a string list, text conversions between host text, UTF-8 and wchar_t, and file names
-// as host text.
+// where printed reports go, releasing a string list, text conversions between host text, UTF-8 and wchar_t, and file
+// names as host text.
 #ifndef PLEIADES_HOST_TOOLKIT_HOST_EXTRAS_H
 #define PLEIADES_HOST_TOOLKIT_HOST_EXTRAS_H
 
@@ -16,6 +16,12 @@ ZK_API int32_t zkerr_ReportLine(const ErrorReport* report);
 ZK_API int32_t zkerr_ReportSeverity(const ErrorReport* report);
 ZK_API const ZkChar* zkerr_ReportMessage(const ErrorReport* report);
 ZK_API const ErrorReport* zkerr_ReportPrevious(const ErrorReport* report);
+
+// Where zkerr_PrintErrorReport writes: while a sink is set, it hands each line (UTF-8, no newline)
+// to the sink instead of writing to standard error; null restores standard error. The host program
+// sets one to name the user's files in what the plug-in prints; the tests, to read it.
+typedef void (*ZkLineSink)(const char* utf8Line, void* context);
+ZK_API void zkerr_SetPrintSink(ZkLineSink sink, void* context);
 
 // Gives back a list of zkstr_StringListAppend with every string in it; null is ignored.
 ZK_API void zkstr_StringListFree(StringList* list);

@@ -1,4 +1,4 @@
-// Inside the toolkit: a test sink that, while set, receives what a toolkit function would show.
+// Inside the toolkit: a sink that, while set, receives what a toolkit function would show.
 #ifndef PLEIADES_HOST_TOOLKIT_LINE_SINK_H
 #define PLEIADES_HOST_TOOLKIT_LINE_SINK_H
 

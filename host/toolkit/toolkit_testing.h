@@ -1,8 +1,9 @@
-// Test-only interface of the toolkit stand-in: heap accounting, allocation-failure injection,
-// and capture of what the report printer and the text viewer would show. Never used by the plug-in.
+// Test-only interface of the toolkit stand-in: heap accounting, allocation-failure injection, live
+// reports, and capture of what the text viewer would show. Never used by the plug-in.
 #ifndef PLEIADES_HOST_TOOLKIT_TOOLKIT_TESTING_H
 #define PLEIADES_HOST_TOOLKIT_TOOLKIT_TESTING_H
 
+#include "host/toolkit/host_extras.h"
 #include "platform/host_toolkit.h"
 
 #ifdef __cplusplus
@@ -28,12 +29,8 @@ ZK_API size_t zkmsc_test_BlockSize(const void* ptr);
 // Error reports made and not yet deleted, in the whole process. Reports live on the C++ heap, not
 // the host heap, so the heap's accounting does not see a lost one; this count does.
 ZK_API int64_t zkerr_test_LiveReports(void);
-// While a sink is set, zkerr_PrintErrorReport hands each line (UTF-8, no newline) to it instead of
-// writing to standard error. Null restores standard error.
-typedef void (*ZkLineSink)(const char* utf8Line, void* context);
-ZK_API void zkerr_test_SetPrintSink(ZkLineSink sink, void* context);
-// While a sink is set, zkqvw_LpView hands the file name (its bytes, as zktxt::FileNameFromHostText
-// gives them) to it instead of showing the file.
+// While a sink (ZkLineSink, host_extras.h) is set, zkqvw_LpView hands the file name (its bytes, as
+// zktxt::FileNameFromHostText gives them) to it instead of showing the file.
 ZK_API void zkqvw_test_SetViewSink(ZkLineSink sink, void* context);
 
 #ifdef __cplusplus

@@ -16,8 +16,8 @@ void CollectLine(const char* line, void* context) { static_cast<std::vector<std:
 // Captures what zkerr_PrintErrorReport prints while it lives.
 struct PrintedLines {
   std::vector<std::string> lines;
-  PrintedLines() { zkerr_test_SetPrintSink(CollectLine, &lines); }
-  ~PrintedLines() { zkerr_test_SetPrintSink(nullptr, nullptr); }
+  PrintedLines() { zkerr_SetPrintSink(CollectLine, &lines); }
+  ~PrintedLines() { zkerr_SetPrintSink(nullptr, nullptr); }
   PrintedLines(const PrintedLines&) = delete;
   PrintedLines& operator=(const PrintedLines&) = delete;
 };
