@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dimap/crs_code.h"
+#include "dimap/document_cache.h"
 #include "dimap/element_reading.h"
 #include "dimap/fault_injection.h"
 #include "dimap/parsed_document.h"
@@ -101,7 +102,8 @@ DimapPolynomialLookAngle LookAngleValue(pugi::xml_node lookAngles, double column
 
 PleiadesDimapDocument::PleiadesDimapDocument(std::unique_ptr<Parsed> parsed) : parsed_(std::move(parsed)) {}
 
-PleiadesDimapDocument::~PleiadesDimapDocument() = default;
+// The parse stays with the library for the next open of the same file (document_cache.h).
+PleiadesDimapDocument::~PleiadesDimapDocument() { zkdimap::KeepParse(std::move(parsed_)); }
 
 DimapMetadataId PleiadesDimapDocument::MetadataIdGet() const {
   return Guarded(*parsed_, [](pugi::xml_node root) {
