@@ -5,7 +5,9 @@
 
 #include <pugixml.hpp>
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +22,36 @@ std::string ElementPath(pugi::xml_node element);
 // with the full path when there is none.
 pugi::xml_node Required(pugi::xml_node from, const char* path);
 
+// What Required(from, name) gives for a single name when found is what from holds as its first
+// child named name (FirstChildren): found, or the same error when it is empty.
+pugi::xml_node Required(pugi::xml_node from, pugi::xml_node found, const char* name);
+
+// The first child element of from named each of names (as first_element_by_path finds a single name),
+// found in one walk of from's children instead of one walk per name; an empty node for a name that
+// none has.
+template <std::size_t N>
+std::array<pugi::xml_node, N> FirstChildren(pugi::xml_node from, const std::array<const char*, N>& names) {
+  std::array<pugi::xml_node, N> found{};
+  std::size_t missing = N;
+  for (pugi::xml_node child = from.first_child(); child && missing > 0; child = child.next_sibling()) {
+    const char* const name = child.name();
+    if (name[0] == 0) continue;
+    for (std::size_t i = 0; i < N; ++i) {
+      if (!found[i] && std::strcmp(name, names[i]) == 0) {
+        found[i] = child;
+        --missing;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
 // The first element at the slash-separated path below from, or an empty node.
 inline pugi::xml_node Optional(pugi::xml_node from, const char* path) { return from.first_element_by_path(path); }
 
-// The text of element (UTF-8 as written) as a wide string; empty for an empty node.
+// The text of element (UTF-8 as written) as a wide string; empty for an empty node. ASCII text, the
+// usual, is widened directly.
 std::wstring WideText(pugi::xml_node element);
 
 // The text of element as a finite double or a 32-bit signed integer; throws with the element's path
