@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,20 +25,36 @@ pugi::xml_node Required(pugi::xml_node from, const char* path);
 // child named name (FirstChildren): found, or the same error when it is empty.
 pugi::xml_node Required(pugi::xml_node from, pugi::xml_node found, const char* name);
 
+// True when the null-terminated names a and b are equal; written out, as names are short.
+inline bool SameName(const char* a, const char* b) {
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
 // The first child element of from named each of names (as first_element_by_path finds a single name),
 // found in one walk of from's children instead of one walk per name; an empty node for a name that
-// none has.
+// none has. names in the order documents write them is the quickest.
 template <std::size_t N>
 std::array<pugi::xml_node, N> FirstChildren(pugi::xml_node from, const std::array<const char*, N>& names) {
   std::array<pugi::xml_node, N> found{};
   std::size_t missing = N;
+  std::size_t next = 0;  // the name expected next, tried first
   for (pugi::xml_node child = from.first_child(); child && missing > 0; child = child.next_sibling()) {
     const char* const name = child.name();
     if (name[0] == 0) continue;
+    if (next < N && !found[next] && SameName(name, names[next])) {
+      found[next++] = child;
+      --missing;
+      continue;
+    }
     for (std::size_t i = 0; i < N; ++i) {
-      if (!found[i] && std::strcmp(name, names[i]) == 0) {
+      if (!found[i] && SameName(name, names[i])) {
         found[i] = child;
         --missing;
+        next = i + 1;
         break;
       }
     }

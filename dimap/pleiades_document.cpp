@@ -154,7 +154,7 @@ DimapRasterCS PleiadesDimapDocument::RasterCSGet() const {
 std::vector<DimapFrameVertex> PleiadesDimapDocument::FrameVerticesGet() const {
   return Guarded(*parsed_, [](pugi::xml_node root) {
     std::vector<DimapFrameVertex> vertices;
-    static constexpr std::array<const char*, 4> kNames = {"LON", "LAT", "ROW", "COL"};
+    static constexpr std::array<const char*, 4> kNames = {"LON", "LAT", "ROW", "COL"};  // written LON LAT COL ROW
     for (pugi::xml_node vertex : Optional(root, "Dataset_Content/Dataset_Extent").children("Vertex")) {
       const auto found = zkdimap::FirstChildren(vertex, kNames);
       const auto value = [&](std::size_t i) { return DoubleValue(Required(vertex, found[i], kNames[i])); };
@@ -256,13 +256,13 @@ std::vector<DimapPolynomialLookAngle> PleiadesDimapDocument::PolynomialLookAngle
 std::vector<DimapEphemerisPoint> PleiadesDimapDocument::EphemerisPointsGet() const {
   return Guarded(*parsed_, [](pugi::xml_node root) {
     std::vector<DimapEphemerisPoint> points;
-    static constexpr std::array<const char*, 3> kNames = {"TIME", "LOCATION_XYZ", "VELOCITY_XYZ"};
+    static constexpr std::array<const char*, 3> kNames = {"LOCATION_XYZ", "VELOCITY_XYZ", "TIME"};
     for (pugi::xml_node point : RefinedModel(root).first_element_by_path("Ephemeris/Point_List").children("Point")) {
       const auto found = zkdimap::FirstChildren(point, kNames);
       // Last value first, as for the frame vertices.
-      const DimapPoint velocity = PointValue(Required(point, found[2], kNames[2]), Quantity::kSpeed, "m/s");
-      const DimapPoint location = PointValue(Required(point, found[1], kNames[1]), Quantity::kLength, "m");
-      std::wstring time = WideText(Required(point, found[0], kNames[0]));
+      const DimapPoint velocity = PointValue(Required(point, found[1], kNames[1]), Quantity::kSpeed, "m/s");
+      const DimapPoint location = PointValue(Required(point, found[0], kNames[0]), Quantity::kLength, "m");
+      std::wstring time = WideText(Required(point, found[2], kNames[2]));
       points.emplace_back(std::move(time), location, velocity);
     }
     return points;
@@ -272,17 +272,17 @@ std::vector<DimapEphemerisPoint> PleiadesDimapDocument::EphemerisPointsGet() con
 std::vector<DimapQuaternion> PleiadesDimapDocument::QuaternionListGet() const {
   return Guarded(*parsed_, [](pugi::xml_node root) {
     std::vector<DimapQuaternion> quaternions;
-    static constexpr std::array<const char*, 5> kNames = {"TIME", "Q0", "Q1", "Q2", "Q3"};
+    static constexpr std::array<const char*, 5> kNames = {"Q0", "Q1", "Q2", "Q3", "TIME"};
     const pugi::xml_node list = RefinedModel(root).first_element_by_path("Attitudes/Quaternion_List");
     for (pugi::xml_node quaternion : list.children("Quaternion")) {
       const auto found = zkdimap::FirstChildren(quaternion, kNames);
       const auto value = [&](std::size_t i) { return DoubleValue(Required(quaternion, found[i], kNames[i])); };
       // Last value first, as for the frame vertices.
-      const double q3 = value(4);
-      const double q2 = value(3);
-      const double q1 = value(2);
-      const double q0 = value(1);
-      std::wstring time = WideText(Required(quaternion, found[0], kNames[0]));
+      const double q3 = value(3);
+      const double q2 = value(2);
+      const double q1 = value(1);
+      const double q0 = value(0);
+      std::wstring time = WideText(Required(quaternion, found[4], kNames[4]));
       quaternions.emplace_back(std::move(time), q0, q1, q2, q3);
     }
     return quaternions;

@@ -30,6 +30,8 @@ std::uint64_t Mix(const void* block) {
   x ^= x >> 33;
   x *= 0xff51afd7ed558ccdULL;
   x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ULL;
+  x ^= x >> 33;
   return x;
 }
 
@@ -46,20 +48,13 @@ const void* const kTombstone = reinterpret_cast<const void*>(std::uintptr_t{1});
 // Aligned to a cache line of its own, so that threads working on different shards do not share one.
 class alignas(64) Shard {
  public:
-  // Registers a new live block; false when the table cannot grow for it.
+  // Registers a new live block; false when the table cannot grow for it. A new block is never in the
+  // table, so it takes the first slot of its probe chain that holds none: a tombstone or an empty one.
   bool Insert(const void* block, std::size_t size, std::uint64_t hash) noexcept {
     if ((used_ + 1) * 2 > capacity_ && !Grow()) return false;
     std::size_t at = hash & (capacity_ - 1);
-    std::size_t tombstone = capacity_;  // the first tombstone met, reused when the block is new
-    while (slots_[at].block != nullptr) {
-      if (slots_[at].block == kTombstone && tombstone == capacity_) tombstone = at;
-      at = (at + 1) & (capacity_ - 1);
-    }
-    if (tombstone != capacity_) {
-      at = tombstone;
-    } else {
-      ++used_;
-    }
+    while (slots_[at].block != nullptr && slots_[at].block != kTombstone) at = (at + 1) & (capacity_ - 1);
+    if (slots_[at].block == nullptr) ++used_;
     slots_[at] = {block, size};
     ++stats_.liveBlocks;
     ++stats_.allocations;
