@@ -34,5 +34,8 @@ ZKDIMAP_API int64_t zkdimap_test_FilesOpened();
 // from an earlier open of the same bytes instead (document_cache.h).
 ZKDIMAP_API int64_t zkdimap_test_DocumentsParsed();
 ZKDIMAP_API int64_t zkdimap_test_KeptParsesReused();
+// Releases every parse the library keeps between calls, so that the next open of any document parses
+// it (the benchmarks time a first call on a scene this way).
+ZKDIMAP_API void zkdimap_test_ReleaseKeptParses();
 
 #endif  // PLEIADES_DIMAP_DIMAP_TESTING_H

@@ -42,6 +42,12 @@ class KeptParses {
     return dropped;
   }
 
+  std::vector<std::unique_ptr<Parsed>> TakeAll() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    bytes_ = 0;
+    return std::exchange(kept_, {});
+  }
+
   std::unique_ptr<Parsed> Take(const std::string& path, PleiadesProfile profile) {
     const std::lock_guard<std::mutex> lock(mutex_);
     const auto found = std::find_if(kept_.begin(), kept_.end(), [&](const std::unique_ptr<Parsed>& kept) {
@@ -95,6 +101,11 @@ std::unique_ptr<Parsed> TakeKeptParse(const std::string& path, PleiadesProfile p
   kept->original = DocumentBytes{};
   ++keptParsesReused;
   return kept;
+}
+
+void ReleaseKeptParses() noexcept {
+  if (!cacheAlive) return;
+  const std::vector<std::unique_ptr<Parsed>> released = cache.kept.TakeAll();
 }
 
 int64_t DocumentsParsed() { return documentsParsed.load(); }

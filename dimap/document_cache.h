@@ -34,6 +34,9 @@ void KeepParse(std::unique_ptr<PleiadesDimapDocument::Parsed> parsed) noexcept;
 std::unique_ptr<PleiadesDimapDocument::Parsed> TakeKeptParse(const std::string& path, PleiadesProfile profile,
                                                              const DocumentFile& file);
 
+// Releases every kept parse.
+void ReleaseKeptParses() noexcept;
+
 // Whole-document parses made since the process started, and kept parses handed out; for the tests.
 int64_t DocumentsParsed();
 void CountDocumentParsed();

@@ -48,3 +48,5 @@ int64_t zkdimap_test_FilesOpened() { return zkdimap::FilesOpened(); }
 int64_t zkdimap_test_DocumentsParsed() { return zkdimap::DocumentsParsed(); }
 
 int64_t zkdimap_test_KeptParsesReused() { return zkdimap::KeptParsesReused(); }
+
+void zkdimap_test_ReleaseKeptParses() { zkdimap::ReleaseKeptParses(); }
