@@ -1,4 +1,5 @@
-// Ours: each export of the real plug-in on each input, and the whole road of one scene.
+// Ours: each export of the real plug-in on each input, and the whole road of one scene, one scene after
+// another (each road begins with nothing of its scene kept: the extraction's parse is not kept again).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -7,6 +8,7 @@
 #include "bench/registration.h"
 #include "bench/road_failure.h"
 #include "bench/thread_cpu_clock.h"
+#include "dimap/dimap_testing.h"
 #include "host/plugin_loader/plugin_results.h"
 #include "host/plugin_loader/scene_road.h"
 #include "host/toolkit/host_extras.h"
@@ -20,9 +22,34 @@ std::unique_ptr<StringList, void (*)(StringList*)> SupportFiles(const PluginExpo
   return {plugin.identifySupportFiles(scene.image.c_str(), scene.Directory(), &found, nullptr), zkstr_StringListFree};
 }
 
+// The DIMAP library keeps the parse of a released document for the next open of the same bytes, so
+// the validity test and the extraction of a scene parse it once between them. Each call is timed on
+// its own in two cases: the first on a scene (nothing kept: the parse is paid), and the call that
+// follows another on the same scene (the parse of that one taken again), as the extraction follows
+// the validity test on the road. The kept parses are released outside the timing.
+
+// pleiadesIsFileValid, the first on the scene.
 void IsFileValid(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene) {
   int32_t valid = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(plugin->isFileValid(scene.image.c_str(), scene.Directory(), &valid));
+  for (auto _ : state) {
+    zkdimap_test_ReleaseKeptParses();
+    const double start = ThreadCpuSeconds();
+    benchmark::DoNotOptimize(plugin->isFileValid(scene.image.c_str(), scene.Directory(), &valid));
+    state.SetIterationTime(ThreadCpuSeconds() - start);
+  }
+  if (valid != 1) state.SkipWithError("not valid");
+}
+
+// pleiadesIsFileValid right after another on the same scene (untimed).
+void IsFileValidAgain(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene) {
+  int32_t valid = 0;
+  for (auto _ : state) {
+    zkdimap_test_ReleaseKeptParses();
+    plugin->isFileValid(scene.image.c_str(), scene.Directory(), &valid);
+    const double start = ThreadCpuSeconds();
+    benchmark::DoNotOptimize(plugin->isFileValid(scene.image.c_str(), scene.Directory(), &valid));
+    state.SetIterationTime(ThreadCpuSeconds() - start);
+  }
   if (valid != 1) state.SkipWithError("not valid");
 }
 
@@ -34,10 +61,15 @@ void IdentifySupportFiles(benchmark::State& state, const PluginExports* plugin, 
   }
 }
 
-// Times the extraction only; each handle is released outside the timing.
-void ExtractSensorMetaData(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene) {
+// Times the extraction only; each handle is released outside the timing. afterValidity: a validity
+// test of the scene (untimed) comes first, as on the road; else nothing of the scene is kept.
+void ExtractSensorMetaData(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene,
+                           bool afterValidity) {
   const auto list = SupportFiles(*plugin, scene);
+  int32_t valid = 0;
   for (auto _ : state) {
+    zkdimap_test_ReleaseKeptParses();
+    if (afterValidity) plugin->isFileValid(scene.image.c_str(), scene.Directory(), &valid);
     const double start = ThreadCpuSeconds();
     SensorMetaData* handle = plugin->extractSensorMetaData(list.get(), scene.image.c_str(), nullptr);
     state.SetIterationTime(ThreadCpuSeconds() - start);
@@ -126,7 +158,8 @@ std::vector<BenchInput> RegisterPluginBenchmarks(const std::vector<BenchInput>& 
     const auto add = [&](const char* kind, auto function) {
       return benchmark::RegisterBenchmark((std::string(kind) + "/" + input.name).c_str(), function, &plugin, scene);
     };
-    add("BM_IsFileValid", IsFileValid);
+    add("BM_IsFileValid", IsFileValid)->UseManualTime();
+    add("BM_IsFileValidAgain", IsFileValidAgain)->UseManualTime();
     add("BM_IdentifySupportFiles", IdentifySupportFiles);
     // This first road also opens the coordinate-system database, so that no timed run below pays it.
     const std::string failure = TryRoad(plugin, scene);
@@ -134,7 +167,11 @@ std::vector<BenchInput> RegisterPluginBenchmarks(const std::vector<BenchInput>& 
       notes.push_back(input.name + " does not go down the road: " + failure);
       continue;
     }
-    add("BM_ExtractSensorMetaData", ExtractSensorMetaData)->UseManualTime();
+    for (const bool afterValidity : {false, true}) {
+      const std::string kind = afterValidity ? "BM_ExtractAfterValid/" : "BM_ExtractSensorMetaData/";
+      benchmark::RegisterBenchmark((kind + input.name).c_str(), ExtractSensorMetaData, &plugin, scene, afterValidity)
+          ->UseManualTime();
+    }
     add("BM_ExtractGenericParams", ExtractGenericParams)->UseManualTime();
     // The extractions outside the timing cost some thirty times the releases inside it: a shorter
     // timed total keeps the run short and still takes thousands of releases of a small document.

@@ -1,6 +1,6 @@
 // Test-only interface of the DIMAP library: making one of its operations fail on purpose, so that
 // callers can prove they release everything and report well whatever the library throws; and
-// counting the files it opens.
+// counting the files it opens and the documents it parses.
 // The operations counted are DimapRootNode::Initialize and GetProfileName,
 // DimapDocumentFactory::DocumentOpenWithType and every getter of PleiadesDimapDocument.
 #ifndef PLEIADES_DIMAP_DIMAP_TESTING_H
@@ -29,5 +29,13 @@ ZKDIMAP_API int64_t zkdimap_test_OperationCount();
 // Files the library has opened since the process started: every open() it called, also those that
 // failed. A call of the plug-in opens its support file once.
 ZKDIMAP_API int64_t zkdimap_test_FilesOpened();
+
+// Whole documents the factory has parsed since the process started, and parses it has taken again
+// from an earlier open of the same bytes instead (document_cache.h).
+ZKDIMAP_API int64_t zkdimap_test_DocumentsParsed();
+ZKDIMAP_API int64_t zkdimap_test_KeptParsesReused();
+// Releases every parse the library keeps between calls, so that the next open of any document parses
+// it (the benchmarks time a first call on a scene this way).
+ZKDIMAP_API void zkdimap_test_ReleaseKeptParses();
 
 #endif  // PLEIADES_DIMAP_DIMAP_TESTING_H

@@ -1,10 +1,12 @@
 // DimapDocumentFactory: opens PHR_SENSOR and PNEO_SENSOR documents, each read and parsed once, whole.
 // The file is the one a live root node of this thread holds for the path, else it is opened here.
+// A parse that an earlier open of the same bytes left behind is taken again (document_cache.h).
 #include <algorithm>
 #include <memory>
 #include <optional>
 #include <string_view>
 
+#include "dimap/document_cache.h"
 #include "dimap/element_reading.h"
 #include "dimap/fault_injection.h"
 #include "dimap/held_file.h"
@@ -43,6 +45,16 @@ bool IsProductDocument(pugi::xml_node root) {
   return EqualsIgnoringAsciiCase<char>(TrimmedBlanks(subProfile.text().get()), "PRODUCT");
 }
 
+// A copy of bytes as they are, before an in-place parse changes them.
+zkdimap::DocumentBytes Copy(const zkdimap::DocumentBytes& bytes) {
+  zkdimap::DocumentBytes copy;
+  copy.data = std::make_unique_for_overwrite<char[]>(bytes.size == 0 ? 1 : bytes.size);
+  std::copy(bytes.data.get(), bytes.data.get() + bytes.size, copy.data.get());
+  copy.size = bytes.size;
+  copy.capacity = bytes.size == 0 ? 1 : bytes.size;
+  return copy;
+}
+
 std::optional<PleiadesProfile> ProfileNamed(std::wstring_view name) {
   if (EqualsIgnoringAsciiCase<wchar_t>(name, L"PHR_SENSOR")) return PleiadesProfile::kPhr;
   if (EqualsIgnoringAsciiCase<wchar_t>(name, L"PNEO_SENSOR")) return PleiadesProfile::kPneo;
@@ -58,11 +70,18 @@ DimapDocument* DimapDocumentFactory::DocumentOpenWithType(const std::wstring& pa
   zkdimap::CountOperation();
   const std::optional<PleiadesProfile> wanted = ProfileNamed(type);
   if (!wanted) return nullptr;
+  std::string fileName = zkdimap::FileNameFromWide(path);
+  const std::shared_ptr<zkdimap::DocumentFile> file = zkdimap::HeldOrOpenedFile(fileName);
+  // The parse of an earlier open of these very bytes, which that open accepted as this type.
+  if (std::unique_ptr<PleiadesDimapDocument::Parsed> kept = zkdimap::TakeKeptParse(fileName, *wanted, *file)) {
+    return new PleiadesDimapDocument(std::move(kept));
+  }
   auto parsed = std::make_unique<PleiadesDimapDocument::Parsed>();
-  parsed->path = zkdimap::FileNameFromWide(path);
+  parsed->path = std::move(fileName);
   parsed->profile = *wanted;
-  const std::shared_ptr<zkdimap::DocumentFile> file = zkdimap::HeldOrOpenedFile(parsed->path);
   parsed->bytes = file->TakeWhole();
+  parsed->original = Copy(parsed->bytes);
+  zkdimap::CountDocumentParsed();
   const pugi::xml_parse_result result = zkdimap::ParseInPlace(parsed->bytes, parsed->xml);
   if (!result) zkdimap::ThrowParseError(result, *file);
   parsed->root = zkdimap::DimapRoot(parsed->xml, parsed->path);

@@ -77,6 +77,11 @@ pugi::xml_node Required(pugi::xml_node from, const char* path) {
   return found;
 }
 
+pugi::xml_node Required(pugi::xml_node from, pugi::xml_node found, const char* name) {
+  if (!found) throw std::runtime_error("missing mandatory element " + ElementPath(from) + "/" + name);
+  return found;
+}
+
 std::wstring WideText(pugi::xml_node element) { return WideFromUtf8(element.text().get()); }
 
 double DoubleValue(pugi::xml_node element) {

@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,10 +21,52 @@ std::string ElementPath(pugi::xml_node element);
 // with the full path when there is none.
 pugi::xml_node Required(pugi::xml_node from, const char* path);
 
+// What Required(from, name) gives for a single name when found is what from holds as its first
+// child named name (FirstChildren): found, or the same error when it is empty.
+pugi::xml_node Required(pugi::xml_node from, pugi::xml_node found, const char* name);
+
+// True when the null-terminated names a and b are equal; written out, as names are short.
+inline bool SameName(const char* a, const char* b) {
+  while (*a != 0 && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+// The first child element of from named each of names (as first_element_by_path finds a single name),
+// found in one walk of from's children instead of one walk per name; an empty node for a name that
+// none has. names in the order documents write them is the quickest.
+template <std::size_t N>
+std::array<pugi::xml_node, N> FirstChildren(pugi::xml_node from, const std::array<const char*, N>& names) {
+  std::array<pugi::xml_node, N> found{};
+  std::size_t missing = N;
+  std::size_t next = 0;  // the name expected next, tried first
+  for (pugi::xml_node child = from.first_child(); child && missing > 0; child = child.next_sibling()) {
+    const char* const name = child.name();
+    if (name[0] == 0) continue;
+    if (next < N && !found[next] && SameName(name, names[next])) {
+      found[next++] = child;
+      --missing;
+      continue;
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+      if (!found[i] && SameName(name, names[i])) {
+        found[i] = child;
+        --missing;
+        next = i + 1;
+        break;
+      }
+    }
+  }
+  return found;
+}
+
 // The first element at the slash-separated path below from, or an empty node.
 inline pugi::xml_node Optional(pugi::xml_node from, const char* path) { return from.first_element_by_path(path); }
 
-// The text of element (UTF-8 as written) as a wide string; empty for an empty node.
+// The text of element (UTF-8 as written) as a wide string; empty for an empty node. ASCII text, the
+// usual, is widened directly.
 std::wstring WideText(pugi::xml_node element);
 
 // The text of element as a finite double or a 32-bit signed integer; throws with the element's path

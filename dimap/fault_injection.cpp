@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "dimap/dimap_testing.h"
+#include "dimap/document_cache.h"
 #include "dimap/file_bytes.h"
 
 namespace {
@@ -43,3 +44,9 @@ void zkdimap_test_FailOperation(int64_t n, ZkDimapFailure failure) {
 int64_t zkdimap_test_OperationCount() { return operationCount.load(); }
 
 int64_t zkdimap_test_FilesOpened() { return zkdimap::FilesOpened(); }
+
+int64_t zkdimap_test_DocumentsParsed() { return zkdimap::DocumentsParsed(); }
+
+int64_t zkdimap_test_KeptParsesReused() { return zkdimap::KeptParsesReused(); }
+
+void zkdimap_test_ReleaseKeptParses() { zkdimap::ReleaseKeptParses(); }

@@ -116,6 +116,30 @@ DocumentBytes DocumentFile::TakeWhole() {
   return std::exchange(bytes_, DocumentBytes{});
 }
 
+bool DocumentFile::HoldsExactly(std::string_view expected) const {
+  const std::string_view read = handedOver_ ? std::string_view() : bytes_.View();
+  if (read.size() > expected.size() || expected.substr(0, read.size()) != read) return false;
+  // One byte more than is expected shows a longer file in the same read; a short read of a regular
+  // file is its end.
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  std::size_t at = read.size();
+  const std::size_t room = std::min(expected.size() - at, kPiece) + 1;
+  const auto piece = std::make_unique_for_overwrite<char[]>(room);
+  while (true) {
+    const std::size_t wanted = std::min(expected.size() - at + 1, room);
+    const ssize_t got = ::pread(descriptor_.value, piece.get(), wanted, static_cast<off_t>(at));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowOsError("cannot read DIMAP document", path_);
+    }
+    const auto count = static_cast<std::size_t>(got);
+    if (at + count > expected.size()) return false;
+    if (std::string_view(piece.get(), count) != expected.substr(at, count)) return false;
+    at += count;
+    if (count < wanted) return at == expected.size();
+  }
+}
+
 DocumentBytes DocumentFile::ReadAgain() const {
   DocumentBytes again;
   FillToEnd(descriptor_.value, true, again, sizeWhenOpened_, path_);

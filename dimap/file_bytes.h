@@ -51,6 +51,11 @@ class DocumentFile {
   // The whole file read again from its start through the same descriptor, leaving what has been
   // read as it is: for describing a parse that changed the bytes it was given. Throws as ReadMore.
   DocumentBytes ReadAgain() const;
+  // True when the file, from its start to its end, holds exactly the bytes of expected: what has
+  // been read so far (nothing after TakeWhole) and the rest, read now through the same descriptor
+  // piece by piece, kept nowhere, and leaving what has been read and where reading goes on as they
+  // are. Throws as ReadMore.
+  bool HoldsExactly(std::string_view expected) const;
 
  private:
   // After TakeWhole, reading starts again from the start of the file.

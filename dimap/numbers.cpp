@@ -8,11 +8,14 @@ namespace zkdimap {
 
 namespace {
 
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 std::string_view TrimXmlBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kXmlBlanks);
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = text.find_last_not_of(kXmlBlanks);
-  return text.substr(first, last - first + 1);
+  std::size_t first = 0;
+  std::size_t end = text.size();
+  while (first < end && IsXmlBlank(text[first])) ++first;
+  while (end > first && IsXmlBlank(text[end - 1])) --end;
+  return text.substr(first, end - first);
 }
 
 // The digits part of a number: blanks trimmed and one '+' dropped (std::from_chars takes no '+').

@@ -1,5 +1,6 @@
 // PleiadesDimapDocument: every getter reads its section from the document's one parse.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "dimap/crs_code.h"
+#include "dimap/document_cache.h"
 #include "dimap/element_reading.h"
 #include "dimap/fault_injection.h"
 #include "dimap/parsed_document.h"
@@ -101,7 +103,8 @@ DimapPolynomialLookAngle LookAngleValue(pugi::xml_node lookAngles, double column
 
 PleiadesDimapDocument::PleiadesDimapDocument(std::unique_ptr<Parsed> parsed) : parsed_(std::move(parsed)) {}
 
-PleiadesDimapDocument::~PleiadesDimapDocument() = default;
+// The parse stays with the library for the next open of the same file (document_cache.h).
+PleiadesDimapDocument::~PleiadesDimapDocument() { zkdimap::KeepParse(std::move(parsed_)); }
 
 DimapMetadataId PleiadesDimapDocument::MetadataIdGet() const {
   return Guarded(*parsed_, [](pugi::xml_node root) {
@@ -151,9 +154,17 @@ DimapRasterCS PleiadesDimapDocument::RasterCSGet() const {
 std::vector<DimapFrameVertex> PleiadesDimapDocument::FrameVerticesGet() const {
   return Guarded(*parsed_, [](pugi::xml_node root) {
     std::vector<DimapFrameVertex> vertices;
+    static constexpr std::array<const char*, 4> kNames = {"LON", "LAT", "ROW", "COL"};  // written LON LAT COL ROW
     for (pugi::xml_node vertex : Optional(root, "Dataset_Content/Dataset_Extent").children("Vertex")) {
-      vertices.emplace_back(DoubleValue(Required(vertex, "LON")), DoubleValue(Required(vertex, "LAT")),
-                            DoubleValue(Required(vertex, "ROW")), DoubleValue(Required(vertex, "COL")));
+      const auto found = zkdimap::FirstChildren(vertex, kNames);
+      const auto value = [&](std::size_t i) { return DoubleValue(Required(vertex, found[i], kNames[i])); };
+      // Last value first, the order in which the library has always read them, so that of several
+      // faults the same one is reported.
+      const double col = value(3);
+      const double row = value(2);
+      const double lat = value(1);
+      const double lon = value(0);
+      vertices.emplace_back(lon, lat, row, col);
     }
     return vertices;
   });
@@ -245,10 +256,14 @@ std::vector<DimapPolynomialLookAngle> PleiadesDimapDocument::PolynomialLookAngle
 std::vector<DimapEphemerisPoint> PleiadesDimapDocument::EphemerisPointsGet() const {
   return Guarded(*parsed_, [](pugi::xml_node root) {
     std::vector<DimapEphemerisPoint> points;
+    static constexpr std::array<const char*, 3> kNames = {"LOCATION_XYZ", "VELOCITY_XYZ", "TIME"};
     for (pugi::xml_node point : RefinedModel(root).first_element_by_path("Ephemeris/Point_List").children("Point")) {
-      points.emplace_back(WideText(Required(point, "TIME")),
-                          PointValue(Required(point, "LOCATION_XYZ"), Quantity::kLength, "m"),
-                          PointValue(Required(point, "VELOCITY_XYZ"), Quantity::kSpeed, "m/s"));
+      const auto found = zkdimap::FirstChildren(point, kNames);
+      // Last value first, as for the frame vertices.
+      const DimapPoint velocity = PointValue(Required(point, found[1], kNames[1]), Quantity::kSpeed, "m/s");
+      const DimapPoint location = PointValue(Required(point, found[0], kNames[0]), Quantity::kLength, "m");
+      std::wstring time = WideText(Required(point, found[2], kNames[2]));
+      points.emplace_back(std::move(time), location, velocity);
     }
     return points;
   });
@@ -257,11 +272,18 @@ std::vector<DimapEphemerisPoint> PleiadesDimapDocument::EphemerisPointsGet() con
 std::vector<DimapQuaternion> PleiadesDimapDocument::QuaternionListGet() const {
   return Guarded(*parsed_, [](pugi::xml_node root) {
     std::vector<DimapQuaternion> quaternions;
-    for (pugi::xml_node quaternion :
-         RefinedModel(root).first_element_by_path("Attitudes/Quaternion_List").children("Quaternion")) {
-      quaternions.emplace_back(WideText(Required(quaternion, "TIME")), DoubleValue(Required(quaternion, "Q0")),
-                               DoubleValue(Required(quaternion, "Q1")), DoubleValue(Required(quaternion, "Q2")),
-                               DoubleValue(Required(quaternion, "Q3")));
+    static constexpr std::array<const char*, 5> kNames = {"Q0", "Q1", "Q2", "Q3", "TIME"};
+    const pugi::xml_node list = RefinedModel(root).first_element_by_path("Attitudes/Quaternion_List");
+    for (pugi::xml_node quaternion : list.children("Quaternion")) {
+      const auto found = zkdimap::FirstChildren(quaternion, kNames);
+      const auto value = [&](std::size_t i) { return DoubleValue(Required(quaternion, found[i], kNames[i])); };
+      // Last value first, as for the frame vertices.
+      const double q3 = value(3);
+      const double q2 = value(2);
+      const double q1 = value(1);
+      const double q0 = value(0);
+      std::wstring time = WideText(Required(quaternion, found[4], kNames[4]));
+      quaternions.emplace_back(std::move(time), q0, q1, q2, q3);
     }
     return quaternions;
   });

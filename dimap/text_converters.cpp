@@ -1,5 +1,6 @@
 // zkdimap_wstos and zkdimap_stows: std::wstring (UTF-32 here) to and from host text (UTF-16), and
 // the file names the library opens.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -61,6 +62,17 @@ std::string FileNameFromWide(std::wstring_view wide) {
 // An empty wide string gives an empty host string (a block holding only the terminator), so that
 // every field a reader fills is a string the host can print.
 ZkChar* zkdimap_wstos(const std::wstring& wide) {
+  // Text of the Basic Multilingual Plane without surrogates, the usual, is one unit a character.
+  const bool oneUnitEach = std::all_of(wide.begin(), wide.end(), [](wchar_t w) {
+    const auto c = static_cast<char32_t>(w);
+    return c < 0xD800 || (c >= 0xE000 && c <= 0xFFFF);
+  });
+  if (oneUnitEach) {
+    auto* text = static_cast<ZkChar*>(zkmsc_HeapCalloc(wide.size() + 1, sizeof(ZkChar)));
+    if (text == nullptr) return nullptr;
+    std::transform(wide.begin(), wide.end(), text, [](wchar_t w) { return static_cast<ZkChar>(w); });
+    return text;
+  }
   try {
     const std::u16string units = zktxt::WideToUtf16(wide);
     auto* text = static_cast<ZkChar*>(zkmsc_HeapCalloc(units.size() + 1, sizeof(ZkChar)));

@@ -9,8 +9,14 @@
 
 namespace zkdimap {
 
-// Exact conversions; ill-formed input becomes U+FFFD.
-inline std::wstring WideFromUtf8(std::string_view utf8) { return zktxt::Utf16ToWide(zktxt::Utf8ToUtf16(utf8)); }
+// Exact conversions; ill-formed input becomes U+FFFD. ASCII, every character a byte below 0x80, is
+// widened byte by byte.
+inline std::wstring WideFromUtf8(std::string_view utf8) {
+  bool ascii = true;
+  for (const char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return std::wstring(utf8.begin(), utf8.end());
+  return zktxt::Utf16ToWide(zktxt::Utf8ToUtf16(utf8));
+}
 inline std::string Utf8FromWide(std::wstring_view wide) { return zktxt::Utf16ToUtf8(zktxt::WideToUtf16(wide)); }
 
 // Host text as a wide string: surrogate pairs joined, and a lone surrogate kept as a wide character

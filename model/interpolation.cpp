@@ -17,7 +17,8 @@ SampleTimeOrder TimeOrderOf(const DimQuaternionList* list) noexcept {
   return TimeOrderOfTimes(list->count, [list](int32_t i) { return list->items[i].relTime; });
 }
 
-bool InterpolateEphemeris(DimEphemerisPoint* query, const DimEphemerisPoints* points, SampleTimeOrder order) noexcept {
+bool InterpolateEphemeris(DimEphemerisPoint* query, const DimEphemerisPoints* points, SampleTimeOrder order,
+                          LagrangeDenominators* kept) noexcept {
   if (query == nullptr) return true;
   static constexpr std::array<double DimEphemerisPoint::*, 6> kFields = {
       &DimEphemerisPoint::posX, &DimEphemerisPoint::posY, &DimEphemerisPoint::posZ,
@@ -25,18 +26,19 @@ bool InterpolateEphemeris(DimEphemerisPoint* query, const DimEphemerisPoints* po
   const DimEphemerisPoint* samples = points != nullptr ? points->points : nullptr;
   const int32_t count = points != nullptr ? points->count : 0;
   std::array<double, 6> values{};
-  const bool interpolated = LagrangeInterpolate(query->relTime, samples, count, kFields, values, order);
+  const bool interpolated = LagrangeInterpolate(query->relTime, samples, count, kFields, values, order, kept);
   for (std::size_t v = 0; v < kFields.size(); ++v) query->*kFields[v] = values[v];
   return interpolated;
 }
 
-bool InterpolateQuaternion(double t, const DimQuaternionList* list, double q[4], SampleTimeOrder order) noexcept {
+bool InterpolateQuaternion(double t, const DimQuaternionList* list, double q[4], SampleTimeOrder order,
+                           LagrangeDenominators* kept) noexcept {
   static constexpr std::array<double DimQuaternion::*, 4> kFields = {&DimQuaternion::q0, &DimQuaternion::q1,
                                                                      &DimQuaternion::q2, &DimQuaternion::q3};
   const DimQuaternion* samples = list != nullptr ? list->items : nullptr;
   const int32_t count = list != nullptr ? list->count : 0;
   std::array<double, 4> values{};
-  const bool interpolated = LagrangeInterpolate(t, samples, count, kFields, values, order);
+  const bool interpolated = LagrangeInterpolate(t, samples, count, kFields, values, order, kept);
   for (std::size_t v = 0; v < kFields.size(); ++v) q[v] = values[v];
   return interpolated;
 }

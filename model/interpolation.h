@@ -15,6 +15,18 @@ namespace pleiades {
 // same result; the sample table learns it once per call for its 201 interpolations.
 enum class SampleTimeOrder { kUnknown, kFiniteNonDecreasing };
 
+// The denominators of the Lagrange weights over one window, which depend only on the window's sample
+// times, not on the time interpolated at: a caller that interpolates again and again over the same
+// list keeps them here, and an interpolation whose window is the one they were computed for takes
+// them instead of computing them again (the same products, so the same doubles). The list must not
+// change while they are kept.
+struct LagrangeDenominators {
+  const void* samples = nullptr;  // the list they belong to; null: none kept
+  int32_t start = 0;              // the window's first sample and size
+  int32_t size = 0;
+  double values[8] = {};
+};
+
 // In:  points or list (null or empty is in order).
 // Result: kFiniteNonDecreasing when no time is NaN or infinite and none is below the one before it.
 SampleTimeOrder TimeOrderOf(const DimEphemerisPoints* points) noexcept;
@@ -24,18 +36,22 @@ SampleTimeOrder TimeOrderOf(const DimQuaternionList* list) noexcept;
 //      in time order (null or empty gives zeros).
 // Out: query->posX, posY, posZ, velX, velY, velZ, interpolated over the up to 8 samples around the
 //      sample nearest to t. A null query writes nothing. order: kUnknown, or TimeOrderOf(points).
+//      kept: null, or the denominators kept from earlier interpolations over points.
 // Result: false only when the interpolation window cannot be taken from the host heap; the six
 //      values are then 0.0 and the caller must not use them.
 [[nodiscard]] bool InterpolateEphemeris(DimEphemerisPoint* query, const DimEphemerisPoints* points,
-                                        SampleTimeOrder order = SampleTimeOrder::kUnknown) noexcept;
+                                        SampleTimeOrder order = SampleTimeOrder::kUnknown,
+                                        LagrangeDenominators* kept = nullptr) noexcept;
 
 // In:  t (seconds from the reference time); list, the listed quaternions in time order (null or
 //      empty gives zeros).
 // Out: q[0..3] = q0, q1, q2, q3 interpolated like the ephemeris. order: kUnknown, or TimeOrderOf(list).
+//      kept: null, or the denominators kept from earlier interpolations over list.
 // Result: false only when the interpolation window cannot be taken from the host heap; q is then
 //      all 0.0 and the caller must not use it.
 [[nodiscard]] bool InterpolateQuaternion(double t, const DimQuaternionList* list, double q[4],
-                                         SampleTimeOrder order = SampleTimeOrder::kUnknown) noexcept;
+                                         SampleTimeOrder order = SampleTimeOrder::kUnknown,
+                                         LagrangeDenominators* kept = nullptr) noexcept;
 
 }  // namespace pleiades
 

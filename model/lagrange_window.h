@@ -3,6 +3,7 @@
 #ifndef PLEIADES_MODEL_LAGRANGE_WINDOW_H
 #define PLEIADES_MODEL_LAGRANGE_WINDOW_H
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -129,13 +130,21 @@ inline int32_t WindowStart(int32_t nearest, int32_t count, int32_t size) noexcep
 
 // In:  t; count samples of type Sample in time order (null or a count below 1 gives zeros); fields,
 //      the N value members of Sample to interpolate, in the order they are summed; order, what is
-//      known of the samples' times (kFiniteNonDecreasing only when TimeOrderOfTimes says so).
+//      known of the samples' times (kFiniteNonDecreasing only when TimeOrderOf says so); kept, null
+//      or the denominators of an earlier call over the same samples.
 // Out: results[v], the Lagrange interpolation at t of member fields[v] over the window. Two window
 //      samples with the same time make each other's denominator zero: each then weighs 1 / m.
+//      *kept, the denominators of this window.
 // Result: false when the window cannot be taken from the host heap; results are then all 0.0.
+//
+// Weight i is numerator_i / denominator_i, each the product over j != i, in ascending j, of
+// (t − time_j) and of (time_i − time_j). The products are formed for all i at once, j by j, a factor
+// of exactly 1.0 standing in for j == i: multiplying by 1.0 changes no double, so every product is the
+// one the host forms, and the independent products of one step can be computed side by side.
 template <typename Sample, std::size_t N>
 bool LagrangeInterpolate(double t, const Sample* samples, int32_t count, const std::array<double Sample::*, N>& fields,
-                         std::array<double, N>& results, SampleTimeOrder order) noexcept {
+                         std::array<double, N>& results, SampleTimeOrder order,
+                         LagrangeDenominators* kept = nullptr) noexcept {
   results.fill(0.0);
   if (samples == nullptr || count < 0) count = 0;
   const int32_t size = count >= kFullWindowSize ? kFullWindowSize : count;
@@ -153,15 +162,38 @@ bool LagrangeInterpolate(double t, const Sample* samples, int32_t count, const s
     for (std::size_t v = 0; v < N; ++v) window[i].values[v] = sample.*fields[v];
   }
 
-  for (int32_t i = 0; i < size; ++i) {
-    double numerator = 1.0;
-    double denominator = 1.0;
+  std::array<double, kFullWindowSize> times{};
+  for (int32_t i = 0; i < size; ++i) times[static_cast<std::size_t>(i)] = window[i].relTime;
+  const bool reuse = kept != nullptr && kept->samples == samples && kept->start == start && kept->size == size;
+  std::array<double, kFullWindowSize> denominators{};
+  if (reuse) {
+    std::copy(kept->values, kept->values + kFullWindowSize, denominators.begin());
+  } else {
+    denominators.fill(1.0);
     for (int32_t j = 0; j < size; ++j) {
-      if (j == i) continue;
-      numerator = numerator * (t - window[j].relTime);
-      denominator = denominator * (window[i].relTime - window[j].relTime);
+      for (int32_t i = 0; i < size; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        denominators[at] = denominators[at] * (i == j ? 1.0 : times[at] - times[static_cast<std::size_t>(j)]);
+      }
     }
-    const double weight = denominator == 0.0 ? 1.0 / static_cast<double>(size) : numerator / denominator;
+    if (kept != nullptr) {
+      *kept = LagrangeDenominators{samples, start, size, {}};
+      std::copy(denominators.begin(), denominators.end(), kept->values);
+    }
+  }
+  std::array<double, kFullWindowSize> numerators{};
+  numerators.fill(1.0);
+  for (int32_t j = 0; j < size; ++j) {
+    const double factor = t - times[static_cast<std::size_t>(j)];
+    for (int32_t i = 0; i < size; ++i) {
+      const std::size_t at = static_cast<std::size_t>(i);
+      numerators[at] = numerators[at] * (i == j ? 1.0 : factor);
+    }
+  }
+
+  for (int32_t i = 0; i < size; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    const double weight = denominators[at] == 0.0 ? 1.0 / static_cast<double>(size) : numerators[at] / denominators[at];
     for (std::size_t v = 0; v < N; ++v) results[v] = results[v] + weight * window[i].values[v];
   }
   return true;

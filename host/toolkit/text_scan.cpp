@@ -78,6 +78,57 @@ bool ReadDouble(const ZkChar*& text, double& value) {
   return true;
 }
 
+// The format of a DIMAP time, which nearly every call reads.
+constexpr std::u16string_view kTimeFormat = u"%d-%d-%dT%d:%d:%lf";
+
+bool IsDigit(ZkChar c) { return c >= u'0' && c <= u'9'; }
+
+// A run of 1 to 9 ASCII digits at text, then the character after: its value, with text advanced past
+// both. false when the shape differs.
+bool ReadUsualField(const ZkChar*& text, ZkChar after, int32_t& value) {
+  int32_t parsed = 0;
+  int digits = 0;
+  for (; IsDigit(*text); ++text) {
+    if (++digits > 9) return false;
+    parsed = parsed * 10 + (*text - u'0');
+  }
+  if (digits == 0 || *text != after) return false;
+  ++text;
+  value = parsed;
+  return true;
+}
+
+// The time in text when it has the usual shape: five runs of 1 to 9 ASCII digits ended by '-', '-',
+// 'T', ':' and ':', then the seconds as digits, optionally '.' and more digits, and then anything
+// that cannot carry the number on (not an exponent). The fields are then exactly what the general
+// reading of kTimeFormat gives: the same digits, the seconds read by from_chars from the same
+// characters. false, nothing written, for any other shape (blanks, signs, long fields, an exponent,
+// text cut short...), which the general reading takes.
+bool ReadUsualTime(const ZkChar* text, std::array<int32_t, 5>& fields, double& seconds) {
+  constexpr std::array<ZkChar, 5> kAfter = {u'-', u'-', u'T', u':', u':'};
+  std::array<int32_t, 5> read{};
+  for (std::size_t i = 0; i < kAfter.size(); ++i) {
+    if (!ReadUsualField(text, kAfter[i], read[i])) return false;
+  }
+  std::array<char, 64> ascii;
+  std::size_t size = 0;
+  bool point = false;
+  for (;; ++text) {
+    const ZkChar c = *text;
+    if (!IsDigit(c) && (c != u'.' || point)) break;
+    if (size == ascii.size()) return false;
+    point = point || c == u'.';
+    ascii[size++] = static_cast<char>(c);
+  }
+  if (size == 0 || ascii[0] == '.' || *text == u'e' || *text == u'E') return false;
+  double parsed = 0;
+  const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + size, parsed);
+  if (error != std::errc() || end != ascii.data() + size) return false;
+  fields = read;
+  seconds = parsed;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int32_t zktxt_Text_atoi(const ZkChar* text) {
@@ -98,10 +149,21 @@ extern "C" int32_t zktxt_Text_atoi(const ZkChar* text) {
 // Like sscanf: a blank in the format matches any run of blanks (also none), %d and %f/%lf skip
 // leading blanks, other characters must match exactly. Reading stops at the first mismatch, and
 // the result is the number of fields filled; -1 when the text ends before the first conversion.
+// A DIMAP time of the usual shape is read directly (ReadUsualTime), with the same result.
 extern "C" int32_t zktxt_Text_sscanf(const ZkChar* text, const ZkChar* format, ...) {
   if (text == nullptr || format == nullptr) return -1;
   va_list args;
   va_start(args, format);
+  if (std::u16string_view(format) == kTimeFormat) {
+    std::array<int32_t, 5> fields{};
+    double seconds = 0;
+    if (ReadUsualTime(text, fields, seconds)) {
+      for (const int32_t field : fields) *va_arg(args, int32_t*) = field;
+      *va_arg(args, double*) = seconds;
+      va_end(args);
+      return 6;
+    }
+  }
   int32_t filled = 0;
   bool endedEarly = false;
   while (*format != 0) {

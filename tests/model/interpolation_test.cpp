@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -276,6 +279,60 @@ TEST(InterpolateQuaternion, ListInTimeOrderGivesTheSameValuesAsTheScan) {
   double q[4] = {};
   ASSERT_TRUE(InterpolateQuaternion(kNaN, &list, q, SampleTimeOrder::kFiniteNonDecreasing));
   EXPECT_TRUE(std::isnan(q[0]));
+}
+
+// The Lagrange sum written out as the host forms it: for each window sample i its numerator and its
+// denominator, each multiplied up over j != i in ascending j, then the weighted sum in ascending i.
+std::array<double, 4> HostFormula(double t, const std::vector<DimQuaternion>& items) {
+  const int count = static_cast<int>(items.size());
+  int nearest = 0;
+  double best = 1e8;
+  for (int i = 0; i < count; ++i) {
+    if (std::fabs(items[i].relTime - t) < best) {
+      best = std::fabs(items[i].relTime - t);
+      nearest = i;
+    }
+  }
+  const int size = std::min(count, 8);
+  const int start = std::clamp(nearest - size / 2, 0, count - size);
+  std::array<double, 4> sum{};
+  for (int i = start; i < start + size; ++i) {
+    double numerator = 1.0;
+    double denominator = 1.0;
+    for (int j = start; j < start + size; ++j) {
+      if (j == i) continue;
+      numerator = numerator * (t - items[j].relTime);
+      denominator = denominator * (items[i].relTime - items[j].relTime);
+    }
+    const double weight = denominator == 0.0 ? 1.0 / size : numerator / denominator;
+    const double values[4] = {items[i].q0, items[i].q1, items[i].q2, items[i].q3};
+    for (int v = 0; v < 4; ++v) sum[v] = sum[v] + weight * values[v];
+  }
+  return sum;
+}
+
+// Denominators kept from one interpolation to the next, as the sample table keeps them, give the very
+// bits of the host's formula, in windows that stay, change, and hold two samples of one time.
+TEST(InterpolateQuaternion, KeptDenominatorsGiveTheHostsBits) {
+  std::mt19937 random(14);
+  std::uniform_real_distribution<double> step(0.05, 3.0);
+  std::vector<DimQuaternion> items = QuaternionsAt(40);
+  double time = -3.0;
+  for (DimQuaternion& item : items) item.relTime = (time += step(random));
+  items[20].relTime = items[19].relTime;
+  DimQuaternionList list{40, items.data()};
+  const SampleTimeOrder order = TimeOrderOf(&list);
+  LagrangeDenominators kept;
+  for (double t = -10.0; t < time + 10.0; t += 0.173) {
+    SCOPED_TRACE(t);
+    double withKept[4] = {};
+    double alone[4] = {};
+    ASSERT_TRUE(InterpolateQuaternion(t, &list, withKept, order, &kept));
+    ASSERT_TRUE(InterpolateQuaternion(t, &list, alone));
+    const std::array<double, 4> host = HostFormula(t, items);
+    EXPECT_EQ(std::memcmp(withKept, host.data(), sizeof withKept), 0);
+    EXPECT_EQ(std::memcmp(alone, host.data(), sizeof alone), 0);
+  }
 }
 
 TEST(InterpolateQuaternion, WindowRefusedByTheHeapIsReportedAndGivesZeros) {

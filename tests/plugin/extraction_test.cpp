@@ -201,3 +201,30 @@ TEST_F(Validity, TakesAnyLibraryFailureAsNotValid) {
 }
 
 }  // namespace
+
+namespace {
+
+// The validity test and the extraction of a scene parse its document once between them; a changed
+// document is parsed again by the extraction, and the tree holds the new content.
+TEST_F(Extraction, TheValidityTestAndTheExtractionParseTheDocumentOnce) {
+  zkdimap_test_ReleaseKeptParses();
+  const auto image = WriteScene(folder_, {});
+  const std::u16string imageName = HostPath(image);
+  const HostList list = PathList({folder_.Path() / "scene.xml"});
+  for (const bool changedBetween : {false, true}) {
+    SCOPED_TRACE(changedBetween ? "document changed between the calls" : "same document");
+    const int64_t parsedBefore = zkdimap_test_DocumentsParsed();
+    int32_t valid = 0;
+    EXPECT_EQ(pleiadesIsFileValid(imageName.c_str(), nullptr, &valid), 1);
+    DimapFixture changed;
+    changed.nCols = 777;
+    if (changedBetween) folder_.Write("scene.xml", DimapDocumentText(changed));
+    SensorMetaData* metaData = pleiadesExtractSensorMetaData(list.Get(), imageName.c_str(), &report_);
+    ASSERT_NE(metaData, nullptr);
+    EXPECT_EQ(metaData->dimData->rasterDimensions->nCols, changedBetween ? 777.0 : 640.0);
+    EXPECT_EQ(zkdimap_test_DocumentsParsed() - parsedBefore, changedBetween ? 2 : 1);
+    pleiadesFreeSensorMetaData(metaData, nullptr);
+  }
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "host/toolkit/toolkit_testing.h"
 
@@ -74,6 +76,76 @@ TEST(HostHeap, InjectedFailureHitsExactlyTheNthAllocationOnce) {
   zkmsc_HeapFree(afterOff);
 }
 
+// Many blocks at once grow the registry's tables, and giving back every other one leaves tombstones
+// that later blocks reuse: every block keeps its own size, and the counts stay exact throughout.
+TEST(HostHeap, ManyLiveBlocksKeepTheirSizesThroughGrowthAndReuse) {
+  const ZkHeapStats before = zkmsc_test_HeapStats();
+  std::vector<void*> blocks;
+  for (size_t i = 0; i < 20000; ++i) blocks.push_back(zkmsc_HeapCalloc(i % 97 + 1, 3));
+  size_t bytes = 0;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    ASSERT_NE(blocks[i], nullptr);
+    ASSERT_EQ(zkmsc_test_BlockSize(blocks[i]), (i % 97 + 1) * 3) << i;
+    bytes += (i % 97 + 1) * 3;
+  }
+  EXPECT_EQ(zkmsc_test_HeapStats().liveBytes, before.liveBytes + bytes);
+  EXPECT_GE(zkmsc_test_HeapStats().peakBytes, before.liveBytes + bytes);
+  for (size_t i = 0; i < blocks.size(); i += 2) {
+    zkmsc_HeapFree(blocks[i]);
+    bytes -= (i % 97 + 1) * 3;
+    EXPECT_EQ(zkmsc_test_BlockSize(blocks[i]), 0u);
+    blocks[i] = zkmsc_HeapCalloc(1, 5);
+    ASSERT_NE(blocks[i], nullptr);
+    bytes += 5;
+  }
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    ASSERT_EQ(zkmsc_test_BlockSize(blocks[i]), i % 2 == 0 ? 5u : (i % 97 + 1) * 3) << i;
+  }
+  const ZkHeapStats during = zkmsc_test_HeapStats();
+  EXPECT_EQ(during.liveBlocks, before.liveBlocks + 20000);
+  EXPECT_EQ(during.liveBytes, before.liveBytes + bytes);
+  EXPECT_EQ(during.allocations, before.allocations + 30000);
+  EXPECT_EQ(during.frees, before.frees + 10000);
+  for (void* block : blocks) zkmsc_HeapFree(block);
+  const ZkHeapStats after = zkmsc_test_HeapStats();
+  EXPECT_EQ(after.liveBlocks, before.liveBlocks);
+  EXPECT_EQ(after.liveBytes, before.liveBytes);
+  EXPECT_EQ(after.frees, before.frees + 30000);
+}
+
+// Blocks made on one thread and given back on another, by several threads at once: the accounting
+// ends where it began, and every allocation and free is counted once.
+TEST(HostHeap, ThreadsSharingBlocksKeepTheAccountingExact) {
+  constexpr int kThreads = 8;
+  constexpr int kBlocks = 2000;
+  const ZkHeapStats before = zkmsc_test_HeapStats();
+  std::vector<std::vector<void*>> made(kThreads);
+  std::vector<std::thread> makers;
+  for (int t = 0; t < kThreads; ++t) {
+    makers.emplace_back([&made, t] {
+      for (int i = 0; i < kBlocks; ++i) {
+        void* scratch = zkmsc_HeapCalloc(2, 8);
+        made[static_cast<size_t>(t)].push_back(zkmsc_HeapCalloc(1, static_cast<size_t>(i % 13)));
+        zkmsc_HeapFree(scratch);
+      }
+    });
+  }
+  for (std::thread& maker : makers) maker.join();
+  std::vector<std::thread> releasers;
+  for (int t = 0; t < kThreads; ++t) {
+    releasers.emplace_back([&made, t] {
+      for (void* block : made[static_cast<size_t>((t + 1) % kThreads)]) zkmsc_HeapFree(block);
+    });
+  }
+  for (std::thread& releaser : releasers) releaser.join();
+  const ZkHeapStats after = zkmsc_test_HeapStats();
+  EXPECT_EQ(after.liveBlocks, before.liveBlocks);
+  EXPECT_EQ(after.liveBytes, before.liveBytes);
+  EXPECT_EQ(after.allocations, before.allocations + 2 * kThreads * kBlocks);
+  EXPECT_EQ(after.frees, before.frees + 2 * kThreads * kBlocks);
+  EXPECT_EQ(after.failedAllocations, before.failedAllocations);
+}
+
 TEST(HostHeapDeathTest, DoubleFreeAndForeignPointerAbort) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
@@ -85,6 +157,13 @@ TEST(HostHeapDeathTest, DoubleFreeAndForeignPointerAbort) {
       "not a live block");
   int local = 0;
   EXPECT_DEATH(zkmsc_HeapFree(&local), "not a live block");
+  // A pointer inside a live block is not the block.
+  EXPECT_DEATH(
+      {
+        auto* block = static_cast<char*>(zkmsc_HeapCalloc(1, 64));
+        zkmsc_HeapFree(block + 16);
+      },
+      "not a live block");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "host/toolkit/host_extras.h"
@@ -67,6 +68,63 @@ TEST(TextScan, ReadsTimesFieldByFieldAndStopsAtTheFirstMismatch) {
   for (const Case& c : cases) EXPECT_EQ(ReadTime(c.text).filled, c.filled) << zktxt::ToUtf8(c.text);
   EXPECT_EQ(ReadTime(u"2021-03-04T10:20:.5").seconds, 0.5);
   EXPECT_TRUE(std::isnan(ReadTime(u"2021-03-04T10:20:nan").seconds));
+}
+
+// The DIMAP time format is read directly when the text has the usual shape; every text gives what
+// the general reading gives. "%f" for the seconds reads as "%lf" does but is no DIMAP time format, so
+// it takes the general reading: the two must agree, field for field and bit for bit, on texts of the
+// usual shape and on texts just beside it.
+TEST(TextScan, TheDirectTimeReadingAgreesWithTheGeneralOne) {
+  const ZkChar* const texts[] = {
+      u"2021-03-04T10:20:30.125Z",
+      u"2023-09-20T10:48:00.000000Z",
+      u"2013-03-31T08:39:56.8731443Z",
+      u"1-2-3T4:5:6",
+      u"2021-03-04T10:20:30",
+      u"2021-03-04T10:20:30.",
+      u"2021-03-04T10:20:59.99999999999999999999Z",
+      u"0000-00-00T00:00:00.0",
+      u"999999999-1-1T1:1:1.5",
+      u"9999999999-1-1T1:1:1.5",
+      u"2021-03-04T10:20:30.1e2Z",
+      u"2021-03-04T10:20:30.1E-2",
+      u"2021-03-04T10:20:30.5.5",
+      u"2021-03-04T10:20:.5Z",
+      u"2021-03-04T10:20:+30.5",
+      u"2021-03-04T10:20:-30.5",
+      u"+2021-03-04T10:20:30",
+      u" 2021-03-04T10:20:30",
+      u"2021-03-04T10:20: 30",
+      u"2021--03-04T10:20:30",
+      u"2021-03-04 10:20:30",
+      u"2021-03-04T10:20",
+      u"2021-03-04T10:20:",
+      u"2021-03-04T10:20:inf",
+      u"2021-03-04T10:20:nan",
+      u"2021-03-04T10:20:1e999",
+      u"2021-03-04T10:20:30,5",
+      u"\uFF12021-03-04T10:20:30",
+      u"",
+      u"Z",
+      u"2021-03-04T10:20:30.125\u00B5",
+  };
+  for (const ZkChar* text : texts) {
+    SCOPED_TRACE(zktxt::ToUtf8(text));
+    TimeFields direct{0, -1, -1, -1, -1, -1, -1.0};
+    TimeFields general = direct;
+    direct.filled = zktxt_Text_sscanf(text, u"%d-%d-%dT%d:%d:%lf", &direct.year, &direct.month, &direct.day,
+                                      &direct.hour, &direct.minute, &direct.seconds);
+    general.filled = zktxt_Text_sscanf(text, u"%d-%d-%dT%d:%d:%f", &general.year, &general.month, &general.day,
+                                       &general.hour, &general.minute, &general.seconds);
+    EXPECT_EQ(direct.filled, general.filled);
+    EXPECT_EQ(direct.year, general.year);
+    EXPECT_EQ(direct.month, general.month);
+    EXPECT_EQ(direct.day, general.day);
+    EXPECT_EQ(direct.hour, general.hour);
+    EXPECT_EQ(direct.minute, general.minute);
+    EXPECT_EQ(std::memcmp(&direct.seconds, &general.seconds, sizeof(double)), 0)
+        << direct.seconds << " against " << general.seconds;
+  }
 }
 
 TEST(TextScan, BlanksLiteralsAndIntegerLimits) {
