@@ -41,7 +41,7 @@ struct Answers {
   std::string report;  // of the extraction, when it failed
 };
 
-class SpecialFiles : public testing::Test {
+class OddSupportFiles : public testing::Test {
  protected:
   const PluginExports& Exports() const { return BuildPlugin().Exports(); }
 
@@ -70,7 +70,7 @@ class SpecialFiles : public testing::Test {
   TempFolder folder_;
 };
 
-TEST_F(SpecialFiles, AFifoAsSupportFileIsNoSupportFileAndNothingWaitsOnIt) {
+TEST_F(OddSupportFiles, AFifoAsSupportFileIsNoSupportFileAndNothingWaitsOnIt) {
   const fs::path image = folder_.Write("f/scene.tif", "");
   const fs::path support = image.parent_path() / "scene.xml";
   MakeFifo(support);
@@ -86,7 +86,7 @@ TEST_F(SpecialFiles, AFifoAsSupportFileIsNoSupportFileAndNothingWaitsOnIt) {
 // A loop renames a FIFO and a document over the support file in turn while the host asks: every
 // answer comes, each call opens the support file at most once, and a call that opened the document
 // reads that document.
-TEST_F(SpecialFiles, AFifoRenamedOverTheSupportFileMeanwhileNeverBlocksACall) {
+TEST_F(OddSupportFiles, AFifoRenamedOverTheSupportFileMeanwhileNeverBlocksACall) {
   const fs::path image = folder_.Write("f/scene.tif", "");
   const fs::path support = image.parent_path() / "scene.xml";
   fs::copy_file(kPhrDocument, support);
@@ -125,7 +125,7 @@ TEST_F(SpecialFiles, AFifoRenamedOverTheSupportFileMeanwhileNeverBlocksACall) {
   EXPECT_EQ(outcome->rfind("calls that opened the file twice: 0;", 0), 0u) << *outcome;
 }
 
-TEST_F(SpecialFiles, EachCallOpensTheSupportFileOnce) {
+TEST_F(OddSupportFiles, EachCallOpensTheSupportFileOnce) {
   const fs::path image = folder_.Write("scene.tif", "");
   const fs::path support = folder_.Copy(kPhrDocument, "scene.xml");
   int64_t before = zkdimap_test_FilesOpened();
@@ -138,7 +138,7 @@ TEST_F(SpecialFiles, EachCallOpensTheSupportFileOnce) {
 
 // A delivery's RPC document names the sensor's profile, with the sub-profile RPC: it is there, but it
 // is no valid support file, and its load says the document cannot be read.
-TEST_F(SpecialFiles, TheRpcDocumentOfADeliveryIsNotValid) {
+TEST_F(OddSupportFiles, TheRpcDocumentOfADeliveryIsNotValid) {
   const fs::path image = folder_.Write("rpc/scene.tif", "");
   const fs::path support = folder_.Copy(kPneoRpcDocument, "rpc/scene.xml");
   const PrintedReports printed;
@@ -156,7 +156,7 @@ TEST_F(SpecialFiles, TheRpcDocumentOfADeliveryIsNotValid) {
 
 // The image and its support file in a folder named in Latin-1: the name's byte 0xE9 travels as
 // U+DCE9 and the plug-in finds the support file beside the image.
-TEST_F(SpecialFiles, AFolderNamedInLatin1HoldsAValidScene) {
+TEST_F(OddSupportFiles, AFolderNamedInLatin1HoldsAValidScene) {
   const fs::path image = folder_.Write("caf\xE9/scene.tif", "");
   const fs::path support = folder_.Copy(kPhrDocument, "caf\xE9/scene.xml");
   const Answers answers = Ask(image, support);
