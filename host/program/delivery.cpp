@@ -285,20 +285,25 @@ class DeliveryReader {
     Skipped(path, path, kind, std::move(description));
   }
 
+  // When the support file the plug-in's rule names for image is there: the image is a scene handed
+  // as it is, or unreadable when that file cannot be read as a document. False when it is not there.
+  bool OfItsOwnSupportFile(const fs::path& image) {
+    const fs::path supportFile = SupportFileNameOf(image);
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(supportFile, error))) return false;
+    const std::string unreadable = UnreadableSupportFile(supportFile);
+    if (!unreadable.empty()) {
+      Unreadable(image, unreadable);
+    } else {
+      items_.push_back({DeliveryItem::Role::kScene, image, supportFile, true, DimapKind::kScene, ""});
+    }
+    return true;
+  }
+
   // An image the user named: its own support file, else the product document of its folder that
   // names it, else a scene that has no document.
   void Image(const fs::path& image) {
-    const fs::path supportFile = SupportFileNameOf(image);
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(supportFile, error))) {
-      const std::string unreadable = UnreadableSupportFile(supportFile);
-      if (!unreadable.empty()) {
-        Unreadable(image, unreadable);
-      } else {
-        items_.push_back({DeliveryItem::Role::kScene, image, supportFile, true, DimapKind::kScene, ""});
-      }
-      return;
-    }
+    if (OfItsOwnSupportFile(image)) return;
     FolderDocuments& folder = Folder(image.parent_path());
     const std::optional<fs::path> product = folder.ProductOfImage(image);
     if (!product) {
@@ -356,16 +361,7 @@ class DeliveryReader {
   void WalkedImage(FolderDocuments& folder, const fs::path& image) {
     const fs::path supportFile = SupportFileNameOf(image);
     if (folder.KindOf(supportFile) != DimapKind::kNone) return;  // part of that document's entry
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(supportFile, error))) {
-      const std::string unreadable = UnreadableSupportFile(supportFile);
-      if (!unreadable.empty()) {
-        Unreadable(image, unreadable);
-      } else {
-        items_.push_back({DeliveryItem::Role::kScene, image, supportFile, true, DimapKind::kNone, ""});
-      }
-      return;
-    }
+    if (OfItsOwnSupportFile(image)) return;
     if (folder.ProductOfImage(image)) return;  // a tile of a product document found in this walk
     items_.push_back({DeliveryItem::Role::kScene, image, {}, true, DimapKind::kNone, ""});
   }

@@ -3,11 +3,12 @@
 #ifndef PLEIADES_TESTS_HOST_HOST_RUN_H
 #define PLEIADES_TESTS_HOST_HOST_RUN_H
 
-#include <sys/types.h>
-
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 struct HostRun {
   int exitStatus = -1;  // the exit status, or 128 + the signal that ended it
@@ -35,17 +36,16 @@ class BlockedHost {
   BlockedHost(const BlockedHost&) = delete;
   BlockedHost& operator=(const BlockedHost&) = delete;
 
-  void Signal(int signal) const;
+  void Signal(int signal) const { child_->Signal(signal); }
   // Out: the exit status (128 + the signal that ended it), or -1 when it still runs after timeout.
-  int Wait(std::chrono::milliseconds timeout);
+  int Wait(std::chrono::milliseconds timeout) { return child_->WaitFor(timeout); }
   // What it wrote to standard error so far.
-  std::string Err() const;
+  std::string Err() const { return err_.Contents(); }
 
  private:
-  pid_t child_ = -1;
   int pipe_[2] = {-1, -1};
-  std::string errPath_;
-  int errDescriptor_ = -1;
+  CaptureFile err_;
+  std::optional<ChildProcess> child_;
 };
 
 #endif  // PLEIADES_TESTS_HOST_HOST_RUN_H
