@@ -6,6 +6,8 @@
 #ifndef PLEIADES_MODEL_INTERPOLATION_H
 #define PLEIADES_MODEL_INTERPOLATION_H
 
+#include <cstdint>
+
 #include "tree/dim_data.h"
 
 namespace pleiades {
@@ -20,11 +22,14 @@ enum class SampleTimeOrder { kUnknown, kFiniteNonDecreasing };
 // list keeps them here, and an interpolation whose window is the one they were computed for takes
 // them instead of computing them again (the same products, so the same doubles). The list must not
 // change while they are kept.
+// Samples in a full interpolation window; a list of fewer is interpolated over all of them.
+inline constexpr int32_t kFullWindowSize = 8;
+
 struct LagrangeDenominators {
   const void* samples = nullptr;  // the list they belong to; null: none kept
   int32_t start = 0;              // the window's first sample and size
   int32_t size = 0;
-  double values[8] = {};
+  double values[kFullWindowSize] = {};
 };
 
 // In:  points or list (null or empty is in order).

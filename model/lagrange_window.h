@@ -14,8 +14,6 @@
 
 namespace pleiades {
 
-inline constexpr int32_t kFullWindowSize = 8;
-
 // One sample copied into the window: its time and its N values.
 template <std::size_t N>
 struct WindowSample {
