@@ -83,7 +83,7 @@ DimapDocument* DimapDocumentFactory::DocumentOpenWithType(const std::wstring& pa
   parsed->original = Copy(parsed->bytes);
   zkdimap::CountDocumentParsed();
   const pugi::xml_parse_result result = zkdimap::ParseInPlace(parsed->bytes, parsed->xml);
-  if (!result) zkdimap::ThrowParseError(result, *file);
+  if (!result) zkdimap::ThrowParseError(result, parsed->original.View(), parsed->path);
   parsed->root = zkdimap::DimapRoot(parsed->xml, parsed->path);
   const std::wstring profile = zkdimap::InDocument(parsed->path, [&] {
     return zkdimap::WideText(zkdimap::Required(parsed->root, "Metadata_Identification/METADATA_PROFILE"));

@@ -113,7 +113,7 @@ TEST(DimapFileOpening, TheFactoryReadsOnFromTheFileItsRootNodeOpened) {
   }
 }
 
-// The parse changes the bytes it is given; its error is described from the same descriptor, read again.
+// The parse changes the bytes it is given; its error is described from the copy of them as read.
 TEST(DimapFileOpening, AParseErrorIsDescribedWithoutOpeningTheFileAgain) {
   TempFolder folder;
   const std::string text = Replaced(PhrFixture(), "<NBANDS>4</NBANDS>", "<NBANDS>4</NBAND>");
