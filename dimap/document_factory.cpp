@@ -10,6 +10,7 @@
 #include "dimap/element_reading.h"
 #include "dimap/fault_injection.h"
 #include "dimap/held_file.h"
+#include "dimap/numbers.h"
 #include "dimap/parsed_document.h"
 #include "dimap/wide_text.h"
 #include "dimap/xml_parse.h"
@@ -27,14 +28,6 @@ bool EqualsIgnoringAsciiCase(std::basic_string_view<Char> a, std::basic_string_v
          std::equal(a.begin(), a.end(), b.begin(), [](Char x, Char y) { return AsciiUpper(x) == AsciiUpper(y); });
 }
 
-// XML's blanks around a keyword, which a pretty-printed document may leave in the element.
-std::string_view TrimmedBlanks(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\r\n";
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
 // True when the document is a product's own metadata. A delivery holds other documents of the same
 // profile, told apart by their sub-profile (an RPC document declares PNEO_SENSOR too, with the
 // sub-profile RPC, and has no sensor model); a document that names none is taken for a product.
@@ -42,7 +35,7 @@ std::string_view TrimmedBlanks(std::string_view text) {
 bool IsProductDocument(pugi::xml_node root) {
   const pugi::xml_node subProfile = root.first_element_by_path("Metadata_Identification/METADATA_SUBPROFILE");
   if (!subProfile) return true;
-  return EqualsIgnoringAsciiCase<char>(TrimmedBlanks(subProfile.text().get()), "PRODUCT");
+  return EqualsIgnoringAsciiCase<char>(zkdimap::TrimXmlBlanks(subProfile.text().get()), "PRODUCT");
 }
 
 // A copy of bytes as they are, before an in-place parse changes them.
@@ -83,7 +76,7 @@ DimapDocument* DimapDocumentFactory::DocumentOpenWithType(const std::wstring& pa
   parsed->original = Copy(parsed->bytes);
   zkdimap::CountDocumentParsed();
   const pugi::xml_parse_result result = zkdimap::ParseInPlace(parsed->bytes, parsed->xml);
-  if (!result) zkdimap::ThrowParseError(result, *file);
+  if (!result) zkdimap::ThrowParseError(result, parsed->original.View(), parsed->path);
   parsed->root = zkdimap::DimapRoot(parsed->xml, parsed->path);
   const std::wstring profile = zkdimap::InDocument(parsed->path, [&] {
     return zkdimap::WideText(zkdimap::Required(parsed->root, "Metadata_Identification/METADATA_PROFILE"));

@@ -40,16 +40,14 @@ void Reserve(DocumentBytes& bytes, std::size_t capacity) {
 // Reads from fd onto bytes until they hold target bytes (at most one over the limit) or the file
 // ends; true when they hold target. Once they hold at least enough bytes, a short read ends the
 // reading: for a regular file that is its end, and it spares the read that would only confirm it.
-// positional: read at the offset of bytes' end (pread), leaving the descriptor's offset alone.
-bool Fill(int fd, bool positional, DocumentBytes& bytes, std::size_t target, std::size_t enough,
-          const std::string& path) {
+bool Fill(int fd, DocumentBytes& bytes, std::size_t target, std::size_t enough, const std::string& path) {
   target = std::min(target, kMaxDocumentBytes + 1);
   if (bytes.size >= target) return true;
   Reserve(bytes, target);
   while (bytes.size < target) {
     char* const end = bytes.data.get() + bytes.size;
     const std::size_t count = target - bytes.size;
-    const ssize_t got = positional ? ::pread(fd, end, count, static_cast<off_t>(bytes.size)) : ::read(fd, end, count);
+    const ssize_t got = ::read(fd, end, count);
     if (got < 0) {
       if (errno == EINTR) continue;
       ThrowOsError("cannot read DIMAP document", path);
@@ -65,9 +63,9 @@ bool Fill(int fd, bool positional, DocumentBytes& bytes, std::size_t target, std
 // Reads from fd onto bytes to the end of the file. One byte more than the size at opening shows the
 // end in the first read; a file that grows meanwhile is read on towards doubled sizes, up to one
 // byte over the limit.
-void FillToEnd(int fd, bool positional, DocumentBytes& bytes, std::size_t sizeWhenOpened, const std::string& path) {
+void FillToEnd(int fd, DocumentBytes& bytes, std::size_t sizeWhenOpened, const std::string& path) {
   std::size_t target = std::max(sizeWhenOpened, bytes.size) + 1;
-  while (Fill(fd, positional, bytes, target, target - 1, path)) target = std::min(target * 2, kMaxDocumentBytes + 1);
+  while (Fill(fd, bytes, target, target - 1, path)) target = std::min(target * 2, kMaxDocumentBytes + 1);
 }
 
 }  // namespace
@@ -102,12 +100,12 @@ void DocumentFile::StartAgainIfHandedOver() {
 bool DocumentFile::ReadMore(std::size_t count) {
   StartAgainIfHandedOver();
   const std::size_t target = bytes_.size + count;
-  return Fill(descriptor_.value, false, bytes_, target, target, path_);
+  return Fill(descriptor_.value, bytes_, target, target, path_);
 }
 
 void DocumentFile::ReadToEnd() {
   StartAgainIfHandedOver();
-  FillToEnd(descriptor_.value, false, bytes_, sizeWhenOpened_, path_);
+  FillToEnd(descriptor_.value, bytes_, sizeWhenOpened_, path_);
 }
 
 DocumentBytes DocumentFile::TakeWhole() {
@@ -138,12 +136,6 @@ bool DocumentFile::HoldsExactly(std::string_view expected) const {
     at += count;
     if (count < wanted) return at == expected.size();
   }
-}
-
-DocumentBytes DocumentFile::ReadAgain() const {
-  DocumentBytes again;
-  FillToEnd(descriptor_.value, true, again, sizeWhenOpened_, path_);
-  return again;
 }
 
 }  // namespace zkdimap

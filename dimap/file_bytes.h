@@ -48,9 +48,6 @@ class DocumentFile {
   // The whole file, handed over: what had been read and the rest. The file keeps none of it; a
   // further call reads the file again from its start through the same descriptor.
   DocumentBytes TakeWhole();
-  // The whole file read again from its start through the same descriptor, leaving what has been
-  // read as it is: for describing a parse that changed the bytes it was given. Throws as ReadMore.
-  DocumentBytes ReadAgain() const;
   // True when the file, from its start to its end, holds exactly the bytes of expected: what has
   // been read so far (nothing after TakeWhole) and the rest, read now through the same descriptor
   // piece by piece, kept nowhere, and leaving what has been read and where reading goes on as they

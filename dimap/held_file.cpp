@@ -65,10 +65,8 @@ HeldFile::HeldFile(std::shared_ptr<DocumentFile> file) { AllHoldings().Add(this,
 
 HeldFile::~HeldFile() { AllHoldings().Remove(this); }
 
-std::shared_ptr<DocumentFile> HeldFileFor(const std::string& path) { return AllHoldings().Find(path); }
-
 std::shared_ptr<DocumentFile> HeldOrOpenedFile(const std::string& path) {
-  std::shared_ptr<DocumentFile> file = HeldFileFor(path);
+  std::shared_ptr<DocumentFile> file = AllHoldings().Find(path);
   return file ? file : std::make_shared<DocumentFile>(path);
 }
 

@@ -22,11 +22,9 @@ class HeldFile {
   HeldFile& operator=(const HeldFile&) = delete;
 };
 
-// The file that a HeldFile made on this thread holds for path (the most recent when several do), or
-// null. The file stays open for the caller even if its HeldFile goes meanwhile.
-std::shared_ptr<DocumentFile> HeldFileFor(const std::string& path);
-
-// The file at path for reading it whole: the one held on this thread, or else one opened now.
+// The file at path for reading it whole: the one that a HeldFile made on this thread holds for path
+// (the most recent when several do), or else one opened now. The file stays open for the caller even
+// if its HeldFile goes meanwhile.
 std::shared_ptr<DocumentFile> HeldOrOpenedFile(const std::string& path);
 
 }  // namespace zkdimap

@@ -6,17 +6,16 @@
 
 namespace zkdimap {
 
-namespace {
-
-bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 std::string_view TrimXmlBlanks(std::string_view text) {
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   std::size_t first = 0;
   std::size_t end = text.size();
-  while (first < end && IsXmlBlank(text[first])) ++first;
-  while (end > first && IsXmlBlank(text[end - 1])) --end;
+  while (first < end && isBlank(text[first])) ++first;
+  while (end > first && isBlank(text[end - 1])) --end;
   return text.substr(first, end - first);
 }
+
+namespace {
 
 // The digits part of a number: blanks trimmed and one '+' dropped (std::from_chars takes no '+').
 std::string_view NumberPart(std::string_view text) {

@@ -20,6 +20,9 @@ NumberStatus ParseInt32(std::string_view text, int32_t& value);
 // The blanks of XML: what may surround a number, and what separates the numbers of a list.
 inline constexpr std::string_view kXmlBlanks = " \t\r\n";
 
+// text without the XML blanks around it (which a pretty-printed document may leave in an element).
+std::string_view TrimXmlBlanks(std::string_view text);
+
 }  // namespace zkdimap
 
 #endif  // PLEIADES_DIMAP_NUMBERS_H

@@ -15,8 +15,9 @@ enum class PleiadesProfile { kPhr, kPneo };
 struct PleiadesDimapDocument::Parsed {
   std::string path;              // the file name as the OS took it, for messages
   zkdimap::DocumentBytes bytes;  // the file; the parse was made in place and points into it
-  // The file's bytes as read, before the parse changed them: what a later open compares the file
-  // with before it takes this parse again (document_cache.h). Empty once the parse has been reused.
+  // The file's bytes as read, before the parse changed them: what a parse error is described from, and
+  // what a later open compares the file with before it takes this parse again (document_cache.h).
+  // Empty once the parse has been reused.
   zkdimap::DocumentBytes original;
   pugi::xml_document xml;
   pugi::xml_node root;  // Dimap_Document

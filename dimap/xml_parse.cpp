@@ -151,34 +151,13 @@ bool ErrorIsAtTheEnd(const pugi::xml_parse_result& result, std::string_view docu
   return length > 0 && result.offset >= 0 && ErrorOffset(result) + 1 >= length;
 }
 
-namespace {
-
-[[noreturn]] void ThrowParseErrorAt(const pugi::xml_parse_result& result, std::optional<std::string_view> document,
-                                    const std::string& path) {
-  std::string message = "malformed XML in DIMAP document " + path + ": " + result.description();
-  if (document) {
-    const TextPosition at = ErrorPosition(result, *document);
-    message += " at byte " + std::to_string(at.byte) + " (line " + std::to_string(at.line) + ", column " +
-               std::to_string(at.column) + ")";
-    if (ErrorIsAtTheEnd(result, *document)) message += ", the end of the file: the document is cut short";
-  }
-  throw std::runtime_error(message);
-}
-
-}  // namespace
-
 void ThrowParseError(const pugi::xml_parse_result& result, std::string_view document, const std::string& path) {
-  ThrowParseErrorAt(result, document, path);
-}
-
-void ThrowParseError(const pugi::xml_parse_result& result, const DocumentFile& file) {
-  DocumentBytes again;
-  try {
-    again = file.ReadAgain();
-  } catch (const std::runtime_error&) {
-    ThrowParseErrorAt(result, std::nullopt, file.Path());
-  }
-  ThrowParseErrorAt(result, again.View(), file.Path());
+  const TextPosition at = ErrorPosition(result, document);
+  std::string message = "malformed XML in DIMAP document " + path + ": " + result.description() + " at byte " +
+                        std::to_string(at.byte) + " (line " + std::to_string(at.line) + ", column " +
+                        std::to_string(at.column) + ")";
+  if (ErrorIsAtTheEnd(result, document)) message += ", the end of the file: the document is cut short";
+  throw std::runtime_error(message);
 }
 
 pugi::xml_node DimapRoot(const pugi::xml_document& xml, const std::string& path) {

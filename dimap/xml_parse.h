@@ -5,7 +5,6 @@
 
 #include <pugixml.hpp>
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,15 +38,11 @@ TextPosition ErrorPosition(const pugi::xml_parse_result& result, std::string_vie
 // that ends too early (an element left open, a tag cut in two).
 bool ErrorIsAtTheEnd(const pugi::xml_parse_result& result, std::string_view document);
 
-// Throws std::runtime_error for the failed parse of document, the bytes of the file at path as read:
-// the file, the parser's description, the ErrorPosition, and a word when the error lies at the very
-// end (a truncated file).
+// Throws std::runtime_error for the failed parse of document, the bytes of the file at path as read
+// (for a failed ParseInPlace, a copy made before the parse changed them): the file, the parser's
+// description, the ErrorPosition, and a word when the error lies at the very end (a truncated file).
 [[noreturn]] void ThrowParseError(const pugi::xml_parse_result& result, std::string_view document,
                                   const std::string& path);
-// The same for a failed ParseInPlace of the bytes of file: the parse has changed them, so the
-// position comes from the file read again through the same descriptor (or is left out when that read
-// fails). Only a failed parse reads the file a second time.
-[[noreturn]] void ThrowParseError(const pugi::xml_parse_result& result, const DocumentFile& file);
 
 // The root element of a parsed document; throws std::runtime_error naming the file when it is not
 // a Dimap_Document.

@@ -9,6 +9,7 @@
 #include "host/toolkit/host_extras.h"
 #include "host/toolkit/line_sink.h"
 #include "host/toolkit/toolkit_report.h"
+#include "host/toolkit/toolkit_testing.h"
 
 struct ErrorReport {
   std::u16string function;

@@ -5,8 +5,8 @@
 // without reading the memory around it. The registry is split into shards by the block's address,
 // each an open-addressing table under its own lock: a call locks one shard for a few probes and
 // allocates nothing besides the block itself (the tables only grow, rarely, and keep their room).
-// The counts live in the shards too; only the live bytes, on which the peak depends, are counted
-// process-wide.
+// The counts of blocks live in the shards too; the live bytes, on which the peak depends, and the
+// failed allocations (most have no block, so no shard) are counted process-wide.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -76,8 +76,6 @@ class alignas(64) Shard {
     ++stats_.frees;
   }
 
-  void CountFailure() noexcept { ++stats_.failedAllocations; }
-
   std::mutex& Mutex() noexcept { return mutex_; }
   const ZkHeapStats& Stats() const noexcept { return stats_; }
 
@@ -106,13 +104,14 @@ class alignas(64) Shard {
   std::unique_ptr<Slot[]> slots_;
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;  // live blocks and tombstones
-  ZkHeapStats stats_{};   // liveBytes and peakBytes are kept by the heap, not here
+  ZkHeapStats stats_{};   // liveBytes, peakBytes and failedAllocations are kept by the heap, not here
 };
 
 struct HeapState {
   Shard shards[kShards];
   std::atomic<std::size_t> liveBytes{0};
   std::atomic<std::size_t> peakBytes{0};
+  std::atomic<int64_t> failedAllocations{0};
   std::atomic<int64_t> failCountdown{0};  // 0: no injection; n: the n-th allocation attempt from now fails
 };
 
@@ -132,12 +131,7 @@ bool InjectedFailure(HeapState& state) {
   return countdown == 1;
 }
 
-// A failure that no block's address places: counted in the first shard.
-void CountUnplacedFailure(HeapState& state) {
-  Shard& shard = state.shards[0];
-  const std::lock_guard lock(shard.Mutex());
-  shard.CountFailure();
-}
+void CountFailure(HeapState& state) { state.failedAllocations.fetch_add(1, std::memory_order_relaxed); }
 
 void AddLiveBytes(HeapState& state, std::size_t bytes) {
   const std::size_t live = state.liveBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
@@ -153,13 +147,13 @@ extern "C" void* zkmsc_HeapCalloc(size_t count, size_t size) {
   const bool injected = InjectedFailure(state);
   size_t bytes = 0;
   if (injected || __builtin_mul_overflow(count, size, &bytes)) {
-    CountUnplacedFailure(state);
+    CountFailure(state);
     return nullptr;
   }
   // A zero-sized request still gets a block of its own, so every result is distinct.
   void* block = std::calloc(bytes == 0 ? 1 : bytes, 1);
   if (block == nullptr) {
-    CountUnplacedFailure(state);
+    CountFailure(state);
     return nullptr;
   }
   const std::uint64_t hash = Mix(block);
@@ -167,8 +161,8 @@ extern "C" void* zkmsc_HeapCalloc(size_t count, size_t size) {
   {
     const std::lock_guard lock(shard.Mutex());
     if (!shard.Insert(block, bytes, hash)) {
-      shard.CountFailure();
       std::free(block);
+      CountFailure(state);
       return nullptr;
     }
   }
@@ -206,8 +200,8 @@ extern "C" ZkHeapStats zkmsc_test_HeapStats(void) {
     total.liveBlocks += stats.liveBlocks;
     total.allocations += stats.allocations;
     total.frees += stats.frees;
-    total.failedAllocations += stats.failedAllocations;
   }
+  total.failedAllocations = state.failedAllocations.load();
   total.liveBytes = state.liveBytes.load();
   total.peakBytes = state.peakBytes.load();
   return total;

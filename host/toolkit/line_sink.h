@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "host/toolkit/toolkit_testing.h"
+#include "host/toolkit/host_extras.h"
 
 namespace zktoolkit {
 

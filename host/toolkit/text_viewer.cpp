@@ -23,6 +23,7 @@
 #include "host/toolkit/host_extras.h"
 #include "host/toolkit/line_sink.h"
 #include "host/toolkit/toolkit_report.h"
+#include "host/toolkit/toolkit_testing.h"
 
 extern char** environ;
 

@@ -152,16 +152,6 @@ TEST_F(DimapErrors, MalformedXmlGivesTheParserDescriptionAndOffset) {
 // The document's text in another encoding, as a file holds it.
 using Encoder = std::function<std::string(const std::string& utf8)>;
 
-std::string Utf16(const std::string& utf8, bool bigEndian) {
-  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-  for (const char16_t unit : zktxt::Utf8ToUtf16(utf8)) {
-    const char high = static_cast<char>(unit >> 8);
-    const char low = static_cast<char>(unit & 0xFF);
-    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-  }
-  return bytes;
-}
-
 std::string Latin1(const std::string& utf8) {
   std::string bytes;
   for (const char16_t unit : zktxt::Utf8ToUtf16(utf8)) bytes += static_cast<char>(unit);
@@ -182,8 +172,8 @@ TEST_F(DimapErrors, ErrorPositionCountsTheDocumentsCharacters) {
       {"UTF-8", "UTF-8", "\n", unicode, [](const std::string& text) { return text; }},
       {"UTF-8, CR LF", "UTF-8", "\r\n", unicode, [](const std::string& text) { return text; }},
       {"UTF-8, CR", "UTF-8", "\r", unicode, [](const std::string& text) { return text; }},
-      {"UTF-16LE", "UTF-16", "\n", unicode, [](const std::string& text) { return Utf16(text, false); }},
-      {"UTF-16BE, CR LF", "UTF-16", "\r\n", unicode, [](const std::string& text) { return Utf16(text, true); }},
+      {"UTF-16LE", "UTF-16", "\n", unicode, [](const std::string& text) { return Utf16Bytes(text, false); }},
+      {"UTF-16BE, CR LF", "UTF-16", "\r\n", unicode, [](const std::string& text) { return Utf16Bytes(text, true); }},
       {"Latin-1", "ISO-8859-1", "\n", latin1, Latin1},
   };
   for (const Case& c : cases) {
@@ -209,7 +199,7 @@ TEST_F(DimapErrors, TruncatedXmlSaysTheDocumentIsCutShort) {
     Contains(message, "the document is cut short");
   }
   // In UTF-16 the parser's offsets count the UTF-8 text it made of the file, half the file's size.
-  const std::string utf16 = Utf16(Replaced(whole, "encoding=\"UTF-8\"", "encoding=\"UTF-16\""), false);
+  const std::string utf16 = Utf16Bytes(Replaced(whole, "encoding=\"UTF-8\"", "encoding=\"UTF-16\""), false);
   const std::filesystem::path cut16 = folder_.Write("cut16.xml", utf16.substr(0, utf16.size() / 2 / 2 * 2));
   Contains(RuntimeErrorOf([&] { OpenAs(cut16, L"PHR_SENSOR"); }), "the document is cut short");
   // Cut inside the last closing tag, the parser sees a wrong name rather than an early end.

@@ -96,8 +96,7 @@ TEST(DimapFileOpening, TheFactoryReadsOnFromTheFileItsRootNodeOpened) {
   // either way the factory continues from what the root node read.
   const std::string padded =
       Replaced(PhrFixture(), "<METADATA_PROFILE>", "<!--" + std::string(200000, 'x') + "--><METADATA_PROFILE>");
-  std::string utf16 = "\xFF\xFE";
-  for (const char c : Replaced(PhrFixture(), "encoding=\"UTF-8\"", "encoding=\"UTF-16\"")) utf16 += {c, '\0'};
+  const std::string utf16 = Utf16Bytes(Replaced(PhrFixture(), "encoding=\"UTF-8\"", "encoding=\"UTF-16\""), false);
   for (const fs::path& path : {phr, folder.Write("padded.xml", padded), folder.Write("utf16.xml", utf16)}) {
     SCOPED_TRACE(path.string());
     const int64_t before = zkdimap_test_FilesOpened();
@@ -113,7 +112,7 @@ TEST(DimapFileOpening, TheFactoryReadsOnFromTheFileItsRootNodeOpened) {
   }
 }
 
-// The parse changes the bytes it is given; its error is described from the same descriptor, read again.
+// The parse changes the bytes it is given; its error is described from the copy of them as read.
 TEST(DimapFileOpening, AParseErrorIsDescribedWithoutOpeningTheFileAgain) {
   TempFolder folder;
   const std::string text = Replaced(PhrFixture(), "<NBANDS>4</NBANDS>", "<NBANDS>4</NBAND>");

@@ -88,9 +88,7 @@ TEST(DimapRootNode, ProfileErrorsNameTheFileAndTheElement) {
 // A UTF-16 file never shows the closing tag as UTF-8 bytes, so its root is read from the whole file.
 TEST(DimapRootNode, DocumentsWithAByteOrderMarkOrInUtf16AreRead) {
   TempFolder folder;
-  const std::string ascii = Replaced(PhrFixture(), "encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
-  std::string utf16 = "\xFF\xFE";  // little-endian byte order mark
-  for (const char c : ascii) utf16 += std::string{c, '\0'};
+  const std::string utf16 = Utf16Bytes(Replaced(PhrFixture(), "encoding=\"UTF-8\"", "encoding=\"UTF-16\""), false);
   const std::pair<std::string, std::string> cases[] = {{"bom.xml", "\xEF\xBB\xBF" + PhrFixture()},
                                                        {"utf16.xml", utf16}};
   for (const auto& [name, bytes] : cases) {

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,23 +23,14 @@ namespace {
 
 class FilesTest : public testing::Test {
  protected:
-  fs::path Write(const std::string& utf8Name, const std::string& content) {
-    const fs::path path = dir_ / fs::u8path(utf8Name);
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
   static std::u16string Host(const fs::path& path) { return zktxt::Utf8ToUtf16(path.string()); }
-  static std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
 
   const TempFolder folder_;
   const fs::path dir_ = folder_.Path();
 };
 
 TEST_F(FilesTest, FileExistsOnlyForRegularFilesFollowingLinks) {
-  const fs::path file = Write("DIM_PHR1A_\xC3\xA9t\xC3\xA9.XML", "<Dimap_Document/>");
+  const fs::path file = folder_.Write("DIM_PHR1A_\xC3\xA9t\xC3\xA9.XML", "<Dimap_Document/>");
   fs::create_directory(dir_ / "folder.xml");
   fs::create_symlink(file, dir_ / "link.xml");
   fs::create_symlink(dir_ / "missing", dir_ / "dangling.xml");
@@ -90,7 +80,7 @@ TEST_F(FilesTest, FileNamesThatAreNotUtf8AreFoundByteForByte) {
 
 // A lone surrogate that stands for no byte: no file has the name, and none is looked for.
 TEST_F(FilesTest, TextThatNamesNoFileIsNoFile) {
-  const fs::path standIn = Write("x\xEF\xBF\xBD.xml", "content");  // what a U+FFFD in the name would find
+  const fs::path standIn = folder_.Write("x\xEF\xBF\xBD.xml", "content");  // what a U+FFFD in the name would find
   const std::u16string name = Host(dir_) + u"/x\xD800.xml";
   EXPECT_EQ(zkfio_FileExists(name.c_str(), nullptr), 0);
   ReportSlot slot;
@@ -112,7 +102,7 @@ TEST_F(FilesTest, ViewSinkReceivesTheNameInstead) {
 // Off a terminal the file is copied to standard output as it is, whatever its name holds.
 TEST_F(FilesTest, ViewCopiesTheFileToStandardOutput) {
   const std::string content = "line 1\nline \xC3\xA9\n" + std::string(100000, 'x');
-  const fs::path file = Write("$(touch pwned); `id` | x.xml", content);
+  const fs::path file = folder_.Write("$(touch pwned); `id` | x.xml", content);
   testing::internal::CaptureStdout();
   ReportSlot slot;
   const int32_t shown = zkqvw_LpView(Host(file).c_str(), 0, slot.Slot());
@@ -151,9 +141,10 @@ TEST_F(FilesTest, ViewReportsFilesItCannotRead) {
 // On a terminal, $PAGER is started directly: its own words, then the file name as one argument.
 TEST_F(FilesTest, ViewStartsThePagerWithTheNameAsOneArgument) {
   const fs::path record = dir_ / "arguments";
-  const fs::path pager = Write("pager", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + record.string() + "\"\n");
+  const fs::path pager =
+      folder_.Write("pager", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + record.string() + "\"\n");
   fs::permissions(pager, fs::perms::owner_all);
-  const fs::path file = Write("scene; rm -rf x $(id).xml", "content");
+  const fs::path file = folder_.Write("scene; rm -rf x $(id).xml", "content");
 
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
@@ -181,7 +172,7 @@ TEST_F(FilesTest, ViewStartsThePagerWithTheNameAsOneArgument) {
 
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(slot.report, nullptr);
-  EXPECT_EQ(ReadAll(record), "2\n-opt\n" + file.string() + "\n");
+  EXPECT_EQ(ReadBytes(record), "2\n-opt\n" + file.string() + "\n");
 }
 
 }  // namespace
