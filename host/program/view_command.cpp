@@ -33,7 +33,7 @@ int View(const CommandInput& input, const DeliveryItem& item) {
   std::fputs(printed.c_str(), stderr);
   if (road.failed != RoadStep::kNone) {
     Fail(item.path.string(), RoadFailureText(road.failed));
-    std::fputs(PrintedChain(ReportChain(road.FailureReport(), *target)).c_str(), stderr);
+    std::fputs(PrintedChain(road.FailureReport(), *target).c_str(), stderr);
     return 1;
   }
   std::fprintf(stderr, "pleiades-host: showing %s\n",
@@ -50,7 +50,7 @@ int View(const CommandInput& input, const DeliveryItem& item) {
   }
   const OwnedReport viewReport(report);
   if (viewReport != nullptr) {
-    std::fputs(PrintedChain(ReportChain(viewReport.get(), *target)).c_str(), stderr);
+    std::fputs(PrintedChain(viewReport.get(), *target).c_str(), stderr);
     return 1;
   }
   return 0;
