@@ -66,11 +66,7 @@ Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoa
 void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOptions& options, InfoResult& result) {
   std::optional<SceneTarget> target;
   try {
-    if (item.byImage) {
-      target.emplace(item.path, false);
-    } else {
-      target.emplace(item.path, item.document);
-    }
+    target.emplace(item.path, item.DocumentToPresent());
   } catch (const std::runtime_error& error) {
     result.status = SceneStatus::kUnreadable;
     result.error = error.what();

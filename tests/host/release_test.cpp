@@ -29,7 +29,7 @@ TEST(HostRelease, EveryRoadGivesBackAllItReceived) {
   };
   for (const RoadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const SceneTarget target(c.scene, c.dimapDocument);
+    const SceneTarget target(c.scene, c.dimapDocument ? std::optional(c.scene) : std::nullopt);
     for (RoadEnd end : {RoadEnd::kHandle, RoadEnd::kGenericParameters}) {
       const SceneNames names(target.Image());
       RunSceneRoad(plugin.Exports(), names, end);  // first use may fill lasting caches
