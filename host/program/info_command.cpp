@@ -120,7 +120,6 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
       if (options.json) result.output.out = JsonText(LineJson(item, result, nullptr, options)) + "\n";
       break;
   }
-  result.output.status = result.status;
   return result;
 }
 

@@ -59,7 +59,6 @@ class PrintedLines {
 struct SceneOutput {
   std::string out;  // to standard output
   std::string err;  // to standard error, after out
-  SceneStatus status = SceneStatus::kLoaded;
 };
 
 // Writes out then err, holding the output lock; nothing once an interruption has arrived.
