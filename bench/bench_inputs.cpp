@@ -126,10 +126,10 @@ BenchInputs BenchInputs::Prepare(const InputSources& sources) {
     const std::string name = "sim_q" + std::to_string(count);
     const fs::path out = set.folder_ / ("simulated_" + name);
     fs::create_directories(out);
-    const ProcessResult run = RunProcess(
+    const ProcessRun run = RunProcess(
         {sources.simulator, "--sensor", "pneo", "--quaternions", std::to_string(count), "--out", out.string()});
     const auto written = SortedFiles(out, [](const fs::path& file) { return file.extension() == ".xml"; });
-    if (run.exitCode != 0 || written.size() != 1) {
+    if (run.exitStatus != 0 || written.size() != 1) {
       set.notes_.push_back("pleiades-simulate did not write one document for " + name);
       continue;
     }
