@@ -5,23 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
-#include <fstream>
 #include <regex>
-#include <stdexcept>
 
 #include "bench/subprocess.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A new, empty folder of our own below the system's temporary folder.
-fs::path MakePrivateFolder() {
-  std::string pattern = (fs::temp_directory_path() / "pleiades-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-  return pattern;
-}
 
 // True when a delivered PHR document was cut from a wider swath (Swath_Range/FIRST_COL above 1).
 bool IsCroppedScene(const fs::path& document) {
@@ -62,16 +52,6 @@ std::string Lowercase(std::string text) {
 
 }  // namespace
 
-BenchInputs::BenchInputs(BenchInputs&& other) noexcept
-    : folder_(std::move(other.folder_)), inputs_(std::move(other.inputs_)), notes_(std::move(other.notes_)) {
-  other.folder_.clear();
-}
-
-BenchInputs::~BenchInputs() {
-  std::error_code ignored;
-  if (!folder_.empty()) fs::remove_all(folder_, ignored);
-}
-
 const BenchInput& BenchInputs::largest() const {
   return *std::max_element(inputs_.begin(), inputs_.end(),
                            [](const BenchInput& a, const BenchInput& b) { return a.bytes < b.bytes; });
@@ -80,16 +60,14 @@ const BenchInput& BenchInputs::largest() const {
 void BenchInputs::Add(const std::string& name, const fs::path& source) {
   BenchInput input;
   input.name = name;
-  input.document = folder_ / (name + ".xml");
-  input.image = folder_ / (name + ".tif");
-  fs::copy_file(source, input.document, fs::copy_options::overwrite_existing);
-  std::ofstream{input.image};
+  input.document = folder_->Copy(source, name + ".xml");
+  input.image = folder_->Write(name + ".tif", "");
   input.bytes = fs::file_size(input.document);
   inputs_.push_back(std::move(input));
 }
 
 BenchInputs BenchInputs::Prepare(const InputSources& sources) {
-  BenchInputs set(MakePrivateFolder());
+  BenchInputs set;
 
   for (const std::string sensor : {"phr", "pneo"}) {
     const auto delivered = SortedFiles(sources.realDocuments / sensor, [](const fs::path& file) {
@@ -124,12 +102,12 @@ BenchInputs BenchInputs::Prepare(const InputSources& sources) {
   }
   for (const int count : sources.quaternionCounts) {
     const std::string name = "sim_q" + std::to_string(count);
-    const fs::path out = set.folder_ / ("simulated_" + name);
+    const fs::path out = set.folder_->Path() / ("simulated_" + name);
     fs::create_directories(out);
-    const ProcessResult run = RunProcess(
+    const ProcessRun run = RunProcess(
         {sources.simulator, "--sensor", "pneo", "--quaternions", std::to_string(count), "--out", out.string()});
     const auto written = SortedFiles(out, [](const fs::path& file) { return file.extension() == ".xml"; });
-    if (run.exitCode != 0 || written.size() != 1) {
+    if (run.exitStatus != 0 || written.size() != 1) {
       set.notes_.push_back("pleiades-simulate did not write one document for " + name);
       continue;
     }

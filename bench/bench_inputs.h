@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_folder.h"
 
 struct BenchInput {
   std::string name;                // the <input> of every BM_<Kind>/<input>
@@ -30,11 +33,11 @@ class BenchInputs {
   // A source that is missing is skipped; what was skipped and why is added to notes().
   static BenchInputs Prepare(const InputSources& sources);
 
-  BenchInputs(BenchInputs&& other) noexcept;
+  BenchInputs(BenchInputs&&) noexcept = default;
   BenchInputs& operator=(BenchInputs&&) = delete;
   BenchInputs(const BenchInputs&) = delete;
   BenchInputs& operator=(const BenchInputs&) = delete;
-  ~BenchInputs();
+  ~BenchInputs() = default;
 
   const std::vector<BenchInput>& all() const noexcept { return inputs_; }
   const std::vector<std::string>& notes() const noexcept { return notes_; }
@@ -42,10 +45,10 @@ class BenchInputs {
   const BenchInput& largest() const;
 
  private:
-  explicit BenchInputs(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  BenchInputs() : folder_(std::make_unique<TempFolder>()) {}
   void Add(const std::string& name, const std::filesystem::path& source);
 
-  std::filesystem::path folder_;
+  std::unique_ptr<TempFolder> folder_;  // removed with everything in it when the set goes
   std::vector<BenchInput> inputs_;
   std::vector<std::string> notes_;
 };

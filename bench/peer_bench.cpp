@@ -51,9 +51,9 @@ void PythonElementTree(benchmark::State& state, const BenchInput& input, const s
   const std::vector<std::string> command{python, script, input.document.string()};
   double inScript = 0;
   for (auto _ : state) {
-    const ProcessResult run = RunProcess(command);
-    const double seconds = ScriptSeconds(run.output);
-    if (run.exitCode != 0 || seconds < 0) {
+    const ProcessRun run = RunProcess(command);
+    const double seconds = ScriptSeconds(run.out);
+    if (run.exitStatus != 0 || seconds < 0) {
       state.SkipWithError("the Python peer failed");
       break;
     }

@@ -138,10 +138,10 @@ int RoadPeak(const char* pluginPath, const char* smallImage, const char* image) 
 std::map<std::string, double> RunChild(const std::vector<std::string>& arguments) {
   std::vector<std::string> command{SelfExecutablePath(), "--probe"};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  const ProcessResult run = RunProcess(command);
+  const ProcessRun run = RunProcess(command);
   std::map<std::string, double> values;
-  if (run.exitCode != 0) return values;
-  std::istringstream lines(run.output);
+  if (run.exitStatus != 0) return values;
+  std::istringstream lines(run.out);
   std::string key;
   double value = 0;
   while (lines >> key >> value) values[key] = value;

@@ -53,14 +53,14 @@ void BM_ScenesPerSecond(benchmark::State& state, unsigned jobs) {
   size_t runs = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const ProcessResult result = RunProcess(command);
+    const ProcessRun result = RunProcess(command);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ++runs;
-    if (result.exitCode != 0) {
+    if (result.exitStatus != 0) {
       state.SkipWithError("pleiades-host info failed");
       return;
     }
-    benchmark::DoNotOptimize(result.output.data());
+    benchmark::DoNotOptimize(result.out.data());
   }
   const double rate = static_cast<double>(copies.scenes * runs) / seconds;
   state.counters["scenes_per_second"] = rate;

@@ -4,18 +4,12 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "tests/support/child_process.h"
-
-ProcessResult RunProcess(const std::vector<std::string>& arguments) {
-  ProcessResult result;
+ProcessRun RunProcess(const std::vector<std::string>& arguments) {
   try {
-    const ProcessRun run = RunToEnd(arguments, {}, false);
-    result.exitCode = run.exitStatus < 128 ? run.exitStatus : -1;
-    result.output = run.out;
+    return RunToEnd(arguments, {}, false);
   } catch (const std::runtime_error&) {
-    result.exitCode = -1;
+    return ProcessRun{};
   }
-  return result;
 }
 
 std::string SelfExecutablePath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }

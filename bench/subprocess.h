@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
-struct ProcessResult {
-  int exitCode = -1;   // the program's exit status, or -1 when it could not start or was killed
-  std::string output;  // everything it wrote to standard output
-};
+#include "tests/support/child_process.h"
 
 // Starts arguments[0] (looked up in PATH when it has no slash) with the given arguments, waits for it
-// and returns its exit status and standard output. Its standard error goes to ours.
-ProcessResult RunProcess(const std::vector<std::string>& arguments);
+// and returns its exit status (-1 when it could not start) and standard output. Its standard error
+// goes to ours.
+ProcessRun RunProcess(const std::vector<std::string>& arguments);
 
 // The path of the running executable, so that a probe can start a fresh copy of this program.
 std::string SelfExecutablePath();

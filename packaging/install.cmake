@@ -33,7 +33,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/tree/dim_data.h DESTINATION ${header_root}/tre
 install(FILES ${CMAKE_SOURCE_DIR}/host/program/info-json.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/pleiades)
 
 # Both package descriptions find the prefix from where they lie, so a moved tree still works.
-set(PLEIADES_PLUGIN_SONAME libpleiades.so.1)
+get_target_property(plugin_soversion pleiades SOVERSION)
+set(PLEIADES_PLUGIN_SONAME ${CMAKE_SHARED_LIBRARY_PREFIX}pleiades${CMAKE_SHARED_LIBRARY_SUFFIX}.${plugin_soversion})
 file(RELATIVE_PATH PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" PC_TO_PREFIX "${PC_TO_PREFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/pleiades.pc.in ${CMAKE_BINARY_DIR}/packaging/pleiades.pc @ONLY)

@@ -26,11 +26,11 @@ struct Finding {
 };
 
 // In: the plug-in, one scene's target. Out: the verdict and, when not valid, why.
-Finding TestScene(const PluginExports& plugin, const SceneTarget& target, bool presented) {
+Finding TestScene(const PluginExports& plugin, const SceneTarget& target) {
   const PrintedLines quiet(&target);  // the validity test prints nothing; what it would, is dropped
   const SceneNames scene(target.Image());
   if (CallIsFileValid(plugin, scene).Valid()) return {SceneStatus::kValid, ""};
-  if (presented) return {SceneStatus::kInvalid, "not a Pleiades or Pleiades Neo DIMAP document"};
+  if (target.PresentedDocumentPath()) return {SceneStatus::kInvalid, "not a Pleiades or Pleiades Neo DIMAP document"};
 
   const SupportFilesAnswer supportFiles = CallIdentifySupportFiles(plugin, scene);
   if (supportFiles.SupportFile() == nullptr) {
@@ -53,8 +53,7 @@ Finding Check(const PluginExports& plugin, const DeliveryItem& item) {
       break;
   }
   try {
-    if (item.byImage) return TestScene(plugin, SceneTarget(item.path, false), false);
-    return TestScene(plugin, SceneTarget(item.path, item.document), true);
+    return TestScene(plugin, SceneTarget(item.path, item.DocumentToPresent()));
   } catch (const std::runtime_error& error) {
     return {SceneStatus::kUnreadable, error.what()};
   }

@@ -148,7 +148,8 @@ bool NamesFile(const std::vector<fs::path>& named, const fs::path& file) {
                      [&](const fs::path& name) { return EqualsIgnoringAsciiCase(name.string(), normal.string()); });
 }
 
-// The DIMAP documents of one folder, read once; the files of a product document when first asked.
+// The DIMAP documents of one folder, their heads read once; the files of a product document when
+// first asked.
 class FolderDocuments {
  public:
   explicit FolderDocuments(const fs::path& folder) {
@@ -157,28 +158,35 @@ class FolderDocuments {
          entry.increment(error)) {
       std::error_code kindError;
       if (!entry->is_regular_file(kindError) || IsImageName(entry->path())) continue;
-      const DimapKind kind = Classify(ReadHead(entry->path()), entry->path());
-      if (kind != DimapKind::kNone) kinds_[entry->path().lexically_normal()] = kind;
+      DimapHead head = ReadHead(entry->path());
+      const DimapKind kind = Classify(head, entry->path());
+      if (kind != DimapKind::kNone) documents_[entry->path().lexically_normal()] = {kind, std::move(head.profile)};
     }
   }
 
   DimapKind KindOf(const fs::path& file) const {
-    const auto found = kinds_.find(file.lexically_normal());
-    return found == kinds_.end() ? DimapKind::kNone : found->second;
+    const auto found = documents_.find(file.lexically_normal());
+    return found == documents_.end() ? DimapKind::kNone : found->second.kind;
+  }
+
+  // The METADATA_PROFILE of a DIMAP document of the folder; "" for another file.
+  std::string ProfileOf(const fs::path& file) const {
+    const auto found = documents_.find(file.lexically_normal());
+    return found == documents_.end() ? std::string() : found->second.profile;
   }
 
   // The product document whose data files name image, if any.
   std::optional<fs::path> ProductOfImage(const fs::path& image) {
-    for (const auto& [document, kind] : kinds_) {
-      if (IsProduct(kind) && NamesFile(Files(document).dataFiles, image)) return document;
+    for (const auto& [document, entry] : documents_) {
+      if (IsProduct(entry.kind) && NamesFile(Files(document).dataFiles, image)) return document;
     }
     return std::nullopt;
   }
 
   // The scene whose components name the file, or (an RPC model) the DIM_ document of the same name.
   std::optional<fs::path> SceneOfComponent(const fs::path& file, DimapKind fileKind) {
-    for (const auto& [document, kind] : kinds_) {
-      if (kind == DimapKind::kScene && NamesFile(Files(document).components, file)) return document;
+    for (const auto& [document, entry] : documents_) {
+      if (entry.kind == DimapKind::kScene && NamesFile(Files(document).components, file)) return document;
     }
     if (fileKind != DimapKind::kRpcModel) return std::nullopt;
     std::string name = file.filename().string();
@@ -197,7 +205,11 @@ class FolderDocuments {
     return found->second;
   }
 
-  std::map<fs::path, DimapKind> kinds_;
+  struct Entry {
+    DimapKind kind;
+    std::string profile;
+  };
+  std::map<fs::path, Entry> documents_;
   std::map<fs::path, ProductFiles> files_;
 };
 
@@ -313,11 +325,9 @@ class DeliveryReader {
     } else {
       const DimapKind kind = folder.KindOf(*product);
       Skipped(image, *product, kind,
-              "an image of " + product->filename().string() + ", " + KindDescription(kind, ProfileOf(*product)));
+              "an image of " + product->filename().string() + ", " + KindDescription(kind, folder.ProfileOf(*product)));
     }
   }
-
-  static std::string ProfileOf(const fs::path& document) { return ReadHead(document).profile; }
 
   // A folder: its entries in name order, folders depth first. An image that belongs to a document of
   // its folder is part of that document's entry.
@@ -347,7 +357,7 @@ class DeliveryReader {
       } else if (IsImageName(entry.path())) {
         WalkedImage(folder, entry.path());
       } else if (const DimapKind kind = folder.KindOf(entry.path()); kind != DimapKind::kNone) {
-        Document(entry.path(), kind, kind == DimapKind::kOtherProfile ? ReadHead(entry.path()).profile : "");
+        Document(entry.path(), kind, folder.ProfileOf(entry.path()));
       } else if (EqualsIgnoringAsciiCase(entry.path().extension().string(), ".xml") &&
                  !entry.is_regular_file(kindError) &&
                  std::find(supportFiles.begin(), supportFiles.end(), entry.path()) == supportFiles.end()) {

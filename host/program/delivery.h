@@ -17,6 +17,7 @@
 #define PLEIADES_HOST_PROGRAM_DELIVERY_H
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,12 @@ struct DeliveryItem {
   bool byImage = false;            // a scene: hand path to the plug-in as an image; else present document
   DimapKind kind = DimapKind::kNone;
   std::string description;  // skipped: what it is ("RPC model of DIM_..."); unreadable: why
+
+  // A scene: the document presented to the plug-in for it; nothing when path is handed as it is.
+  std::optional<std::filesystem::path> DocumentToPresent() const {
+    if (byImage) return std::nullopt;
+    return document;
+  }
 };
 
 // In: the operands in order; whether a file named is a DIMAP document whatever it holds (--dimap).

@@ -15,6 +15,7 @@
 #include "host/program/scene_run.h"
 #include "host/program/scene_summary.h"
 #include "host/program/tree_json.h"
+#include "host/toolkit/host_extras.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -31,9 +32,16 @@ struct InfoResult {
 
 std::string JsonText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-std::string ChainText(const std::vector<ReportLine>& chain) {
+// In: a report chain (null allowed), the scene's target. Out: the chain as the JSON's error member
+// ends: "\nerror: Function (line N): message" then a "\ncaused by: ..." for each cause, with the
+// user's names in place of the presented ones.
+std::string ChainText(const ErrorReport* report, const SceneTarget& target) {
   std::string text;
-  for (size_t i = 0; i < chain.size(); ++i) text += std::string(i == 0 ? "\nerror: " : "\ncaused by: ") + chain[i].text;
+  for (const ErrorReport* r = report; r != nullptr; r = zkerr_ReportPrevious(r)) {
+    text += (r == report ? "\nerror: " : "\ncaused by: ") +
+            target.ShownText(zktxt::ToUtf8(zkerr_ReportFunction(r)) + " (line " + std::to_string(zkerr_ReportLine(r)) +
+                             "): " + zktxt::ToUtf8(zkerr_ReportMessage(r)));
+  }
   return text;
 }
 
@@ -58,11 +66,7 @@ Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoa
 void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOptions& options, InfoResult& result) {
   std::optional<SceneTarget> target;
   try {
-    if (item.byImage) {
-      target.emplace(item.path, false);
-    } else {
-      target.emplace(item.path, item.document);
-    }
+    target.emplace(item.path, item.DocumentToPresent());
   } catch (const std::runtime_error& error) {
     result.status = SceneStatus::kUnreadable;
     result.error = error.what();
@@ -78,12 +82,10 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
   // Of an image handed as it is, the document is the support file the plug-in found.
   if (item.byImage && supportFile != nullptr) result.document = target->ShownPath(PathOfHostText(supportFile));
   result.printed = printed.Lines();
-  std::vector<ReportLine> chain;
   if (road.failed != RoadStep::kNone) {
     const bool refused = road.failed == RoadStep::kSupportFiles || !road.validity.Valid();
     result.status = refused ? SceneStatus::kInvalid : SceneStatus::kFailed;
-    chain = ReportChain(road.FailureReport(), *target);
-    result.error = RoadFailureText(road.failed) + ChainText(chain);
+    result.error = RoadFailureText(road.failed) + ChainText(road.FailureReport(), *target);
   }
   if (options.json) {
     result.output.out = JsonText(LineJson(item, result, &road, options)) + "\n";
@@ -94,8 +96,8 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
   }
   for (const std::string& line : result.printed) result.output.err += line + "\n";
   if (road.failed != RoadStep::kNone) {
-    result.output.err +=
-        "pleiades-host: " + item.path.string() + ": " + RoadFailureText(road.failed) + "\n" + PrintedChain(chain);
+    result.output.err += "pleiades-host: " + item.path.string() + ": " + RoadFailureText(road.failed) + "\n" +
+                         PrintedChain(road.FailureReport(), *target);
   }
 }
 
@@ -118,7 +120,6 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
       if (options.json) result.output.out = JsonText(LineJson(item, result, nullptr, options)) + "\n";
       break;
   }
-  result.output.status = result.status;
   return result;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "host/toolkit/toolkit_testing.h"
+#include "host/toolkit/host_extras.h"
 
 namespace {
 
@@ -37,27 +37,11 @@ const char* SceneStatusName(SceneStatus status) {
   return "";
 }
 
-std::vector<ReportLine> ReportChain(const ErrorReport* report, const SceneTarget& target) {
-  std::vector<ReportLine> chain;
-  for (const ErrorReport* r = report; r != nullptr; r = zkerr_ReportPrevious(r)) {
-    chain.push_back({zkerr_ReportSeverity(r), target.ShownText(zktxt::ToUtf8(zkerr_ReportFunction(r)) + " (line " +
-                                                               std::to_string(zkerr_ReportLine(r)) +
-                                                               "): " + zktxt::ToUtf8(zkerr_ReportMessage(r)))});
-  }
-  return chain;
-}
-
-std::string PrintedChain(const std::vector<ReportLine>& chain) {
+std::string PrintedChain(const ErrorReport* report, const SceneTarget& target) {
+  const PrintedLines lines(&target);
+  zkerr_PrintErrorReport(report, 0, 2);
   std::string text;
-  for (size_t i = 0; i < chain.size(); ++i) {
-    if (i == 0) {
-      const int severity = chain[i].severity;
-      text += std::string("  ") + (severity >= 2 ? "error" : severity == 1 ? "warning" : "note") + ": ";
-    } else {
-      text += "    caused by: ";
-    }
-    text += chain[i].text + '\n';
-  }
+  for (const std::string& line : lines.Lines()) text += line + '\n';
   return text;
 }
 

@@ -24,18 +24,11 @@ enum class SceneStatus { kLoaded, kValid, kInvalid, kFailed, kUnreadable, kSkipp
 // "loaded", "valid", "invalid", "failed", "unreadable", "skipped".
 const char* SceneStatusName(SceneStatus status);
 
-// One report of a chain: its severity and "Function (line N): message".
-struct ReportLine {
-  int severity = 2;
-  std::string text;
-};
-
-// In: a report chain (null allowed), the scene's target. Out: its reports, outermost first, with the
-// user's names in place of the presented ones.
-std::vector<ReportLine> ReportChain(const ErrorReport* report, const SceneTarget& target);
-
-// The chain as the toolkit's printer writes it: "  error: ..." then "    caused by: ..." lines.
-std::string PrintedChain(const std::vector<ReportLine>& chain);
+// In: a report chain (null allowed), the scene's target. Out: the chain as the toolkit's report
+// printer writes it, indented by two ("  error: ..." then "    caused by: ..." lines), with the
+// user's names in place of the presented ones. The printer's lines must be captured
+// (CapturePluginPrinting).
+std::string PrintedChain(const ErrorReport* report, const SceneTarget& target);
 
 // In: the step at which a road stopped. Out: what failed, in the host's words.
 const char* RoadFailureText(RoadStep step);
@@ -66,7 +59,6 @@ class PrintedLines {
 struct SceneOutput {
   std::string out;  // to standard output
   std::string err;  // to standard error, after out
-  SceneStatus status = SceneStatus::kLoaded;
 };
 
 // Writes out then err, holding the output lock; nothing once an interruption has arrived.

@@ -70,12 +70,9 @@ PresentedDocument::PresentedDocument(const std::filesystem::path& document)
 
 PresentedDocument::~PresentedDocument() { TemporaryFolders::Remove(folder_); }
 
-SceneTarget::SceneTarget(const std::filesystem::path& named, bool dimapDocument) : named_(named) {
-  if (dimapDocument) presented_.emplace(named);
-}
-
-SceneTarget::SceneTarget(const std::filesystem::path& named, const std::filesystem::path& document) : named_(named) {
-  presented_.emplace(document);
+SceneTarget::SceneTarget(const std::filesystem::path& named, const std::optional<std::filesystem::path>& document)
+    : named_(named) {
+  if (document) presented_.emplace(*document);
 }
 
 const std::filesystem::path& SceneTarget::Image() const noexcept { return presented_ ? presented_->Image() : named_; }

@@ -36,11 +36,10 @@ class PresentedDocument {
 
 class SceneTarget {
  public:
-  // In: the path the user named; whether it names a DIMAP document (presented) rather than an
-  // image (handed to the plug-in as it is). Throws std::runtime_error when a document cannot be presented.
-  SceneTarget(const std::filesystem::path& named, bool dimapDocument);
-  // In: the path the user named (an image tile, say) and the product document of its scene, presented.
-  SceneTarget(const std::filesystem::path& named, const std::filesystem::path& document);
+  // In: the path the user named; the DIMAP document presented for it (the named document itself, or
+  // the product document of a named image tile), or nothing when the named image is handed to the
+  // plug-in as it is. Throws std::runtime_error when a document cannot be presented.
+  SceneTarget(const std::filesystem::path& named, const std::optional<std::filesystem::path>& document);
 
   // The image name to hand to the plug-in.
   const std::filesystem::path& Image() const noexcept;

@@ -17,27 +17,22 @@ int Fail(const std::string& named, const std::string& what) {
 }
 
 int View(const CommandInput& input, const DeliveryItem& item) {
-  std::optional<SceneTarget> target;
-  if (item.byImage) {
-    target.emplace(item.path, false);
-  } else {
-    target.emplace(item.path, item.document);
-  }
+  const SceneTarget target(item.path, item.DocumentToPresent());
   std::string printed;
   SceneRoad road;
   {
-    const PrintedLines lines(&*target);
-    road = RunSceneRoad(input.plugin, SceneNames(target->Image()), RoadEnd::kHandle);
+    const PrintedLines lines(&target);
+    road = RunSceneRoad(input.plugin, SceneNames(target.Image()), RoadEnd::kHandle);
     for (const std::string& line : lines.Lines()) printed += line + "\n";
   }
   std::fputs(printed.c_str(), stderr);
   if (road.failed != RoadStep::kNone) {
     Fail(item.path.string(), RoadFailureText(road.failed));
-    std::fputs(PrintedChain(ReportChain(road.FailureReport(), *target)).c_str(), stderr);
+    std::fputs(PrintedChain(road.FailureReport(), target).c_str(), stderr);
     return 1;
   }
   std::fprintf(stderr, "pleiades-host: showing %s\n",
-               target->ShownPath(PathOfHostText(road.supportFiles.SupportFile())).c_str());
+               target.ShownPath(PathOfHostText(road.supportFiles.SupportFile())).c_str());
   ErrorReport* report = nullptr;
   {
     // The viewer writes to standard output, or hands the terminal to a pager: an interruption
@@ -50,7 +45,7 @@ int View(const CommandInput& input, const DeliveryItem& item) {
   }
   const OwnedReport viewReport(report);
   if (viewReport != nullptr) {
-    std::fputs(PrintedChain(ReportChain(viewReport.get(), *target)).c_str(), stderr);
+    std::fputs(PrintedChain(viewReport.get(), target).c_str(), stderr);
     return 1;
   }
   return 0;

@@ -2,14 +2,21 @@
 
 #include <unistd.h>
 
+#include <sstream>
 #include <stdexcept>
 
 HostRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const std::vector<std::string>& environment) {
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  const ProcessRun run = RunToEnd(argv, environment);
-  return HostRun{run.exitStatus, run.out, run.err};
+  return RunToEnd(argv, environment);
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& out) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream stream(out);
+  for (std::string line; std::getline(stream, line);) lines.push_back(nlohmann::json::parse(line));
+  return lines;
 }
 
 BlockedHost::BlockedHost(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {

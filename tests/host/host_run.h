@@ -1,5 +1,5 @@
 // Runs pleiades-host as a child process with a fixed argument vector (no shell) and collects what
-// it wrote and how it ended.
+// it wrote and how it ended; and the JSON lines it wrote.
 #ifndef PLEIADES_TESTS_HOST_HOST_RUN_H
 #define PLEIADES_TESTS_HOST_HOST_RUN_H
 
@@ -10,11 +10,10 @@
 
 #include "tests/support/child_process.h"
 
-struct HostRun {
-  int exitStatus = -1;  // the exit status, or 128 + the signal that ended it
-  std::string out;      // standard output
-  std::string err;      // standard error
-};
+#include <nlohmann/json.hpp>
+
+// What a run gave: its exit status (or 128 + the signal that ended it), standard output and error.
+using HostRun = ProcessRun;
 
 // In: the program, the arguments after its name; environment entries NAME=value that replace or add
 // to this process's environment. Standard input is /dev/null.
@@ -25,6 +24,9 @@ HostRun RunProgram(const std::string& program, const std::vector<std::string>& a
 inline HostRun RunHost(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
   return RunProgram(PLEIADES_HOST_PROGRAM, arguments, environment);
 }
+
+// Each line of out parsed as one JSON document (info --json writes one a line).
+std::vector<nlohmann::json> JsonLines(const std::string& out);
 
 // pleiades-host of this build running in the background, its standard output a pipe that nobody
 // reads (so that a write blocks once the pipe is full), its standard error a file.

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -16,13 +15,6 @@
 namespace {
 
 using Json = nlohmann::json;
-
-std::vector<Json> JsonLines(const std::string& out) {
-  std::vector<Json> documents;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) documents.push_back(Json::parse(line));
-  return documents;
-}
 
 // The JSON of one scene against its document, and the generic parameters against the tree.
 void ExpectSceneJson(const Json& scene, const DocumentFacts& facts) {

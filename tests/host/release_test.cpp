@@ -8,6 +8,7 @@
 #include "host/program/scene_target.h"
 #include "tests/support/document_folders.h"
 #include "tests/support/heap_accounting.h"
+#include "tests/support/plugin_under_test.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ struct RoadCase {
 };
 
 TEST(HostRelease, EveryRoadGivesBackAllItReceived) {
-  const PluginLibrary plugin(PLEIADES_PLUGIN_PATH);
+  const PluginLibrary& plugin = BuildPlugin();
   const std::vector<RoadCase> cases = {
       {"PHR sample", SampleImage("phr"), false, true},
       {"PNEO sample", SampleImage("pneo"), false, true},
@@ -29,7 +30,7 @@ TEST(HostRelease, EveryRoadGivesBackAllItReceived) {
   };
   for (const RoadCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const SceneTarget target(c.scene, c.dimapDocument);
+    const SceneTarget target(c.scene, c.dimapDocument ? std::optional(c.scene) : std::nullopt);
     for (RoadEnd end : {RoadEnd::kHandle, RoadEnd::kGenericParameters}) {
       const SceneNames names(target.Image());
       RunSceneRoad(plugin.Exports(), names, end);  // first use may fill lasting caches

@@ -2,33 +2,24 @@
 // that is not a terminal), with --dimap the real document; a scene that does not load shows nothing.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "host_run.h"
 #include "tests/support/document_folders.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
-
-std::string FileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 TEST(HostView, ShowsTheSupportFile) {
   const std::filesystem::path image = SampleImage("pneo");
   const HostRun run = RunHost({"view", image.string()}, {"PAGER="});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_EQ(run.out, FileText(SampleDocument("pneo")));
+  EXPECT_EQ(run.out, ReadBytes(SampleDocument("pneo")));
 }
 
 TEST(HostView, ShowsTheRealDocumentWithDimap) {
   const std::filesystem::path document = RealDocuments("phr").back();
   const HostRun run = RunHost({"view", "--dimap", document.string()});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_EQ(run.out, FileText(document));
+  EXPECT_EQ(run.out, ReadBytes(document));
   EXPECT_NE(run.err.find("showing " + std::filesystem::canonical(document).string()), std::string::npos) << run.err;
 }
 

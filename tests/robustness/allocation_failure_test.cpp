@@ -30,7 +30,7 @@ TEST_P(RefusedAllocation, EveryAllocationOfTheRoadRefusedInTurnEndsInAClearAnswe
   const std::string image = (folder.Path() / "scene.tif").string();
 
   const int64_t allocationsBefore = zkmsc_test_HeapStats().allocations;
-  const RoadOutcome clean = RunWholeRoad(Plugin().Exports(), image);
+  const RoadOutcome clean = RunWholeRoad(BuildPlugin().Exports(), image);
   ASSERT_TRUE(clean.violations.empty()) << Describe(clean);
   const int64_t allocations = zkmsc_test_HeapStats().allocations - allocationsBefore;
   ASSERT_GT(allocations, 20) << "the road should allocate its tree, strings and record";
@@ -38,7 +38,7 @@ TEST_P(RefusedAllocation, EveryAllocationOfTheRoadRefusedInTurnEndsInAClearAnswe
   for (int64_t k = 1; k <= allocations; ++k) {
     const int64_t refusedBefore = zkmsc_test_HeapStats().failedAllocations;
     zkmsc_test_FailAllocation(k);
-    const RoadOutcome outcome = RunWholeRoad(Plugin().Exports(), image, InjectedFault::kAllocationRefused);
+    const RoadOutcome outcome = RunWholeRoad(BuildPlugin().Exports(), image, InjectedFault::kAllocationRefused);
     zkmsc_test_FailAllocation(0);
     ASSERT_EQ(zkmsc_test_HeapStats().failedAllocations - refusedBefore, 1) << "allocation " << k << " was not refused";
     ASSERT_TRUE(outcome.violations.empty()) << "allocation " << k << " of " << allocations << " refused:\n"

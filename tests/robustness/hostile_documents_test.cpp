@@ -279,7 +279,7 @@ TEST(HostileDocument, ExternalEntityIsNeverRead) {
   folder.Write("scene.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE Dimap_Document [<!ENTITY xxe SYSTEM \"" +
                                 (folder.Path() / "profile.txt").string() + "\">]>" +
                                 AfterDeclaration(WithText(RealPhr(), "METADATA_PROFILE", "&xxe;")));
-  ExpectAnswer(RunWholeRoad(Plugin().Exports(), (folder.Path() / "scene.tif").string()), Answer::kRefused,
+  ExpectAnswer(RunWholeRoad(BuildPlugin().Exports(), (folder.Path() / "scene.tif").string()), Answer::kRefused,
                {"DimapDocument cannot be read"});
 }
 
@@ -288,7 +288,8 @@ TEST(HostileDocument, FileOverTheSizeLimitIsRefused) {
   const TempFolder folder;
   const std::filesystem::path support = folder.Write("scene.xml", RealPhr());
   std::filesystem::resize_file(support, (64u << 20) + 1);
-  ExpectAnswer(RunWholeRoad(Plugin().Exports(), (folder.Path() / "scene.tif").string()), Answer::kRefused, {"limit"});
+  ExpectAnswer(RunWholeRoad(BuildPlugin().Exports(), (folder.Path() / "scene.tif").string()), Answer::kRefused,
+               {"limit"});
 }
 
 }  // namespace

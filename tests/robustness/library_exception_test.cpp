@@ -31,7 +31,7 @@ TEST_P(LibraryThrows, EveryOperationOfTheRoadThrowingInTurnEndsInOneClearFailure
   const std::string image = (folder.Path() / "scene.tif").string();
 
   const int64_t operationsBefore = zkdimap_test_OperationCount();
-  const RoadOutcome clean = RunWholeRoad(Plugin().Exports(), image);
+  const RoadOutcome clean = RunWholeRoad(BuildPlugin().Exports(), image);
   ASSERT_TRUE(clean.violations.empty()) << Describe(clean);
   ASSERT_TRUE(clean.extracted && clean.parametersFromBareHandle) << Describe(clean);
   const int64_t operations = zkdimap_test_OperationCount() - operationsBefore;
@@ -39,7 +39,7 @@ TEST_P(LibraryThrows, EveryOperationOfTheRoadThrowingInTurnEndsInOneClearFailure
 
   for (int64_t n = 1; n <= operations; ++n) {
     zkdimap_test_FailOperation(n, GetParam().failure);
-    const RoadOutcome outcome = RunWholeRoad(Plugin().Exports(), image, InjectedFault::kLibraryThrows);
+    const RoadOutcome outcome = RunWholeRoad(BuildPlugin().Exports(), image, InjectedFault::kLibraryThrows);
     zkdimap_test_FailOperation(0, GetParam().failure);
     ASSERT_TRUE(outcome.violations.empty()) << "operation " << n << " of " << operations << " threw:\n"
                                             << Describe(outcome);

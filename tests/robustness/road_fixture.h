@@ -1,4 +1,4 @@
-// What the robustness tests share: the plug-in of this build, the documents they start from, and
+// What the robustness tests share: the plug-in of this build (BuildPlugin), the documents they start from, and
 // the whole road run on a support file written for the occasion.
 #ifndef PLEIADES_TESTS_ROBUSTNESS_ROAD_FIXTURE_H
 #define PLEIADES_TESTS_ROBUSTNESS_ROAD_FIXTURE_H
@@ -11,8 +11,6 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_road.h"
 
-inline const PluginLibrary& Plugin() { return BuildPlugin(); }
-
 // A full, cropped PHR_SENSOR document of the ground segment.
 inline std::filesystem::path RealPhrDocument() {
   return RealDocument("phr", "DIM_PHR1B_P_202501190507591_SEN_7249970101-1.XML");
@@ -23,7 +21,7 @@ inline std::filesystem::path PneoSample() { return SampleDocument("pneo"); }
 
 // The whole road on the support file supportFileBytes of a fresh scene.
 inline RoadOutcome RunRoadOn(std::string_view supportFileBytes, InjectedFault fault = InjectedFault::kNone) {
-  return RunWholeRoadOn(Plugin().Exports(), supportFileBytes, fault);
+  return RunWholeRoadOn(BuildPlugin().Exports(), supportFileBytes, fault);
 }
 
 #endif  // PLEIADES_TESTS_ROBUSTNESS_ROAD_FIXTURE_H

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
@@ -66,12 +66,7 @@ CaptureFile::~CaptureFile() {
   unlink(path_.c_str());
 }
 
-std::string CaptureFile::Contents() const {
-  std::ifstream in(path_, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
+std::string CaptureFile::Contents() const { return ReadBytes(path_); }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment, int out,
                            int err, int closeInChild) {
