@@ -26,7 +26,7 @@ void ExtractGenericParamsOnList(benchmark::State& state, const PluginExports* pl
   fixture.quaternionTimes = QuaternionTimes(quaternions);
   const SceneNames scene(WriteScene(folder, fixture));
   const std::unique_ptr<StringList, void (*)(StringList*)> supportFiles(
-      zkstr_StringListAppend(nullptr, HostPath(folder.Path() / "scene.xml").c_str(), nullptr), zkstr_StringListFree);
+      zkstr_StringListAppend(nullptr, HostTextOf(folder.Path() / "scene.xml").c_str(), nullptr), zkstr_StringListFree);
   const auto release = [plugin](SensorMetaData* handle) { plugin->freeSensorMetaData(handle, nullptr); };
   const std::unique_ptr<SensorMetaData, decltype(release)> handle(
       plugin->extractSensorMetaData(supportFiles.get(), scene.image.c_str(), nullptr), release);

@@ -9,6 +9,7 @@
 
 #include "core/host_blocks.h"
 #include "dimap/dimap_testing.h"
+#include "host/plugin_loader/scene_road.h"
 #include "import/loader.h"
 #include "tests/support/fixture_documents.h"
 #include "tests/support/heap_accounting.h"
@@ -22,7 +23,7 @@ namespace {
 // A support file in a fresh folder, and the tree the loader hands back for it.
 class LoaderTest : public testing::Test {
  protected:
-  void SetUp() override { supportFileName_ = HostPath(folder_.Path() / "scene.xml"); }
+  void SetUp() override { supportFileName_ = HostTextOf(folder_.Path() / "scene.xml"); }
   void TearDown() override { zkerr_DeleteErrorReportEx(&report_); }
   // Writes the document and loads it into the handle.
   void Load(const DimapFixture& fixture) {

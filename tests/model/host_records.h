@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "host/plugin_loader/plugin_results.h"
+#include "host/plugin_loader/scene_road.h"
 #include "plugin/entry_points.h"
 #include "tests/support/plugin_under_test.h"
 #include "tests/support/temp_folder.h"
@@ -15,7 +16,7 @@
 class UnloadedHandle {
  public:
   UnloadedHandle(const std::filesystem::path& image, const std::filesystem::path& supportFile)
-      : handle_(NewBareHandle(pleiadesFreeSensorMetaData, HostPath(image), HostPath(supportFile))) {}
+      : handle_(NewBareHandle(pleiadesFreeSensorMetaData, HostTextOf(image), HostTextOf(supportFile))) {}
   SensorMetaData* Get() const { return handle_.get(); }
 
  private:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dimap/dimap_testing.h"
+#include "host/plugin_loader/scene_road.h"
 #include "plugin/entry_points.h"
 #include "plugin/support_file.h"
 #include "tests/support/fixture_documents.h"
@@ -22,7 +23,7 @@ namespace {
 // A host list of the given paths.
 HostList PathList(const std::vector<std::filesystem::path>& paths) {
   std::vector<std::u16string> names;
-  for (const auto& path : paths) names.push_back(HostPath(path));
+  for (const auto& path : paths) names.push_back(HostTextOf(path));
   return HostList(names);
 }
 
@@ -36,7 +37,7 @@ class Extraction : public testing::Test {
 TEST_F(Extraction, GivesAHandleWithItsTree) {
   const auto image = WriteScene(folder_, {});
   const HostList list = PathList({image, folder_.Path() / "scene.xml"});
-  const std::u16string imageName = HostPath(image);
+  const std::u16string imageName = HostTextOf(image);
   const HeapDelta heap;
   SensorMetaData* metaData = pleiadesExtractSensorMetaData(list.Get(), imageName.c_str(), &report_);
   ASSERT_NE(metaData, nullptr);
@@ -60,7 +61,7 @@ TEST_F(Extraction, TakesTheLastXmlEntry) {
   neo.profile = "PNEO_SENSOR";
   WriteScene(second, neo);
   const HostList list = PathList({folder_.Path() / "scene.xml", image, second.Path() / "scene.xml"});
-  SensorMetaData* metaData = pleiadesExtractSensorMetaData(list.Get(), HostPath(image).c_str(), &report_);
+  SensorMetaData* metaData = pleiadesExtractSensorMetaData(list.Get(), HostTextOf(image).c_str(), &report_);
   ASSERT_NE(metaData, nullptr);
   EXPECT_EQ(Text(metaData->supportFileName), (second.Path() / "scene.xml").string());
   EXPECT_EQ(Text(metaData->dimData->metadataId->profile), "PNEO_SENSOR");
@@ -76,7 +77,7 @@ TEST_F(Extraction, ReportsAFailedLoadAndKeepsNothing) {
   const HostList list = PathList({image, folder_.Path() / "scene.xml"});
   const PrintedReports printed;
   const HeapDelta heap;
-  EXPECT_EQ(pleiadesExtractSensorMetaData(list.Get(), HostPath(image).c_str(), &report_), nullptr);
+  EXPECT_EQ(pleiadesExtractSensorMetaData(list.Get(), HostTextOf(image).c_str(), &report_), nullptr);
   EXPECT_EQ(heap.LiveBlocks(), 0);
   EXPECT_THAT(ReportMessages(report_),
               testing::ElementsAre("Failed in loading Pleiades metadata.", "Cannot load metadata"));
@@ -93,7 +94,7 @@ TEST_F(Extraction, WorksTheSameWithoutAReportSlot) {
   const HostList list = PathList({folder_.Path() / "scene.xml"});
   const PrintedReports printed;
   const HeapDelta heap;
-  EXPECT_EQ(pleiadesExtractSensorMetaData(list.Get(), HostPath(image).c_str(), nullptr), nullptr);
+  EXPECT_EQ(pleiadesExtractSensorMetaData(list.Get(), HostTextOf(image).c_str(), nullptr), nullptr);
   EXPECT_EQ(heap.LiveBlocks(), 0);
   EXPECT_TRUE(printed.Contain("Look angle information not available!"));
 }
@@ -102,7 +103,7 @@ TEST_F(Extraction, WorksTheSameWithoutAReportSlot) {
 TEST_F(Extraction, SurvivesARefusedAllocationAnywhere) {
   const auto image = WriteScene(folder_, {});
   const HostList list = PathList({image, folder_.Path() / "scene.xml"});
-  const std::u16string imageName = HostPath(image);
+  const std::u16string imageName = HostTextOf(image);
   const PrintedReports printed;
   int nulls = 0;
   for (int64_t n = 1; n < 200; ++n) {
@@ -131,7 +132,7 @@ class Validity : public testing::Test {
   // The validity of image with a support file holding text; also the DIMAP operations it made.
   int32_t ValidityOf(const std::string& text, int64_t& operations) {
     folder_.Write("scene.xml", text);
-    const std::u16string image = HostPath(folder_.Path() / "scene.tif");
+    const std::u16string image = HostTextOf(folder_.Path() / "scene.tif");
     const int64_t before = zkdimap_test_OperationCount();
     int32_t valid = -1;
     const int32_t result = pleiadesIsFileValid(image.c_str(), nullptr, &valid);
@@ -168,7 +169,7 @@ TEST_F(Validity, RejectsOtherProfilesWithoutTheFactory) {
 }
 
 TEST_F(Validity, RejectsMissingAndUnreadableFiles) {
-  const std::u16string missing = HostPath(folder_.Path() / "missing.tif");
+  const std::u16string missing = HostTextOf(folder_.Path() / "missing.tif");
   const int64_t before = zkdimap_test_OperationCount();
   int32_t valid = -1;
   EXPECT_EQ(pleiadesIsFileValid(missing.c_str(), nullptr, &valid), 0);
@@ -183,7 +184,7 @@ TEST_F(Validity, RejectsMissingAndUnreadableFiles) {
 // Whatever the library throws at any step, the file is not valid and no report is made.
 TEST_F(Validity, TakesAnyLibraryFailureAsNotValid) {
   folder_.Write("scene.xml", DimapDocumentText({}));
-  const std::u16string supportFile = HostPath(folder_.Path() / "scene.xml");
+  const std::u16string supportFile = HostTextOf(folder_.Path() / "scene.xml");
   for (ZkDimapFailure failure :
        {ZkDimapFailure::kRuntimeError, ZkDimapFailure::kBadAlloc, ZkDimapFailure::kNonStandard}) {
     for (int64_t n = 1; n <= 3; ++n) {
@@ -209,7 +210,7 @@ namespace {
 TEST_F(Extraction, TheValidityTestAndTheExtractionParseTheDocumentOnce) {
   zkdimap_test_ReleaseKeptParses();
   const auto image = WriteScene(folder_, {});
-  const std::u16string imageName = HostPath(image);
+  const std::u16string imageName = HostTextOf(image);
   const HostList list = PathList({folder_.Path() / "scene.xml"});
   for (const bool changedBetween : {false, true}) {
     SCOPED_TRACE(changedBetween ? "document changed between the calls" : "same document");

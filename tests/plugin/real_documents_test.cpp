@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/plugin_loader/scene_road.h"
 #include "plugin/entry_points.h"
 #include "tests/support/document_folders.h"
 #include "tests/support/heap_accounting.h"
@@ -40,8 +41,8 @@ class RealScene {
  public:
   explicit RealScene(const std::filesystem::path& document) {
     folder_.Copy(document, "scene.xml");
-    image_ = HostPath(folder_.Write("scene.tif", ""));
-    support_ = HostPath(folder_.Path() / "scene.xml");
+    image_ = HostTextOf(folder_.Write("scene.tif", ""));
+    support_ = HostTextOf(folder_.Path() / "scene.xml");
     list_ = zkstr_StringListAppend(zkstr_StringListAppend(nullptr, image_.c_str(), nullptr), support_.c_str(), nullptr);
   }
   ~RealScene() { zkstr_StringListFree(list_); }

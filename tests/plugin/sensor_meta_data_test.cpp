@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/host_blocks.h"
+#include "host/plugin_loader/scene_road.h"
 #include "plugin/entry_points.h"
 #include "tests/support/dim_data_builder.h"
 #include "tests/support/heap_accounting.h"
@@ -77,7 +78,7 @@ class EditSensorMetaData : public testing::Test {
   void MakeHandle(const std::filesystem::path& support) {
     metaData_ = NewHostRecord<SensorMetaData>();
     metaData_->imageFileName = NewText(u"scene.tif");
-    metaData_->supportFileName = NewText(HostPath(support));
+    metaData_->supportFileName = NewText(HostTextOf(support));
   }
 
   TempFolder folder_;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/plugin_loader/scene_road.h"
 #include "host/toolkit/host_extras.h"
 #include "host/toolkit/toolkit_testing.h"
 #include "plugin/entry_points.h"
@@ -73,7 +74,7 @@ TEST_F(IdentifySupportFiles, ListsAnExistingSupportFileWhateverItHolds) {
   const HeapDelta heap;
   const auto support = folder_.Write("scene.xml", "not DIMAP at all");
   int32_t found = -1;
-  EXPECT_EQ(Identify(HostPath(folder_.Path() / "scene.tif"), found), HostPath(support));
+  EXPECT_EQ(Identify(HostTextOf(folder_.Path() / "scene.tif"), found), HostTextOf(support));
   EXPECT_EQ(found, 1);
   EXPECT_EQ(heap.LiveBlocks(), 0);
 }
@@ -82,7 +83,7 @@ TEST_F(IdentifySupportFiles, GivesNothingForAMissingSupportFile) {
   folder_.Write("scene.tif", "");
   folder_.Write("scene.XML", "");  // the extension is always lower case
   int32_t found = -1;
-  EXPECT_EQ(Identify(HostPath(folder_.Path() / "scene.tif"), found), u"");
+  EXPECT_EQ(Identify(HostTextOf(folder_.Path() / "scene.tif"), found), u"");
   EXPECT_EQ(found, 0);
 }
 
@@ -90,10 +91,10 @@ TEST_F(IdentifySupportFiles, FindsTheSupportFileOfAPathLongerThan300Characters) 
   const std::string deep = std::string(120, 'a') + "/" + std::string(120, 'b') + "/";
   const std::string root(100, 'r');
   const auto support = folder_.Write(deep + root + ".xml", "x");
-  const std::u16string image = HostPath(folder_.Path() / (deep + root + ".tif"));
+  const std::u16string image = HostTextOf(folder_.Path() / (deep + root + ".tif"));
   ASSERT_GT(image.size(), 300u);
   int32_t found = -1;
-  EXPECT_EQ(Identify(image, found), HostPath(support));
+  EXPECT_EQ(Identify(image, found), HostTextOf(support));
   EXPECT_EQ(found, 1);
 }
 
@@ -111,9 +112,9 @@ TEST(LongImagePaths, LeaveNoReportBehind) {
     int32_t valid;
   };
   const Case cases[] = {
-      {HostPath(support.parent_path() / "scene.tif"), 1},
-      {HostPath(folder.Path() / (std::string(300, 'r') + ".tif")), 0},
-      {HostPath(support.parent_path() / (std::string(260, 'r') + ".tif")), 0},
+      {HostTextOf(support.parent_path() / "scene.tif"), 1},
+      {HostTextOf(folder.Path() / (std::string(300, 'r') + ".tif")), 0},
+      {HostTextOf(support.parent_path() / (std::string(260, 'r') + ".tif")), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(zktxt::Utf16ToUtf8(c.image).size());
