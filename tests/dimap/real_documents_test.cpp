@@ -42,6 +42,7 @@ std::vector<double> Numbers(const pugi::xml_node& element) {
 }
 
 TEST(PhrCroppedDocument, EveryGetterGivesTheFileValuesInSystemUnits) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const auto document = Open(kPhrCropped69, L"PHR_SENSOR");
   ASSERT_NE(document, nullptr);
 
@@ -138,6 +139,7 @@ TEST(PhrCroppedDocument, EveryGetterGivesTheFileValuesInSystemUnits) {
 
 // Every ephemeris point of every delivered document, against the file read by plain pugixml.
 TEST(DeliveredDocuments, EphemerisPointsMatchTheFileInDocumentOrder) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const std::pair<std::string, const wchar_t*> documents[] = {
       {kPhrCropped69, L"PHR_SENSOR"}, {kPhrCropped70, L"PHR_SENSOR"}, {kPhrFull285, L"PHR_SENSOR"},
       {kPhrFull287, L"PHR_SENSOR"},   {kPneo126, L"PNEO_SENSOR"},     {kPneo456, L"PNEO_SENSOR"}};
@@ -171,6 +173,7 @@ TEST(DeliveredDocuments, EphemerisPointsMatchTheFileInDocumentOrder) {
 
 // X0' = XLOS_0 + XLOS_1 * (FIRST_COL - 1); a full swath (FIRST_COL 1) keeps its polynomials.
 TEST(PhrDocuments, LookAnglesAreRebasedToProductColumns) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   struct Case {
     std::string path;
     int firstCol;
@@ -196,6 +199,7 @@ TEST(PhrDocuments, LookAnglesAreRebasedToProductColumns) {
 }
 
 TEST(PneoDocuments, UnitsQuaternionListsAndProfile) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   struct Case {
     std::string path;
     double linePeriodMicroseconds;
@@ -236,6 +240,7 @@ TEST(PneoDocuments, UnitsQuaternionListsAndProfile) {
 // The RPC document of a delivery declares the sensor's profile too, with the sub-profile RPC: its root
 // names PNEO_SENSOR, but the factory opens no sensor document from it.
 TEST(PneoDocuments, TheRpcDocumentOfTheDeliveryIsNoSensorDocument) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   DimapRootNode root;
   root.Initialize(Wide(kPneoRpc126));
   EXPECT_EQ(root.GetProfileName(), L"PNEO_SENSOR");

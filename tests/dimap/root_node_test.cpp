@@ -102,6 +102,7 @@ TEST(DimapRootNode, DocumentsWithAByteOrderMarkOrInUtf16AreRead) {
 }
 
 TEST(DimapRootNode, RealDocumentsNameTheirProfile) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const std::tuple<const char*, const char*, std::wstring> cases[] = {
       {"phr", "285_DIM_PHR1A_P_201303310839568_SEN_620285101-001.XML", L"PHR_SENSOR"},
       {"phr", "DIM_PHR1B_P_202501190507591_SEN_7249970101-1.XML", L"PHR_SENSOR"},

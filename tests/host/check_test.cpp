@@ -125,6 +125,7 @@ TEST(HostCheck, OddSupportFilesAreUnreadableWithTheReason) {
 // RPC model beside the Pleiades Neo documents) are skipped, whether --dimap is given or not. The
 // expected counts come from the documents themselves, read here with pugixml.
 TEST(HostCheck, RealDocumentsCountOnlyTheProductDocuments) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   size_t products = 0;
   size_t rpcModels = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(RealDocumentsFolder())) {

@@ -56,6 +56,7 @@ size_t RoadsPerThread() {
 }
 
 TEST(ConcurrentRoads, EightThreadsGetWhatOneThreadGets) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const PluginExports& plugin = BuildPlugin().Exports();
   const TempFolder folder;
   std::vector<SceneNames> scenes;

@@ -8,6 +8,7 @@
 
 #include "delivery_tree.h"
 #include "host_run.h"
+#include "tests/support/document_folders.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -31,7 +32,10 @@ const char kIncompleteScene[] =
 
 class HostDelivery : public ::testing::Test {
  protected:
-  void SetUp() override { tree_ = MakeDeliveryTree(folder_, PLEIADES_SIMULATOR); }
+  void SetUp() override {
+    SKIP_WITHOUT_REAL_DOCUMENTS();
+    tree_ = MakeDeliveryTree(folder_, PLEIADES_SIMULATOR);
+  }
 
   std::string SkippedSummary() const {
     return "; skipped " + Counted(tree_.rpcModels, "RPC model", "RPC models") + ", " +

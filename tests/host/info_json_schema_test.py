@@ -40,7 +40,20 @@ def main():
     with tempfile.TemporaryDirectory(prefix="pleiades-schema-") as folder:
         lonely = pathlib.Path(folder, "lonely.tif")
         lonely.write_bytes(b"")
-        operands = sorted(args.source.glob("samples/*/*.tif")) + [args.shared, lonely, pathlib.Path(folder, "missing.tif")]
+        # A scene that is valid but does not load, and an RPC model, which is skipped: every status is
+        # met also where the real documents are missing.
+        made = pathlib.Path(folder, "made")
+        made.mkdir()
+        identification = ("<Metadata_Identification><METADATA_FORMAT>DIMAP</METADATA_FORMAT>"
+                          "<METADATA_PROFILE>PHR_SENSOR</METADATA_PROFILE><METADATA_SUBPROFILE>{}"
+                          "</METADATA_SUBPROFILE></Metadata_Identification>")
+        (made / "DIM_INCOMPLETE.XML").write_text(
+            '<?xml version="1.0"?><Dimap_Document>' + identification.format("PRODUCT") + "</Dimap_Document>")
+        (made / "RPC_INCOMPLETE.XML").write_text(
+            '<?xml version="1.0"?><Dimap_Document>' + identification.format("RPC") + "</Dimap_Document>")
+        operands = sorted(args.source.glob("samples/*/*.tif")) + [made, lonely, pathlib.Path(folder, "missing.tif")]
+        if (args.shared / "phr").is_dir():
+            operands.append(args.shared)
         found = []
         for options in ([], ["--no-reserved"]):
             found += lines(args.host, operands, options)

@@ -108,6 +108,7 @@ TEST(HostInfo, SummaryShowsEachSample) {
 }
 
 TEST(HostInfo, RealPleiadesDeliveriesThroughDimap) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const std::vector<std::filesystem::path> documents = RealDocuments("phr");
   ASSERT_FALSE(documents.empty());
   for (const std::filesystem::path& document : documents) {
@@ -131,6 +132,7 @@ TEST(HostInfo, RealPleiadesDeliveriesThroughDimap) {
 }
 
 TEST(HostInfo, RealPleiadesNeoDeliveriesFailWithTheLoadersCause) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const std::vector<std::filesystem::path> documents = RealDocuments("pneo");
   ASSERT_FALSE(documents.empty());
   for (const std::filesystem::path& document : documents) {
@@ -232,6 +234,7 @@ TEST(HostInfo, JsonKeepsOneLinePerSceneInOrderWhenOneFails) {
 }
 
 TEST(HostInfo, DimapLeavesNoTemporaryFolderOnAnyPath) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const TempFolder temporary;
   const TempFolder documents;
   const std::filesystem::path broken = documents.Write("DIM_BROKEN.XML", kRefused[1].content);

@@ -20,6 +20,7 @@ struct RoadCase {
 };
 
 TEST(HostRelease, EveryRoadGivesBackAllItReceived) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const PluginLibrary& plugin = BuildPlugin();
   const std::vector<RoadCase> cases = {
       {"PHR sample", SampleImage("phr"), false, true},

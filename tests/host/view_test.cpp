@@ -16,6 +16,7 @@ TEST(HostView, ShowsTheSupportFile) {
 }
 
 TEST(HostView, ShowsTheRealDocumentWithDimap) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const std::filesystem::path document = RealDocuments("phr").back();
   const HostRun run = RunHost({"view", "--dimap", document.string()});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -24,6 +25,7 @@ TEST(HostView, ShowsTheRealDocumentWithDimap) {
 }
 
 TEST(HostView, SceneThatDoesNotLoadShowsNothing) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const HostRun run = RunHost({"view", "--dimap", RealDocuments("pneo").front().string()});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_TRUE(run.out.empty());
@@ -31,6 +33,7 @@ TEST(HostView, SceneThatDoesNotLoadShowsNothing) {
 }
 
 TEST(HostView, ShowsOnlyScenes) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   for (const std::filesystem::path& file : std::filesystem::directory_iterator(RealDocumentsFolder() / "pneo")) {
     if (file.filename().string().rfind("RPC_", 0) != 0) continue;
     const HostRun run = RunHost({"view", file.string()});

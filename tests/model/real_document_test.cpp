@@ -50,6 +50,7 @@ GenericParameters* Extract(SensorMetaData* handle, GenericParameters* parameters
 const fs::path kPhr1aScene = RealDocument("phr", "285_DIM_PHR1A_P_201303310839568_SEN_620285101-001.XML");
 
 TEST(RealPhrDocument, RecordOfAPolynomialAttitudeScene) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   SceneHandle scene(kPhr1aScene);
   GenericParameters* p = Extract(scene.Get());
   ASSERT_NE(p, nullptr);
@@ -84,6 +85,7 @@ TEST(RealPhrDocument, RecordOfAPolynomialAttitudeScene) {
 }
 
 TEST(RealPhrDocument, LoadsTheTreeOnceAndKeepsIt) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   SceneHandle scene(kPhr1aScene);
   ASSERT_EQ(scene.Get()->dimData, nullptr);
   GenericParameters* p = Extract(scene.Get());
@@ -182,6 +184,8 @@ TEST_P(EveryPhrDocument, NoJumpWhereTheWindowMoves) {
   ReleaseGenericParameters(p);
 }
 
+// No instance in a clone without the real documents.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(EveryPhrDocument);
 INSTANTIATE_TEST_SUITE_P(RealPhr, EveryPhrDocument, testing::ValuesIn(RealDocuments("phr")),
                          [](const testing::TestParamInfo<fs::path>& param) {
                            std::string name = param.param.stem().string();

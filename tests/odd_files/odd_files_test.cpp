@@ -87,6 +87,7 @@ TEST_F(OddSupportFiles, AFifoAsSupportFileIsNoSupportFileAndNothingWaitsOnIt) {
 // answer comes, each call opens the support file at most once, and a call that opened the document
 // reads that document.
 TEST_F(OddSupportFiles, AFifoRenamedOverTheSupportFileMeanwhileNeverBlocksACall) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const fs::path image = folder_.Write("f/scene.tif", "");
   const fs::path support = image.parent_path() / "scene.xml";
   fs::copy_file(kPhrDocument, support);
@@ -126,6 +127,7 @@ TEST_F(OddSupportFiles, AFifoRenamedOverTheSupportFileMeanwhileNeverBlocksACall)
 }
 
 TEST_F(OddSupportFiles, EachCallOpensTheSupportFileOnce) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const fs::path image = folder_.Write("scene.tif", "");
   const fs::path support = folder_.Copy(kPhrDocument, "scene.xml");
   int64_t before = zkdimap_test_FilesOpened();
@@ -139,6 +141,7 @@ TEST_F(OddSupportFiles, EachCallOpensTheSupportFileOnce) {
 // A delivery's RPC document names the sensor's profile, with the sub-profile RPC: it is there, but it
 // is no valid support file, and its load says the document cannot be read.
 TEST_F(OddSupportFiles, TheRpcDocumentOfADeliveryIsNotValid) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const fs::path image = folder_.Write("rpc/scene.tif", "");
   const fs::path support = folder_.Copy(kPneoRpcDocument, "rpc/scene.xml");
   const PrintedReports printed;
@@ -157,6 +160,7 @@ TEST_F(OddSupportFiles, TheRpcDocumentOfADeliveryIsNotValid) {
 // The image and its support file in a folder named in Latin-1: the name's byte 0xE9 travels as
 // U+DCE9 and the plug-in finds the support file beside the image.
 TEST_F(OddSupportFiles, AFolderNamedInLatin1HoldsAValidScene) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const fs::path image = folder_.Write("caf\xE9/scene.tif", "");
   const fs::path support = folder_.Copy(kPhrDocument, "caf\xE9/scene.xml");
   const Answers answers = Ask(image, support);

@@ -59,6 +59,7 @@ class RealScene {
 };
 
 TEST(RealPleiadesDocuments, LoadCompletely) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const std::vector<std::filesystem::path> documents = RealDocuments("phr");
   ASSERT_EQ(documents.size(), 4u);
   for (const auto& document : documents) {
@@ -137,6 +138,7 @@ TEST(RealPleiadesDocuments, LoadCompletely) {
 
 // The trimmed Pleiades Neo documents are valid but carry no look angles.
 TEST(RealPleiadesNeoDocuments, FailForWantOfLookAngles) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const std::vector<std::filesystem::path> documents = RealDocuments("pneo");
   ASSERT_EQ(documents.size(), 2u);
   for (const auto& document : documents) {

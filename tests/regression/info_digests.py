@@ -41,13 +41,18 @@ def info(host, operands, dimap):
     return lines
 
 
+def shared_present(args):
+    shared = pathlib.Path(args.shared)
+    return (shared / "phr").is_dir() and (shared / "pneo").is_dir()
+
+
 def measure(args, work):
     digests = {}
     samples = sorted(pathlib.Path(args.source, "samples").glob("*/*.tif"))
     for sample, line in zip(samples, info(args.host, samples, False)):
         digests["samples/" + sample.parent.name + "/" + sample.name] = digest(line)
     shared = pathlib.Path(args.shared)
-    documents = sorted(p for p in shared.glob("*/*") if p.suffix.lower() == ".xml")
+    documents = sorted(p for p in shared.glob("*/*") if p.suffix.lower() == ".xml") if shared_present(args) else []
     for document, line in zip(documents, info(args.host, documents, True)):
         digests["shared/" + document.parent.name + "/" + document.name] = digest(line)
     images = []
@@ -80,6 +85,11 @@ def main():
         d, name = line.split(maxsplit=1)
         expected[name] = d
     failures = []
+    if not shared_present(args):
+        # A clone without the real documents checks the rest; their digests wait for the documents.
+        print(f"the real DIMAP documents are not in {args.shared} (folders phr/ and pneo/): their digests are not "
+              "checked; put the project beside shared/ or set PLEIADES_SHARED_DIMAP and configure again")
+        expected = {name: d for name, d in expected.items() if not name.startswith("shared/")}
     for name in sorted(set(expected) | set(digests)):
         if name not in digests:
             failures.append(f"{name}: expected but not measured")

@@ -25,6 +25,7 @@ std::string SceneName(const testing::TestParamInfo<Scene>& scene) { return scene
 class RefusedAllocation : public testing::TestWithParam<Scene> {};
 
 TEST_P(RefusedAllocation, EveryAllocationOfTheRoadRefusedInTurnEndsInAClearAnswer) {
+  SKIP_WITHOUT_REAL_DOCUMENT(GetParam().document());
   const TempFolder folder;
   folder.Copy(GetParam().document(), "scene.xml");
   const std::string image = (folder.Path() / "scene.tif").string();

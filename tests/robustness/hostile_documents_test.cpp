@@ -16,7 +16,10 @@
 
 namespace {
 
+// Throws MissingRealDocument in a clone without the real documents; the cases built on it then skip.
+struct MissingRealDocument {};
 const std::string& RealPhr() {
+  if (!RealDocumentsPresent()) throw MissingRealDocument{};
   static const std::string bytes = ReadBytes(RealPhrDocument());
   return bytes;
 }
@@ -161,7 +164,13 @@ void ExpectAnswer(const RoadOutcome& outcome, Answer answer, const std::vector<s
 class HostileDocument : public testing::TestWithParam<Hostile> {};
 
 TEST_P(HostileDocument, EndsInAClearAnswer) {
-  ExpectAnswer(RunRoadOn(GetParam().document()), GetParam().answer, GetParam().cause);
+  std::string document;
+  try {
+    document = GetParam().document();
+  } catch (const MissingRealDocument&) {
+    GTEST_SKIP() << RealDocumentsMissing();
+  }
+  ExpectAnswer(RunRoadOn(document), GetParam().answer, GetParam().cause);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,6 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every 1 KiB of a real document: each cut is refused as a document cut short.
 TEST(HostileDocument, EveryTruncationOfARealDocumentIsRefused) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const std::string& whole = RealPhr();
   for (size_t size = 1024; size < whole.size(); size += 1024) {
     SCOPED_TRACE("cut after " + std::to_string(size) + " bytes");
@@ -274,6 +284,7 @@ TEST(HostileDocument, EveryTruncationOfARealDocumentIsRefused) {
 
 // An external entity would read another file: the reference is never resolved.
 TEST(HostileDocument, ExternalEntityIsNeverRead) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const TempFolder folder;
   folder.Write("profile.txt", "PHR_SENSOR");
   folder.Write("scene.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE Dimap_Document [<!ENTITY xxe SYSTEM \"" +
@@ -285,6 +296,7 @@ TEST(HostileDocument, ExternalEntityIsNeverRead) {
 
 // A file beyond the size limit (sparse, so the test costs no disk) is refused before it is read.
 TEST(HostileDocument, FileOverTheSizeLimitIsRefused) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const TempFolder folder;
   const std::filesystem::path support = folder.Write("scene.xml", RealPhr());
   std::filesystem::resize_file(support, (64u << 20) + 1);

@@ -26,6 +26,7 @@ std::string ThrownName(const testing::TestParamInfo<Thrown>& thrown) { return th
 class LibraryThrows : public testing::TestWithParam<Thrown> {};
 
 TEST_P(LibraryThrows, EveryOperationOfTheRoadThrowingInTurnEndsInOneClearFailure) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const TempFolder folder;
   folder.Copy(RealPhrDocument(), "scene.xml");
   const std::string image = (folder.Path() / "scene.tif").string();

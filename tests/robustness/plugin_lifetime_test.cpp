@@ -11,6 +11,7 @@
 namespace {
 
 TEST(PluginLifetime, AThousandLoadsAndUnloadsLeaveNothingBehind) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const TempFolder folder;
   folder.Copy(RealPhrDocument(), "scene.xml");
   const std::string image = (folder.Path() / "scene.tif").string();

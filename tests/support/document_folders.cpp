@@ -8,8 +8,28 @@ namespace fs = std::filesystem;
 
 fs::path RealDocumentsFolder() { return PLEIADES_SHARED_DIMAP; }
 
+bool RealDocumentsPresent() {
+  std::error_code ignored;
+  return fs::is_directory(RealDocumentsFolder() / "phr", ignored) &&
+         fs::is_directory(RealDocumentsFolder() / "pneo", ignored);
+}
+
+std::string RealDocumentsMissing() {
+  return "the real DIMAP documents are not in " + RealDocumentsFolder().string() +
+         " (folders phr/ and pneo/): put the project beside shared/, or set PLEIADES_SHARED_DIMAP in the "
+         "environment to that folder and configure again";
+}
+
+bool IsMissingRealDocument(const fs::path& path) {
+  if (RealDocumentsPresent()) return false;
+  const std::string folder = RealDocumentsFolder().lexically_normal().string();
+  const std::string file = path.lexically_normal().string();
+  return file.compare(0, folder.size(), folder) == 0;
+}
+
 std::vector<fs::path> RealDocuments(std::string_view sensor) {
   std::vector<fs::path> documents;
+  if (!RealDocumentsPresent()) return documents;
   for (const fs::directory_entry& entry : fs::directory_iterator(RealDocumentsFolder() / sensor)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind("DIM_", 0) == 0 || name.find("_DIM_") != std::string::npos) documents.push_back(entry.path());

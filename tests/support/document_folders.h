@@ -5,14 +5,29 @@
 #define PLEIADES_TESTS_SUPPORT_DOCUMENT_FOLDERS_H
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <vector>
 
 // The folder of the real documents, with phr/ and pneo/ below it.
 std::filesystem::path RealDocumentsFolder();
 
+// Whether RealDocumentsFolder() holds phr/ and pneo/. A clone without the documents beside it still
+// builds and runs every other test; those that need them skip with RealDocumentsMissing().
+bool RealDocumentsPresent();
+// What a skipped test says: where the documents were looked for and how to provide them.
+std::string RealDocumentsMissing();
+
+// First statement of a test (or of its fixture's SetUp) that reads the real documents.
+#define SKIP_WITHOUT_REAL_DOCUMENTS() \
+  if (!RealDocumentsPresent()) GTEST_SKIP() << RealDocumentsMissing()
+// The same for a case whose input may be a real document: skips only when path is one and they are missing.
+#define SKIP_WITHOUT_REAL_DOCUMENT(path) \
+  if (IsMissingRealDocument(path)) GTEST_SKIP() << RealDocumentsMissing()
+bool IsMissingRealDocument(const std::filesystem::path& path);
+
 // The metadata documents of RealDocumentsFolder()/<sensor> (phr or pneo): the files named DIM_*,
-// also behind a prefix ("285_DIM_..."), in name order.
+// also behind a prefix ("285_DIM_..."), in name order; none when the folder is missing.
 std::vector<std::filesystem::path> RealDocuments(std::string_view sensor);
 
 // The real document fileName of RealDocumentsFolder()/<sensor>.
