@@ -17,7 +17,7 @@ void ReadEphemeris(const PleiadesDimapDocument& document, DimEphemerisPoints& po
   for (int32_t i = 0; i < count; ++i) {
     const DimapEphemerisPoint& from = list[static_cast<size_t>(i)];
     DimEphemerisPoint& point = points.points[i];
-    point.time = zkdimap_wstos(from.TimeGet());
+    point.time = NewHostText(from.TimeGet());
     const DimapPoint position = from.PositionGet();
     const DimapPoint velocity = from.VelocityGet();
     point.posX = position.XValueGet();
@@ -55,7 +55,7 @@ void ReadQuaternionList(const std::vector<DimapQuaternion>& from, DimQuaternionL
     item.q1 = quaternion.Q1Get();
     item.q2 = quaternion.Q2Get();
     item.q3 = quaternion.Q3Get();
-    item.time = zkdimap_wstos(quaternion.TimeGet());
+    item.time = NewHostText(quaternion.TimeGet());
   }
 }
 

@@ -30,7 +30,7 @@ ZkChar* CoordSysName(const ZkCoordSys* coordSys) {
 ZkChar* ProjectionNameFromCode(const DimapCoordRefSys& crs) {
   int32_t number = 0;
   {
-    const HostBlock<ZkChar> code(zkdimap_wstos(crs.ProjCodeGet()));
+    const HostBlock<ZkChar> code(NewHostText(crs.ProjCodeGet()));
     if (!code) return nullptr;
     const ZkChar* digits = code.get();
     if (zkstr_Eqnic(digits, u"epsg:", kEpsgPrefixLength) != 0) digits += kEpsgPrefixLength;
@@ -46,9 +46,9 @@ void ReadCoordRefSys(const PleiadesDimapDocument& document, DimCoordRefSys& crs)
   const DimapCoordRefSys from = document.CoordRefSysGet();
   crs.projection = NewHostRecord<DimProjection>();
   DimProjection& projection = *crs.projection;
-  projection.projType = zkdimap_wstos(from.ProjTypeGet());
+  projection.projType = NewHostText(from.ProjTypeGet());
   projection.projName = ProjectionNameFromCode(from);
-  projection.projCode = zkdimap_wstos(from.ProjCodeGet());
+  projection.projCode = NewHostText(from.ProjCodeGet());
 }
 
 }  // namespace pleiades

@@ -5,7 +5,7 @@
 namespace pleiades {
 
 void ReadMetadataId(const PleiadesDimapDocument& document, ZkChar*& profile) {
-  profile = zkdimap_wstos(document.MetadataIdGet().ProfileGet());
+  profile = NewHostText(document.MetadataIdGet().ProfileGet());
 }
 
 void ReadFrameVertices(const PleiadesDimapDocument& document, DimFrameVertices& vertices) {
@@ -32,10 +32,10 @@ void ReadRasterDimensions(const PleiadesDimapDocument& document, DimRasterDimens
 
 void ReadRasterEncoding(const PleiadesDimapDocument& document, DimRasterEncoding& encoding) {
   const DimapRasterEncoding from = document.RasterEncodingGet();
-  encoding.dataType = zkdimap_wstos(from.DataTypeGet());
+  encoding.dataType = NewHostText(from.DataTypeGet());
   encoding.nBits = from.NBitsGet();
-  encoding.byteOrder = zkdimap_wstos(from.ByteOrderGet());
-  encoding.bandsLayout = zkdimap_wstos(from.BandsLayoutGet());
+  encoding.byteOrder = NewHostText(from.ByteOrderGet());
+  encoding.bandsLayout = NewHostText(from.BandsLayoutGet());
   encoding.skipBytes = from.SkipBytesGet();
 }
 

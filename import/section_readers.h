@@ -7,12 +7,23 @@
 #define PLEIADES_IMPORT_SECTION_READERS_H
 
 #include <cstdint>
+#include <new>
+#include <string>
 
 #include "platform/dimap_library.h"
 #include "platform/host_toolkit.h"
 #include "tree/dim_data.h"
 
 namespace pleiades {
+
+// A document's text as a new host string (zkdimap_wstos). Throws std::bad_alloc when the heap refuses
+// the copy of a text the document holds, so that a load never goes on with a hole where the document
+// has a value; the refused copy of an empty text stays null.
+inline ZkChar* NewHostText(const std::wstring& text) {
+  ZkChar* copy = zkdimap_wstos(text);
+  if (copy == nullptr && !text.empty()) throw std::bad_alloc();
+  return copy;
+}
 
 // Out: the profile of the metadata identification, a new host string (the caller frees it).
 void ReadMetadataId(const PleiadesDimapDocument& document, ZkChar*& profile);

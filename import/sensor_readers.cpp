@@ -8,7 +8,7 @@ namespace pleiades {
 
 void ReadSceneSource(const PleiadesDimapDocument& document, DimSceneSource& source) {
   const DimapSceneSource from = document.SceneSourceGet();
-  source.imagingMode = zkdimap_wstos(from.ImagingModeGet());
+  source.imagingMode = NewHostText(from.ImagingModeGet());
   source.incidenceAngle = from.IncidenceAngleGet();
   source.viewingAngleAcrossTrack = from.AcrossTrackViewingAngleGet();
 }
@@ -16,7 +16,7 @@ void ReadSceneSource(const PleiadesDimapDocument& document, DimSceneSource& sour
 void ReadTimeStamp(const PleiadesDimapDocument& document, DimTimeStamp& timeStamp) {
   const DimapTimeStamp from = document.TimeStampGet();
   timeStamp.linePeriod = from.LinePeriodGet();
-  timeStamp.referenceTime = zkdimap_wstos(from.ReferenceTimeGet());
+  timeStamp.referenceTime = NewHostText(from.ReferenceTimeGet());
   timeStamp.referenceLine = from.ReferenceLineGet();
   timeStamp.referenceColumn = from.ReferenceColumnGet();
 }

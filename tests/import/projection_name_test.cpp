@@ -47,10 +47,16 @@ TEST(ProjectionNameFromCode, RejectsACodeTheEngineDoesNotKnow) {
   }
 }
 
-// When the code gives no host string the name stays empty and nothing is looked up.
-TEST(ProjectionNameFromCode, GivesNullWhenTheCodeGivesNoString) {
+// A code the document holds is a text the name cannot do without: a refused copy of it ends the
+// load. An empty code whose copy is refused gives no host string: the name stays null, nothing is
+// looked up.
+TEST(ProjectionNameFromCode, ARefusedCopyOfTheCodeThrowsUnlessTheCodeIsEmpty) {
   zkmsc_test_FailAllocation(1);
-  ZkChar* name = ProjectionNameFromCode(DimapCoordRefSys(L"GEOGRAPHIC2D", L"epsg:999999"));
+  EXPECT_THROW(ProjectionNameFromCode(DimapCoordRefSys(L"GEOGRAPHIC2D", L"epsg:4326")), std::bad_alloc);
+  zkmsc_test_FailAllocation(0);
+
+  zkmsc_test_FailAllocation(1);
+  ZkChar* name = ProjectionNameFromCode(DimapCoordRefSys(L"GEOGRAPHIC2D", L""));
   zkmsc_test_FailAllocation(0);
   EXPECT_EQ(name, nullptr);
 }

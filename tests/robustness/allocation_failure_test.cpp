@@ -48,6 +48,14 @@ TEST_P(RefusedAllocation, EveryAllocationOfTheRoadRefusedInTurnEndsInAClearAnswe
     if (!outcome.extracted && !outcome.extractReport.empty()) {
       ASSERT_FALSE(outcome.printed.empty()) << "allocation " << k;
     }
+    // A tree that loaded holds every text the document holds: a refused copy fails the load instead.
+    if (outcome.extracted) {
+      ASSERT_EQ(outcome.emptyTexts, clean.emptyTexts) << "allocation " << k << " refused:\n" << Describe(outcome);
+    }
+    if (outcome.bareLoaded) {
+      ASSERT_EQ(outcome.bareEmptyTexts, clean.bareEmptyTexts) << "allocation " << k << " refused:\n"
+                                                              << Describe(outcome);
+    }
   }
 }
 

@@ -47,3 +47,43 @@ std::vector<std::string> RecordDefects(const GenericParameters& record) {
   CheckArray(defects, "samples", record.samples, record.sampleCount, kSamples);
   return defects;
 }
+
+std::vector<std::string> EmptyTreeTexts(const DimData& data) {
+  std::vector<std::string> missing;
+  const auto check = [&](const ZkChar* text, const std::string& name) {
+    if (text == nullptr || text[0] == 0) missing.push_back(name);
+  };
+  if (data.metadataId != nullptr) check(data.metadataId->profile, "metadataId.profile");
+  if (data.coordRefSys != nullptr && data.coordRefSys->projection != nullptr) {
+    const DimProjection& projection = *data.coordRefSys->projection;
+    check(projection.projType, "projection.projType");
+    check(projection.projName, "projection.projName");
+    check(projection.projCode, "projection.projCode");
+  }
+  if (data.rasterEncoding != nullptr) {
+    check(data.rasterEncoding->dataType, "rasterEncoding.dataType");
+    check(data.rasterEncoding->byteOrder, "rasterEncoding.byteOrder");
+    check(data.rasterEncoding->bandsLayout, "rasterEncoding.bandsLayout");
+  }
+  if (data.sources != nullptr && data.sources->count > 0 && data.sources->items[0].sceneSource != nullptr) {
+    check(data.sources->items[0].sceneSource->imagingMode, "sceneSource.imagingMode");
+  }
+  const DimGeometry* geometry = data.geometry;
+  if (geometry == nullptr) return missing;
+  if (geometry->sensorModel != nullptr && geometry->sensorModel->timeStamp != nullptr) {
+    check(geometry->sensorModel->timeStamp->referenceTime, "timeStamp.referenceTime");
+  }
+  if (geometry->ephemeris != nullptr && geometry->ephemeris->points != nullptr) {
+    const DimEphemerisPoints& points = *geometry->ephemeris->points;
+    for (int32_t i = 0; i < points.count; ++i) {
+      check(points.points[i].time, "ephemeris.points[" + std::to_string(i) + "].time");
+    }
+  }
+  const DimAttitudes* attitudes = geometry->attitudes != nullptr ? *geometry->attitudes : nullptr;
+  if (attitudes != nullptr && attitudes->list != nullptr) {
+    for (int32_t i = 0; i < attitudes->list->count; ++i) {
+      check(attitudes->list->items[i].time, "attitudes.list[" + std::to_string(i) + "].time");
+    }
+  }
+  return missing;
+}

@@ -18,4 +18,9 @@ std::vector<std::string> ReportMessages(const ErrorReport* report);
 // exactly its size. Empty when the record is complete.
 std::vector<std::string> RecordDefects(const GenericParameters& record);
 
+// The texts of a loaded tree that are null or empty, named by their place ("rasterEncoding.byteOrder",
+// "ephemeris.points[3].time"), the never-filled reserved texts left out: what the document does not
+// hold. A refused copy of a text the document holds must not add one to a tree that loaded.
+std::vector<std::string> EmptyTreeTexts(const DimData& data);
+
 #endif  // PLEIADES_TESTS_SUPPORT_RECORD_CHECKS_H

@@ -104,6 +104,7 @@ class Road {
     if (handle != nullptr) {
       if (reported) Violation("ExtractSensorMetaData gave a handle and a report");
       if (handle->dimData == nullptr) Violation("ExtractSensorMetaData gave a handle without a tree");
+      if (handle->dimData != nullptr) outcome_.emptyTexts = EmptyTreeTexts(*handle->dimData);
       if (handle->supportFileName == nullptr || handle->supportFileName != support_ ||
           handle->imageFileName == nullptr || handle->imageFileName != scene_.image) {
         Violation("ExtractSensorMetaData: the handle's file names are not those passed");
@@ -174,6 +175,8 @@ class Road {
     const GenericParameters* record = answer.returned;
     CheckRecord(answer, record);
     outcome_.parametersFromBareHandle = record != nullptr;
+    outcome_.bareLoaded = bare->dimData != nullptr;
+    if (bare->dimData != nullptr) outcome_.bareEmptyTexts = EmptyTreeTexts(*bare->dimData);
     if (record != nullptr) {
       if (reported) Violation("ExtractGenericParams gave a record and a report");
       if (bare->dimData == nullptr) Violation("ExtractGenericParams did not keep the tree it loaded");
@@ -224,8 +227,10 @@ std::string Describe(const RoadOutcome& outcome) {
       << ", parameters from a bare handle " << outcome.parametersFromBareHandle << ", live blocks left "
       << outcome.liveBlocksLeft << "\n";
   List(out, "  extraction report", outcome.extractReport);
+  List(out, "  empty or null texts of the tree", outcome.emptyTexts);
   List(out, "  parameters report", outcome.parametersReport);
   List(out, "  bare-handle report", outcome.bareReport);
+  List(out, "  empty or null texts of the bare handle's tree", outcome.bareEmptyTexts);
   List(out, "  printed", outcome.printed);
   List(out, "  violations", outcome.violations);
   return out.str();

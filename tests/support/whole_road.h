@@ -17,10 +17,13 @@ struct RoadOutcome {
   int32_t valid = -1;                         // what pleiadesIsFileValid said
   bool extracted = false;                     // pleiadesExtractSensorMetaData gave a handle
   std::vector<std::string> extractReport;     // the report chain it handed over, outermost first
+  std::vector<std::string> emptyTexts;        // the texts of the extracted tree it does not hold (EmptyTreeTexts)
   bool parameters = false;                    // the generic parameters came from the extracted handle
   std::vector<std::string> parametersReport;  // the report chain of that call, outermost first
   bool parametersFromBareHandle = false;      // ... and from a handle without a tree
   std::vector<std::string> bareReport;        // the report chain of the second call, outermost first
+  bool bareLoaded = false;                    // that call left a tree on the handle without one
+  std::vector<std::string> bareEmptyTexts;    // the texts of that tree it does not hold (EmptyTreeTexts)
   std::vector<std::string> printed;           // every line the report printer wrote meanwhile
   std::vector<std::string> violations;        // boundary rules the road saw broken
   int64_t liveBlocksLeft = 0;                 // host-heap blocks still live after the road
