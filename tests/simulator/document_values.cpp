@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "tools/simulator/civil_time.h"
-#include "tools/simulator/pointing.h"
 #include "tools/simulator/wgs84.h"
 
 namespace simulator_test {
@@ -192,8 +191,10 @@ Vec3 DocumentGroundPoint(const DocumentValues& d, const simulator::LookAngles& l
                          double height) {
   const double t = (row - 1.0) * d.linePeriod;
   const double k = col - 1.0;
-  const Vec3 los = simulator::Apply(simulator::RotationFromQuaternion(DocumentAttitude(d, t)),
-                                    simulator::InstrumentLineOfSight(look.x0 + look.x1 * k, look.y0 + look.y1 * k));
+  // The ground segment's convention, written out here rather than taken from the simulator: in
+  // the satellite frame the line of sight is (tan psi_y, -tan psi_x, 1).
+  const double tanX = look.x0 + look.x1 * k, tanY = look.y0 + look.y1 * k;
+  const Vec3 los = simulator::Apply(simulator::RotationFromQuaternion(DocumentAttitude(d, t)), {tanY, -tanX, 1.0});
   const auto ground = simulator::IntersectAtHeight(InterpolatedPosition(d, t), los, height);
   EXPECT_TRUE(ground.has_value()) << "line of sight of row " << row << ", col " << col << " misses";
   return ground.value_or(Vec3{});

@@ -51,7 +51,8 @@ simulator::Vec3 InterpolatedPosition(const DocumentValues& d, double t);
 // The attitude at t: the polynomials on seconds of the day, or the interpolated list; normalised.
 simulator::Quaternion DocumentAttitude(const DocumentValues& d, double t);
 // Earth-fixed point where pixel (row, col), both from 1, meets the given geodetic height,
-// computed from the document's values with the simulator's instrument-frame convention.
+// computed from the document's values alone: line of sight (tan psi_y, -tan psi_x, 1) in the
+// satellite frame that the attitude quaternion turns into the Earth-fixed one.
 simulator::Vec3 DocumentGroundPoint(const DocumentValues& d, const simulator::LookAngles& look, double row, double col,
                                     double height);
 

@@ -4,12 +4,12 @@ namespace simulator {
 
 Matrix3 OrbitalFrame(const OrbitState& state) {
   const Vec3 z = -1.0 * Normalized(state.position);
-  const Vec3 y = Normalized(state.velocity - Dot(state.velocity, z) * z);
-  return MatrixFromColumns(Cross(y, z), y, z);
+  const Vec3 x = Normalized(state.velocity - Dot(state.velocity, z) * z);
+  return MatrixFromColumns(x, Cross(z, x), z);
 }
 
 Matrix3 PointingAttitude(const OrbitState& state, double roll, double pitch) {
-  return Multiply(OrbitalFrame(state), Multiply(AxisRotation(1, roll), AxisRotation(0, -pitch)));
+  return Multiply(OrbitalFrame(state), Multiply(AxisRotation(0, roll), AxisRotation(1, pitch)));
 }
 
 }  // namespace simulator

@@ -1,15 +1,17 @@
-// Instrument frame, orbital frame and the attitude that points the instrument at the ground.
+// Satellite frame, orbital frame and the attitude that points the instrument at the ground.
 //
-// Instrument frame: Z is the boresight toward the ground, Y the flight direction (the way image
-// rows grow), X = Y x Z to the left of the track (the way image columns grow). The line of sight
-// of a detector whose look-angle tangents are (tx, ty) is (tx, ty, 1) in that frame.
+// Satellite frame: X the flight direction (the way image rows grow), Z the boresight toward the
+// ground, Y = Z x X to the right of the track (against the way image columns grow). The line of
+// sight of a detector whose look-angle tangents are (tan psi_x, tan psi_y) is
+// (tan psi_y, -tan psi_x, 1) in that frame: psi_y looks forward, psi_x to the left of the track.
+// This is the frame the ground segment's quaternions turn into the Earth-fixed one.
 //
 // Orbital frame, from the Earth-fixed position r and velocity v: Z toward the Earth's centre,
-// Y along the part of v perpendicular to Z (the ground track, Earth rotation included, as a
-// yaw-steered satellite keeps its lines across the track), X = Y x Z.
+// X along the part of v perpendicular to Z (the ground track, Earth rotation included, as a
+// yaw-steered satellite keeps its lines across the track), Y = Z x X.
 //
-// Attitude: the rotation that takes instrument-frame coordinates to Earth-fixed ones,
-// v_earth = R v_instrument, R = orbital frame x RotY(roll) x RotX(-pitch). A positive roll turns
+// Attitude: the rotation that takes satellite-frame coordinates to Earth-fixed ones,
+// v_earth = R v_satellite, R = orbital frame x RotX(roll) x RotY(pitch). A positive roll turns
 // the boresight to the left of the track, a positive pitch forward.
 #ifndef PLEIADES_SIMULATOR_POINTING_H
 #define PLEIADES_SIMULATOR_POINTING_H
@@ -23,11 +25,12 @@ namespace simulator {
 // Columns X, Y, Z of the orbital frame in Earth-fixed coordinates.
 Matrix3 OrbitalFrame(const OrbitState& state);
 
-// Instrument-to-Earth-fixed rotation for roll and pitch in radians.
+// Satellite-to-Earth-fixed rotation for roll and pitch in radians.
 Matrix3 PointingAttitude(const OrbitState& state, double roll, double pitch);
 
-// Line of sight (not normalised) in the instrument frame of look-angle tangents tx, ty.
-inline Vec3 InstrumentLineOfSight(double tx, double ty) { return {tx, ty, 1.0}; }
+// Line of sight (not normalised) in the satellite frame of look-angle tangents tx (tan psi_x)
+// and ty (tan psi_y).
+inline Vec3 SatelliteLineOfSight(double tx, double ty) { return {ty, -tx, 1.0}; }
 
 }  // namespace simulator
 

@@ -47,7 +47,7 @@ Quaternion AttitudeQuaternionAt(const Scene& scene, double t) {
 
 Vec3 LineOfSightAt(const Scene& scene, double t, double column) {
   const LookAngles look = ProductLookAngles(scene.config);
-  const Vec3 los = InstrumentLineOfSight(look.x0 + look.x1 * column, look.y0 + look.y1 * column);
+  const Vec3 los = SatelliteLineOfSight(look.x0 + look.x1 * column, look.y0 + look.y1 * column);
   return Normalized(Apply(AttitudeAt(scene, t), los));
 }
 

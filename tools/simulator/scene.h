@@ -20,7 +20,8 @@ namespace simulator {
 
 enum class Sensor { Phr, Pneo };
 
-// tan(look angle) along the instrument X (across track) and Y (along track): x0 + x1 k, y0 + y1 k.
+// tan(look angle) psi_x (across track, positive to the left) and psi_y (along track, positive
+// forward): x0 + x1 k, y0 + y1 k.
 struct LookAngles {
   double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0;
 };
@@ -61,7 +62,7 @@ double MiddleTime(const Scene& scene);
 LookAngles ProductLookAngles(const SceneConfig& config);
 
 OrbitState StateAtTime(const Scene& scene, double t);
-// Instrument-to-Earth-fixed attitude at time t.
+// Satellite-to-Earth-fixed attitude at time t.
 Matrix3 AttitudeAt(const Scene& scene, double t);
 // The same as a unit quaternion, in the hemisphere of the middle line's quaternion so that a
 // sequence of them varies smoothly.

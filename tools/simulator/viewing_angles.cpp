@@ -14,8 +14,8 @@ ViewingAngles ViewingAnglesOfPixel(const Scene& scene, double row, double column
   const Vec3 inOrbital = Apply(Transposed(OrbitalFrame(StateAtTime(scene, t))), los);
   const Geodetic ground = GroundPointOfPixel(scene, row, column);
   ViewingAngles a;
-  a.acrossTrack = std::atan2(inOrbital.x, inOrbital.z) / kDegree;
-  a.alongTrack = std::atan2(inOrbital.y, inOrbital.z) / kDegree;
+  a.acrossTrack = std::atan2(-inOrbital.y, inOrbital.z) / kDegree;
+  a.alongTrack = std::atan2(inOrbital.x, inOrbital.z) / kDegree;
   a.viewing = std::acos(inOrbital.z) / kDegree;
   a.incidence = std::acos(-Dot(los, EllipsoidNormal(ground.lonDeg, ground.latDeg))) / kDegree;
   return a;
