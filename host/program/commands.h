@@ -20,14 +20,20 @@ struct CommandInput {
 
 struct InfoOptions {
   bool json = false;
-  bool reserved = true;  // the JSON keeps the tree's never-filled reserved... members
+  bool reserved = true;   // the JSON keeps the tree's never-filled reserved... members
+  bool geometry = false;  // each loaded scene's geometry check (the JSON's geometry member)
+};
+
+struct CheckOptions {
+  bool verbose = false;   // name every scene and skipped file, not only those not valid
+  bool geometry = false;  // each valid scene's geometry check; a scene that fails it fails the check
+  bool json = false;      // the JSON lines of info --json instead
 };
 
 // Summary (or one JSON document a line) of each scene and skipped file, in the order found.
 int RunInfo(const CommandInput& input, const InfoOptions& options);
-// Validity of every scene found, with a summary of valid, invalid, unreadable and skipped; verbose
-// names every scene and skipped file, not only those that are not valid.
-int RunCheck(const CommandInput& input, bool verbose);
+// Validity of every scene found, with a summary of valid, invalid, unreadable and skipped.
+int RunCheck(const CommandInput& input, const CheckOptions& options);
 // Shows the support file of the one scene given.
 int RunView(const CommandInput& input);
 

@@ -49,6 +49,7 @@ struct Request {
   bool json = false;
   bool noReserved = false;
   bool verbose = false;
+  bool geometry = false;
   unsigned jobs = Cores();
   PointOptions point;
   std::vector<double> coordinates;  // locate: ROW COL; project: LON LAT
@@ -125,10 +126,18 @@ int main(int argc, char** argv) {
                  "valid, tree (the whole metadata tree) and genericParameters");
   info->add_flag("--no-reserved", request.noReserved,
                  "with --json: leave out the tree's reserved... members, which the plug-in never fills");
+  info->add_flag("--geometry", request.geometry,
+                 "each loaded scene's geometry check (as check --geometry): with --json the member geometry");
   AddJobs(info, request);
   CLI::App* check = AddSceneCommand(app, "check", "validity of every scene found; folders are walked", "PATH",
                                     "images, DIMAP documents and folders, mixed", request);
   check->add_flag("-v,--verbose", request.verbose, "name every scene and skipped file, not only those not valid");
+  check->add_flag("--geometry", request.geometry,
+                  "the sensor model of each valid scene's record re-locates its frame vertices (worst metres and "
+                  "pixels, at each vertex's height or the best in -500..9000 m) and, when the delivery holds its RPC "
+                  "model, is compared with it on a grid at three heights; vertices missed by more than 2 pixels or "
+                  "an RPC difference over 0.05 pixel fail the scene");
+  check->add_flag("--json", request.json, "the JSON lines of info --json (with --geometry: and its member geometry)");
   AddJobs(check, request);
   CLI::App* locate = AddPointCommand(
       app, "locate", "image to ground: the lon, lat (WGS84 degrees) and height seen at a pixel", "ROW", "COL",
@@ -171,8 +180,8 @@ int main(int argc, char** argv) {
     }
     CapturePluginPrinting();
     const CommandInput input{plugin.Exports(), request.paths, request.dimap, request.jobs};
-    if (info->parsed()) return RunInfo(input, InfoOptions{request.json, !request.noReserved});
-    if (check->parsed()) return RunCheck(input, request.verbose);
+    if (info->parsed()) return RunInfo(input, InfoOptions{request.json, !request.noReserved, request.geometry});
+    if (check->parsed()) return RunCheck(input, CheckOptions{request.verbose, request.geometry, request.json});
     if (locate->parsed() || project->parsed()) {
       request.point.dem = request.dem;
       if (request.coordinates.size() == 2) request.point.point = {request.coordinates[0], request.coordinates[1]};

@@ -132,3 +132,58 @@ TEST(HostGeometry, RefusalsAndUsage) {
 }
 
 }  // namespace
+
+namespace {
+
+// check --geometry on the real Pleiades documents: every scene holds, each line says its numbers.
+TEST(HostGeometryCheck, RealDocumentsHold) {
+  const HostRun run = RunHost({"check", "--geometry", RealDocumentsFolder().append("phr").string()});
+  EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
+  const std::vector<std::string> lines = Lines(run.out);
+  int held = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("geometry   ", 0) != 0) continue;
+    EXPECT_THAT(lines[i], testing::EndsWith(": holds"));
+    ASSERT_LT(i + 1, lines.size());
+    EXPECT_THAT(lines[i + 1], testing::MatchesRegex("  vertices: 4 re-located, worst 0\\.[0-9]+ m, 0\\.[0-9]+ pixel, "
+                                                    "at fitted heights .* m"));
+    ++held;
+  }
+  EXPECT_EQ(held, 4);
+  EXPECT_THAT(lines.back(), HasSubstr("4 scenes: 4 valid, 0 invalid, 0 unreadable; geometry held by 4, failed by 0"));
+}
+
+// A document whose first vertex was moved by about 5 pixels (part of which the free height takes up)
+// fails, with its numbers, in text and in
+// JSON; the same lines as info --json come from check --json.
+TEST(HostGeometryCheck, MovedVertexFails) {
+  const TempFolder folder;
+  std::string document = ReadBytes(SampleDocument("phr"));
+  const std::string lon = "<LON>2.447058324903224</LON>";
+  ASSERT_NE(document.find(lon), std::string::npos);
+  document.replace(document.find(lon), lon.size(), "<LON>2.447088324903224</LON>");
+  const auto moved = folder.Write("moved/DIM_MOVED.XML", document);
+
+  const HostRun text = RunHost({"check", "--geometry", moved.string()});
+  EXPECT_EQ(text.exitStatus, 1);
+  EXPECT_THAT(text.out, testing::MatchesRegex(".*: fails: frame vertices missed by up to [2-5]\\.[0-9]+ pixel \\("
+                                              "[1-3]\\.[0-9]+ m\\), more than 2 pixels\n.*"));
+  EXPECT_THAT(text.out, HasSubstr("geometry held by 0, failed by 1"));
+
+  const HostRun json = RunHost({"check", "--json", "--geometry", moved.string()});
+  EXPECT_EQ(json.exitStatus, 1);
+  const std::vector<nlohmann::json> lines = JsonLines(json.out);
+  ASSERT_EQ(lines.size(), 1u);
+  const nlohmann::json& geometry = lines[0]["geometry"];
+  EXPECT_GT(geometry["vertices"]["worstPixels"].get<double>(), 2.0);
+  EXPECT_LT(geometry["vertices"]["points"][1]["pixels"].get<double>(), 0.01);
+  EXPECT_EQ(geometry["failures"].size(), 1u);
+  EXPECT_EQ(json.out, RunHost({"info", "--json", "--geometry", moved.string()}).out);
+
+  // Without --geometry the JSON is info's own, and has no geometry member.
+  const HostRun plain = RunHost({"check", "--json", moved.string()});
+  EXPECT_EQ(plain.out, RunHost({"info", "--json", moved.string()}).out);
+  EXPECT_FALSE(JsonLines(plain.out)[0].contains("geometry"));
+}
+
+}  // namespace
