@@ -10,11 +10,13 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "host/program/commands.h"
 #include "host/program/delivery.h"
+#include "host/program/geometry_check.h"
 #include "host/program/progress_bar.h"
 #include "host/program/scene_run.h"
 
@@ -23,6 +25,7 @@ namespace {
 struct Finding {
   SceneStatus status;
   std::string reason;
+  std::optional<SceneGeometryCheck> geometry = std::nullopt;  // with --geometry, of a valid scene
 };
 
 // In: the plug-in, one scene's target. Out: the verdict and, when not valid, why.
@@ -43,7 +46,7 @@ Finding TestScene(const PluginExports& plugin, const SceneTarget& target) {
   return {SceneStatus::kInvalid, "its support file is not a Pleiades or Pleiades Neo DIMAP document"};
 }
 
-Finding Check(const PluginExports& plugin, const DeliveryItem& item) {
+Finding Check(const PluginExports& plugin, const DeliveryItem& item, bool geometry) {
   switch (item.role) {
     case DeliveryItem::Role::kSkipped:
       return {SceneStatus::kSkipped, item.description};
@@ -53,7 +56,12 @@ Finding Check(const PluginExports& plugin, const DeliveryItem& item) {
       break;
   }
   try {
-    return TestScene(plugin, SceneTarget(item.path, item.DocumentToPresent()));
+    const SceneTarget target(item.path, item.DocumentToPresent());
+    Finding finding = TestScene(plugin, target);
+    if (geometry && finding.status == SceneStatus::kValid) {
+      finding.geometry = RunGeometryCheck(plugin, target, item.document, item.byImage);
+    }
+    return finding;
   } catch (const std::runtime_error& error) {
     return {SceneStatus::kUnreadable, error.what()};
   }
@@ -90,9 +98,28 @@ std::string SkippedText(const std::map<DimapKind, size_t>& skipped) {
   return text;
 }
 
+// The geometry lines of one valid scene: "geometry   PATH: holds" or ": fails: why; why", then the
+// numbers; the plug-in's report when its record could not be made.
+void PrintGeometry(const DeliveryItem& item, const SceneGeometryCheck& geometry) {
+  for (const std::string& line : geometry.printed) std::fprintf(stderr, "%s\n", line.c_str());
+  if (!geometry.roadFailure.empty()) {
+    std::printf("%-10s %s: %s", "geometry", item.path.string().c_str(), geometry.roadFailure.c_str());
+    return;
+  }
+  std::string verdict = "holds";
+  const std::vector<std::string> failures = geometry.report.Failures();
+  for (size_t i = 0; i < failures.size(); ++i) verdict = (i == 0 ? "fails: " : verdict + "; ") + failures[i];
+  std::printf("%-10s %s: %s\n%s\n", "geometry", item.path.string().c_str(), verdict.c_str(),
+              GeometryText(geometry.report).c_str());
+  std::fflush(stdout);
+}
+
 }  // namespace
 
-int RunCheck(const CommandInput& input, bool verbose) {
+int RunCheck(const CommandInput& input, const CheckOptions& options) {
+  if (options.json) return RunInfo(input, InfoOptions{true, true, options.geometry});
+  const bool verbose = options.verbose;
+  size_t geometryHeld = 0, geometryFailed = 0;
   const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, input.dimapDocuments);
   std::map<SceneStatus, size_t> counts;
   std::map<DimapKind, size_t> skipped;
@@ -100,7 +127,7 @@ int RunCheck(const CommandInput& input, bool verbose) {
   {
     ProgressBar progress(items.size());
     RunInOrder<Finding>(
-        items.size(), input.jobs, [&](size_t i) { return Check(input.plugin, items[i]); },
+        items.size(), input.jobs, [&](size_t i) { return Check(input.plugin, items[i], options.geometry); },
         [&](size_t i, Finding& finding) {
           const DeliveryItem& item = items[i];
           ++counts[finding.status];
@@ -122,12 +149,21 @@ int RunCheck(const CommandInput& input, bool verbose) {
                         finding.reason.empty() ? "" : ": ", finding.reason.c_str());
             std::fflush(stdout);
           }
+          if (finding.geometry) {
+            progress.Clear();
+            PrintGeometry(item, *finding.geometry);
+            ++(finding.geometry->Failed() ? geometryFailed : geometryHeld);
+          }
           progress.Show(i + 1, item.path.filename().string());
         });
   }
   if (Interrupted()) return InterruptedExitStatus();
   const size_t valid = counts[SceneStatus::kValid];
-  std::printf("%s: %zu valid, %zu invalid, %zu unreadable%s\n", Counted(scenes, "scene", "scenes").c_str(), valid,
-              counts[SceneStatus::kInvalid], counts[SceneStatus::kUnreadable], SkippedText(skipped).c_str());
-  return scenes > 0 && valid == scenes ? 0 : 1;
+  const std::string geometryText = options.geometry ? "; geometry held by " + std::to_string(geometryHeld) +
+                                                          ", failed by " + std::to_string(geometryFailed)
+                                                    : std::string();
+  std::printf("%s: %zu valid, %zu invalid, %zu unreadable%s%s\n", Counted(scenes, "scene", "scenes").c_str(), valid,
+              counts[SceneStatus::kInvalid], counts[SceneStatus::kUnreadable], geometryText.c_str(),
+              SkippedText(skipped).c_str());
+  return scenes > 0 && valid == scenes && geometryFailed == 0 ? 0 : 1;
 }

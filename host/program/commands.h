@@ -1,9 +1,12 @@
-// The three commands of pleiades-host. Each returns the program's exit status: 0 when everything
+// The commands of pleiades-host. Each returns the program's exit status: 0 when everything
 // succeeded, 1 when a scene failed (the cause goes to standard error), or the interruption status.
 #ifndef PLEIADES_HOST_PROGRAM_COMMANDS_H
 #define PLEIADES_HOST_PROGRAM_COMMANDS_H
 
+#include <array>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "host/plugin_loader/plugin_library.h"
@@ -17,15 +20,36 @@ struct CommandInput {
 
 struct InfoOptions {
   bool json = false;
-  bool reserved = true;  // the JSON keeps the tree's never-filled reserved... members
+  bool reserved = true;   // the JSON keeps the tree's never-filled reserved... members
+  bool geometry = false;  // each loaded scene's geometry check (the JSON's geometry member)
+};
+
+struct CheckOptions {
+  bool verbose = false;   // name every scene and skipped file, not only those not valid
+  bool geometry = false;  // each valid scene's geometry check; a scene that fails it fails the check
+  bool json = false;      // the JSON lines of info --json instead
 };
 
 // Summary (or one JSON document a line) of each scene and skipped file, in the order found.
 int RunInfo(const CommandInput& input, const InfoOptions& options);
-// Validity of every scene found, with a summary of valid, invalid, unreadable and skipped; verbose
-// names every scene and skipped file, not only those that are not valid.
-int RunCheck(const CommandInput& input, bool verbose);
+// Validity of every scene found, with a summary of valid, invalid, unreadable and skipped.
+int RunCheck(const CommandInput& input, const CheckOptions& options);
 // Shows the support file of the one scene given.
 int RunView(const CommandInput& input);
+
+// locate and project: one scene (input.paths[0]) and one point, or many from a file.
+struct PointOptions {
+  std::optional<std::array<double, 2>> point;  // ROW COL (locate) or LON LAT (project)
+  std::optional<double> height;                // --height; 0 when neither it nor a DEM is given
+  std::filesystem::path dem;                   // --dem; empty: none
+  std::optional<std::string> points;           // --points FILE, "-" for standard input
+  bool header = false;                         // a header line before the CSV lines
+  bool json = false;                           // one JSON object a point instead of CSV
+  bool zeroBased = false;                      // the record's 0-based pixel numbers, not the document's
+};
+// Image to ground of each point: lon, lat, height.
+int RunLocate(const CommandInput& input, const PointOptions& options);
+// Ground to image of each point: row, col.
+int RunProject(const CommandInput& input, const PointOptions& options);
 
 #endif  // PLEIADES_HOST_PROGRAM_COMMANDS_H

@@ -12,6 +12,7 @@
 #include "host/program/commands.h"
 #include "host/program/delivery.h"
 #include "host/program/generic_parameters_json.h"
+#include "host/program/geometry_check.h"
 #include "host/program/scene_run.h"
 #include "host/program/scene_summary.h"
 #include "host/program/tree_json.h"
@@ -28,6 +29,7 @@ struct InfoResult {
   std::string error;               // the host's words, then the report chain, one report a line
   std::vector<std::string> printed;
   SceneOutput output;
+  std::optional<GeometryReport> geometry;  // with --geometry, of a loaded scene
 };
 
 std::string JsonText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -60,6 +62,7 @@ Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoa
   line["tree"] = TreeJson(tree);
   if (!options.reserved) DropReservedMembers(line["tree"]);
   line["genericParameters"] = GenericParametersJson(road != nullptr ? road->Parameters() : nullptr);
+  if (options.geometry) line["geometry"] = result.geometry ? GeometryJson(*result.geometry) : Json(nullptr);
   return line;
 }
 
@@ -86,6 +89,8 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
     const bool refused = road.failed == RoadStep::kSupportFiles || !road.validity.Valid();
     result.status = refused ? SceneStatus::kInvalid : SceneStatus::kFailed;
     result.error = RoadFailureText(road.failed) + ChainText(road.FailureReport(), *target);
+  } else if (options.geometry) {
+    result.geometry = CheckSceneGeometry(road, result.document);
   }
   if (options.json) {
     result.output.out = JsonText(LineJson(item, result, &road, options)) + "\n";
@@ -93,11 +98,17 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
     std::ostringstream summary;
     WriteSceneSummary(summary, *target, zktxt::ToUtf8(instanceName.get()), road);
     result.output.out = summary.str();
+    if (result.geometry) result.output.out += "  geometry\n" + GeometryText(*result.geometry) + "\n";
   }
   for (const std::string& line : result.printed) result.output.err += line + "\n";
   if (road.failed != RoadStep::kNone) {
     result.output.err += "pleiades-host: " + item.path.string() + ": " + RoadFailureText(road.failed) + "\n" +
                          PrintedChain(road.FailureReport(), *target);
+  }
+  if (result.geometry) {
+    for (const std::string& failure : result.geometry->Failures()) {
+      result.output.err += "pleiades-host: " + item.path.string() + ": geometry check failed: " + failure + "\n";
+    }
   }
 }
 
@@ -134,7 +145,9 @@ int RunInfo(const CommandInput& input, const InfoOptions& options) {
       items.size(), input.jobs, [&](size_t i) { return Info(input, items[i], options); },
       [&](size_t, InfoResult& result) {
         if (result.status != SceneStatus::kSkipped) ++scenes;
-        if (result.status == SceneStatus::kLoaded) ++loaded;
+        if (result.status == SceneStatus::kLoaded && !(result.geometry && !result.geometry->Failures().empty())) {
+          ++loaded;
+        }
         // A blank line between two summaries.
         if (!options.json && !result.output.out.empty()) {
           if (anyOut) result.output.out.insert(0, "\n");

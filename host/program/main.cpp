@@ -49,8 +49,44 @@ struct Request {
   bool json = false;
   bool noReserved = false;
   bool verbose = false;
+  bool geometry = false;
   unsigned jobs = Cores();
+  PointOptions point;
+  std::vector<double> coordinates;  // locate: ROW COL; project: LON LAT
+  std::string dem;
+  std::filesystem::path scene;
 };
+
+// locate and project: a scene, one point or --points, heights and numbering.
+CLI::App* AddPointCommand(CLI::App& app, const char* name, const char* description, const char* first,
+                          const char* second, const char* pointsHelp, Request& request) {
+  CLI::App* command = app.add_subcommand(name, description);
+  command->add_option("SCENE", request.scene, "one image or DIMAP document of a scene")->required()->type_name("PATH");
+  CLI::Option* point = command
+                           ->add_option(std::string(first) + "_" + second, request.coordinates,
+                                        std::string("the point: ") + first + " " + second)
+                           ->expected(2)
+                           ->type_name("NUMBER");
+  (void)point;
+  CLI::Option* height = command
+                            ->add_option("--height", request.point.height,
+                                         "height of the point(s) in metres above the WGS84 ellipsoid (default 0)")
+                            ->type_name("H");
+  command
+      ->add_option("--dem", request.dem,
+                   "heights from this DEM raster (any GDAL opens, in its own coordinate system; heights above a "
+                   "geoid it names are made ellipsoidal)")
+      ->type_name("FILE")
+      ->excludes(height);
+  command->add_option("--points", request.point.points, pointsHelp)->type_name("FILE");
+  command->add_flag("--header", request.point.header, "with --points: a CSV header line first");
+  command->add_flag("--json", request.point.json, "one JSON object a point, with the same names, instead of CSV");
+  command->add_flag("--zero-based", request.point.zeroBased,
+                    "rows and columns are the record's 0-based numbers (0 at the centre of the first pixel) instead "
+                    "of the document's own ROW/COL (1 there for Pleiades)");
+  command->add_flag("--dimap", request.dimap, "a file named is a DIMAP document whatever it holds");
+  return command;
+}
 
 CLI::App* AddSceneCommand(CLI::App& app, const char* name, const char* description, const char* operand,
                           const char* operandHelp, Request& request) {
@@ -90,17 +126,46 @@ int main(int argc, char** argv) {
                  "valid, tree (the whole metadata tree) and genericParameters");
   info->add_flag("--no-reserved", request.noReserved,
                  "with --json: leave out the tree's reserved... members, which the plug-in never fills");
+  info->add_flag("--geometry", request.geometry,
+                 "each loaded scene's geometry check (as check --geometry): with --json the member geometry");
   AddJobs(info, request);
   CLI::App* check = AddSceneCommand(app, "check", "validity of every scene found; folders are walked", "PATH",
                                     "images, DIMAP documents and folders, mixed", request);
   check->add_flag("-v,--verbose", request.verbose, "name every scene and skipped file, not only those not valid");
+  check->add_flag("--geometry", request.geometry,
+                  "the sensor model of each valid scene's record re-locates its frame vertices (worst metres and "
+                  "pixels, at each vertex's height or the best in -500..9000 m) and, when the delivery holds its RPC "
+                  "model, is compared with it on a grid at three heights; vertices missed by more than 2 pixels or "
+                  "an RPC difference over 0.05 pixel fail the scene");
+  check->add_flag("--json", request.json, "the JSON lines of info --json (with --geometry: and its member geometry)");
   AddJobs(check, request);
+  CLI::App* locate = AddPointCommand(
+      app, "locate", "image to ground: the lon, lat (WGS84 degrees) and height seen at a pixel", "ROW", "COL",
+      "many points, one a line 'row,col[,height]' (- for standard input); each gives 'row,col,height,lon,lat', or "
+      "its input and an error",
+      request);
+  CLI::App* project = AddPointCommand(
+      app, "project", "ground to image: the row and col that see a ground point", "LON", "LAT",
+      "many points, one a line 'lon,lat[,height]' (- for standard input); each gives 'lon,lat,height,row,col', or "
+      "its input and an error",
+      request);
+  for (CLI::App* command : {locate, project}) {
+    command->footer(
+        "Pixel numbers are the document's ROW/COL (for Pleiades 1 at the centre of the first pixel, as its frame "
+        "vertices and RPC model number them) unless --zero-based; heights are metres above the WGS84 ellipsoid.");
+  }
   CLI::App* view =
       AddSceneCommand(app, "view", "show the support file of a scene", "PATH", "one image or DIMAP document", request);
   view->get_option("PATH")->expected(1);
 
   try {
     app.parse(argc, argv);
+    for (CLI::App* command : {locate, project}) {
+      if (command->parsed() && request.point.points.has_value() == (request.coordinates.size() == 2)) {
+        throw CLI::ValidationError(command->get_name(), "give one point, or --points, not both");
+      }
+      if (command->parsed()) request.paths = {request.scene};
+    }
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? 0 : kUsageError;
   }
@@ -115,8 +180,13 @@ int main(int argc, char** argv) {
     }
     CapturePluginPrinting();
     const CommandInput input{plugin.Exports(), request.paths, request.dimap, request.jobs};
-    if (info->parsed()) return RunInfo(input, InfoOptions{request.json, !request.noReserved});
-    if (check->parsed()) return RunCheck(input, request.verbose);
+    if (info->parsed()) return RunInfo(input, InfoOptions{request.json, !request.noReserved, request.geometry});
+    if (check->parsed()) return RunCheck(input, CheckOptions{request.verbose, request.geometry, request.json});
+    if (locate->parsed() || project->parsed()) {
+      request.point.dem = request.dem;
+      if (request.coordinates.size() == 2) request.point.point = {request.coordinates[0], request.coordinates[1]};
+      return locate->parsed() ? RunLocate(input, request.point) : RunProject(input, request.point);
+    }
     return RunView(input);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "pleiades-host: %s\n", error.what());

@@ -63,7 +63,8 @@ TEST(HostCheck, WalksFoldersForScenesAndGivesReasons) {
 TEST(HostCheck, ExitStatusTellsWhetherEverySceneWasValid) {
   const HostRun samples = RunHost({"check", SamplesFolder().string()});
   EXPECT_EQ(samples.exitStatus, 0) << samples.out;
-  EXPECT_TRUE(Contains(samples.out, "2 scenes: 2 valid, 0 invalid, 0 unreadable\n")) << samples.out;
+  EXPECT_TRUE(Contains(samples.out, "2 scenes: 2 valid, 0 invalid, 0 unreadable; skipped 2 RPC models\n"))
+      << samples.out;
 
   const HostRun missing = RunHost({"check", SampleImage("phr").string(), "/nonexistent/folder"});
   EXPECT_EQ(missing.exitStatus, 1);

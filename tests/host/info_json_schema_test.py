@@ -55,7 +55,7 @@ def main():
         if (args.shared / "phr").is_dir():
             operands.append(args.shared)
         found = []
-        for options in ([], ["--no-reserved"]):
+        for options in ([], ["--no-reserved"], ["--geometry"]):
             found += lines(args.host, operands, options)
 
     failures = 0
@@ -72,6 +72,16 @@ def main():
 
     loaded = next(line for line in found if line["status"] == "loaded")
     broken = []
+    measured = next(line for line in found if line.get("geometry"))
+    for change in ("geometry without its failures", "geometry with a text for a number"):
+        line = copy.deepcopy(measured)
+        if change == "geometry without its failures":
+            del line["geometry"]["failures"]
+        else:
+            line["geometry"]["vertices"]["worstPixels"] = "small"
+        if validator.is_valid(line):
+            print(f"the schema accepts lines it must refuse: {change}")
+            failures += 1
     for change in ("extra top-level member", "extra tree member", "no status", "wrong unit-free type"):
         line = copy.deepcopy(loaded)
         if change == "extra top-level member":

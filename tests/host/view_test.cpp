@@ -43,7 +43,7 @@ TEST(HostView, ShowsOnlyScenes) {
   }
   const HostRun folder = RunHost({"view", SamplesFolder().string()});
   EXPECT_EQ(folder.exitStatus, 1);
-  EXPECT_NE(folder.err.find("view shows one scene; this holds 2"), std::string::npos) << folder.err;
+  EXPECT_NE(folder.err.find("view shows one scene; this holds 4"), std::string::npos) << folder.err;
 }
 
 }  // namespace

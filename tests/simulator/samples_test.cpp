@@ -49,11 +49,13 @@ TEST_F(SimulatorProgram, CommittedSamplesAreWhatTheProgramWritesNow) {
   } samples[] = {{"phr", simulator::SamplePhrConfig().name}, {"pneo", simulator::SamplePneoConfig().name}};
   for (const auto& s : samples) {
     const fs::path out = folder_ / s.sensor;
-    ASSERT_EQ(RunSimulator(std::string("--sensor ") + s.sensor + " --out '" + out.string() + "'"), 0);
+    ASSERT_EQ(RunSimulator(std::string("--sensor ") + s.sensor + " --truth --out '" + out.string() + "'"), 0);
     const fs::path committed = fs::path(PLEIADES_SOURCE_DIR) / "samples" / s.sensor;
-    EXPECT_TRUE(ReadFile(out / (s.name + ".xml")) == ReadFile(committed / (s.name + ".xml")))
-        << "samples/" << s.sensor << " differs from the simulator's output: regenerate it with the "
-        << "command of samples/README.md";
+    for (const std::string& file : {s.name + ".xml", s.name + "_TRUTH.csv", "RPC_" + s.name + ".XML"})
+      EXPECT_TRUE(ReadFile(out / file) == ReadFile(committed / file))
+          << "samples/" << s.sensor << "/" << file << " differs from the simulator's output: regenerate it "
+          << "with the command of samples/README.md";
+    EXPECT_EQ(std::distance(fs::directory_iterator(committed), fs::directory_iterator()), 4);
     ASSERT_TRUE(fs::exists(committed / (s.name + ".tif")));
     EXPECT_EQ(fs::file_size(committed / (s.name + ".tif")), 0u);
     EXPECT_EQ(fs::file_size(out / (s.name + ".tif")), 0u);
@@ -66,6 +68,8 @@ TEST_F(SimulatorProgram, SameOptionsGiveTheSameBytesAndTheListLengthAskedFor) {
   ASSERT_EQ(RunSimulator("--out '" + (folder_ / "b").string() + "'" + options), 0);
   const std::string first = ReadFile(folder_ / "a" / "LONG.xml");
   EXPECT_TRUE(first == ReadFile(folder_ / "b" / "LONG.xml"));
+  EXPECT_FALSE(fs::exists(folder_ / "a" / "RPC_LONG.XML"));  // only with --truth
+  EXPECT_FALSE(fs::exists(folder_ / "a" / "LONG_TRUTH.csv"));
   EXPECT_EQ(ReadDocumentValues(first).quaternions.size(), 1000u);
   EXPECT_NE(first.find("<START>2022-01-02T03:04:05.500000Z</START>"), std::string::npos);
 }

@@ -40,5 +40,9 @@ std::filesystem::path SamplesFolder();
 // Throw std::runtime_error when the sample is missing.
 std::filesystem::path SampleImage(std::string_view sensor);
 std::filesystem::path SampleDocument(std::string_view sensor);
+// The truth written beside the sample (samples/<sensor>/*_TRUTH.csv) and its fitted RPC model
+// (samples/<sensor>/RPC_*.XML). Throw std::runtime_error when missing.
+std::filesystem::path SampleTruth(std::string_view sensor);
+std::filesystem::path SampleRpc(std::string_view sensor);
 
 #endif  // PLEIADES_TESTS_SUPPORT_DOCUMENT_FOLDERS_H

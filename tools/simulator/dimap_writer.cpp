@@ -41,9 +41,18 @@ void AddFootprintPoint(pugi::xml_node parent, const char* name, const Scene& sce
   AddText(point, "ROW", std::to_string(row));
 }
 
-void AddDatasetContent(pugi::xml_node root, const Scene& scene, const SensorStyle& style) {
+void AddDatasetContent(pugi::xml_node root, const Scene& scene, const SensorStyle& style,
+                       const std::string& rpcComponent) {
   const int32_t rows = scene.config.rows, cols = scene.config.columns;
-  pugi::xml_node extent = AddElement(AddElement(root, "Dataset_Content"), "Dataset_Extent");
+  pugi::xml_node content = AddElement(root, "Dataset_Content");
+  if (!rpcComponent.empty()) {
+    pugi::xml_node component = AddElement(AddElement(content, "Dataset_Components"), "Component");
+    AddText(component, "COMPONENT_TITLE", "RPC Model");
+    AddText(component, "COMPONENT_CONTENT", "Geoposition Model");
+    AddText(component, "COMPONENT_TYPE", "DIMAP");
+    AddElement(component, "COMPONENT_PATH").append_attribute("href") = rpcComponent.c_str();
+  }
+  pugi::xml_node extent = AddElement(content, "Dataset_Extent");
   AddText(extent, "EXTENT_TYPE", style.extentType);
   const int32_t corners[4][2] = {{1, 1}, {1, cols}, {rows, cols}, {rows, 1}};
   for (const auto& [row, column] : corners) AddFootprintPoint(extent, "Vertex", scene, row, column, style);
@@ -208,7 +217,7 @@ void AddDatasetSources(pugi::xml_node root, const Scene& scene, const SensorStyl
 
 }  // namespace
 
-std::string WriteDimapDocument(const Scene& scene) {
+std::string WriteDimapDocument(const Scene& scene, const std::string& rpcComponent) {
   const SensorStyle& style = StyleOf(scene);
   pugi::xml_document document;
   pugi::xml_node declaration = document.append_child(pugi::node_declaration);
@@ -219,7 +228,7 @@ std::string WriteDimapDocument(const Scene& scene) {
   pugi::xml_node root = document.append_child("Dimap_Document");
   AddMetadataIdentification(root, style);
   AddDatasetIdentification(root, scene);
-  AddDatasetContent(root, scene, style);
+  AddDatasetContent(root, scene, style, rpcComponent);
   AddCoordinateReferenceSystem(root);
   AddGeoposition(root);
   AddProcessingInformation(root, style);

@@ -12,7 +12,9 @@ namespace simulator {
 // The document's text (UTF-8). Its footprint is the model's own ground points of the corner and
 // centre pixels; PHR scenes carry cubic attitude polynomials and detector-column look angles of
 // a cropped swath, PNEO scenes a quaternion list and band look angles over product columns.
-std::string WriteDimapDocument(const Scene& scene);
+// With an RPC model's file name, the document lists that file among its components
+// (Dataset_Content/Dataset_Components) as the ground segment's documents list theirs.
+std::string WriteDimapDocument(const Scene& scene, const std::string& rpcComponent = "");
 
 }  // namespace simulator
 

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "tools/simulator/dimap_writer.h"
+#include "tools/simulator/rpc_model.h"
 #include "tools/simulator/sample_scenes.h"
+#include "tools/simulator/truth.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ struct Options {
   std::string sensor, out, name, start;
   int32_t rows = 0, columns = 0, firstColumn = 0, quaternions = 0;
   double latitude = NAN, longitude = NAN, roll = NAN, pitch = NAN, height = NAN;
+  bool truth = false;
 };
 
 // Longest PHR scene whose attitude a cubic polynomial follows to better than 1e-10.
@@ -64,8 +67,9 @@ void WriteFile(const std::filesystem::path& path, const std::string& text) {
 int main(int argc, char** argv) {
   CLI::App app{
       "Writes the DIMAP document of a simulated Pleiades (PHR) or Pleiades Neo (PNEO) scene,\n"
-      "NAME.xml, and an empty placeholder image NAME.tif into the output folder. Without other\n"
-      "options it writes the project's sample scene of the sensor. Same options, same bytes."};
+      "NAME.xml, and an empty placeholder image NAME.tif into the output folder; with --truth\n"
+      "also the scene's truth and a fitted RPC model. Without other options it writes the\n"
+      "project's sample scene of the sensor. Same options, same bytes."};
   Options o;
   app.add_option("--sensor", o.sensor, "phr or pneo")->required()->check(CLI::IsMember({"phr", "pneo"}));
   app.add_option("--out", o.out, "output folder (created when missing)")->required();
@@ -84,16 +88,25 @@ int main(int argc, char** argv) {
   app.add_option("--height", o.height, "ground height (m above the ellipsoid) of the footprint")
       ->check(CLI::Range(-1000.0, 9000.0));
   app.add_option("--quaternions", o.quaternions, "PNEO: entries of the quaternion list")->check(CLI::Range(2, 200000));
+  app.add_flag("--truth", o.truth,
+               "also write NAME_TRUTH.csv (the exact ground points of 11 x 11 pixels at three heights) and\n"
+               "RPC_NAME.XML (an RPC model fitted to the scene), and list the RPC in the document");
   app.set_version_flag("--version", "pleiades-simulate 0.1.0");
 
   try {
     app.parse(argc, argv);
     const SceneConfig config = ConfigOf(o);
-    const std::string document = simulator::WriteDimapDocument(simulator::MakeScene(config));
+    const simulator::Scene scene = simulator::MakeScene(config);
+    const std::string rpcName = o.truth ? "RPC_" + config.name + ".XML" : "";
+    const std::string document = simulator::WriteDimapDocument(scene, rpcName);
     const std::filesystem::path folder(o.out);
     std::filesystem::create_directories(folder);
     WriteFile(folder / (config.name + ".xml"), document);
     WriteFile(folder / (config.name + ".tif"), "");
+    if (o.truth) {
+      WriteFile(folder / (config.name + "_TRUTH.csv"), simulator::WriteTruthCsv(simulator::TruthGrid(scene)));
+      WriteFile(folder / rpcName, simulator::WriteRpcDocument(scene, simulator::FitRpc(scene)));
+    }
     std::cout << (folder / (config.name + ".xml")).string() << "\n";
     return 0;
   } catch (const CLI::ParseError& e) {

@@ -52,9 +52,12 @@ Vec3 LineOfSightAt(const Scene& scene, double t, double column) {
 }
 
 Geodetic GroundPointOfPixel(const Scene& scene, double row, double column) {
+  return GroundPointOfPixelAt(scene, row, column, scene.config.groundHeight);
+}
+
+Geodetic GroundPointOfPixelAt(const Scene& scene, double row, double column, double height) {
   const double t = LineTime(scene, row);
-  const auto ground = IntersectAtHeight(StateAtTime(scene, t).position, LineOfSightAt(scene, t, column - 1.0),
-                                        scene.config.groundHeight);
+  const auto ground = IntersectAtHeight(StateAtTime(scene, t).position, LineOfSightAt(scene, t, column - 1.0), height);
   if (!ground) throw std::runtime_error("a line of sight of the scene misses the Earth");
   return GeodeticFromEarthFixed(*ground);
 }

@@ -71,6 +71,8 @@ Quaternion AttitudeQuaternionAt(const Scene& scene, double t);
 Vec3 LineOfSightAt(const Scene& scene, double t, double column);
 // Where pixel (row, column), both counted from 1, meets the ground height; the model's truth.
 Geodetic GroundPointOfPixel(const Scene& scene, double row, double column);
+// The same at any geodetic height (metres above the ellipsoid).
+Geodetic GroundPointOfPixelAt(const Scene& scene, double row, double column, double height);
 
 // Microseconds from row 1 of the ephemeris points: whole multiples of the step from midnight,
 // four steps beyond the scene on either side.

@@ -1,0 +1,31 @@
+// How well the model re-locates a point whose image and ground positions are both known, such as a
+// document's frame vertex.
+#ifndef PLEIADES_HOST_GEOMETRY_LOCATED_POINT_H
+#define PLEIADES_HOST_GEOMETRY_LOCATED_POINT_H
+
+#include <optional>
+
+#include "host/geometry/sensor_model.h"
+
+namespace geometry {
+
+inline constexpr double kLowestFittedHeight = -500.0;
+inline constexpr double kHighestFittedHeight = 9000.0;
+
+struct LocatedPointFit {
+  double height;      // the height used: the one given, else the one that fits best
+  bool heightFitted;  // the height was fitted
+  double metres;      // horizontal distance between the model's ground point and the known one
+  double pixels;      // distance between the model's image point and the known one
+};
+
+// In: a model, the point's 0-based row and col, its lon and lat (degrees), and its height above the
+// ellipsoid when known. Out: the residuals at that height; without one, at the height in
+// kLowestFittedHeight .. kHighestFittedHeight where the horizontal residual is smallest (to 1 mm).
+// Throws GeometryError when the model cannot locate the point.
+LocatedPointFit FitLocatedPoint(const SensorModel& model, double row, double col, double lon, double lat,
+                                std::optional<double> height);
+
+}  // namespace geometry
+
+#endif  // PLEIADES_HOST_GEOMETRY_LOCATED_POINT_H

@@ -1,0 +1,116 @@
+// The physical sensor model of a generic-parameters record: image to ground and ground to image.
+//
+// Pixel convention: row and col are the record's own pixel numbers, 0-based, with (0, 0) at the
+// CENTRE of the first pixel of the first line; a pixel covers -0.5 .. +0.5 around its number. (A
+// document's ROW/COL are these plus its pixel origin: 1 for Pleiades.) Heights are metres above the
+// WGS84 ellipsoid, longitudes and latitudes geodetic degrees on WGS84, positions Earth-fixed metres.
+//
+// What the record says and how it is read back:
+// - the time of row r is r x linePeriod, in the base of the samples' relTime;
+// - position and velocity are the 8-sample Lagrange interpolation of the samples at that time;
+// - the attitude matrix of each sample is rebuilt from its three angles (geometry/rotation.h), turned
+//   into a quaternion, the quaternions sign-aligned along the samples, interpolated over the same
+//   8-sample window and normalised;
+// - the look angles of column c: with x = T[0] c + T[2] (T = pixelToFocalPlane, f = focalLength,
+//   L = lookAngleCoeffs), tan psi_x = (x - (L[1] + L[2] x)) / f and tan psi_y = (L[4] + L[5] x) / f;
+// - the line of sight in the satellite frame is the unit vector of (tan psi_y, -tan psi_x, 1); the
+//   attitude matrix turns it into the Earth-fixed frame, where it meets the raised ellipsoid.
+#ifndef PLEIADES_HOST_GEOMETRY_SENSOR_MODEL_H
+#define PLEIADES_HOST_GEOMETRY_SENSOR_MODEL_H
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/geometry/ellipsoid.h"
+#include "host/geometry/rotation.h"
+#include "platform/generic_parameters_library.h"
+
+namespace geometry {
+
+// A record that makes no model, or a point the model cannot answer; what() says why.
+class GeometryError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One sample of the record, read back: its time, position, velocity and attitude quaternion.
+struct ModelSample {
+  double time;
+  Vector3 position, velocity;
+  Quaternion attitude;  // sign-aligned with the sample before it
+};
+
+// Everything the model needs of a record, copied out of it.
+struct SensorModel {
+  int32_t rows = 0, columns = 0;
+  double linePeriod = 0.0;
+  std::vector<ModelSample> samples;
+  // tan psi_x = lookX0 + lookX1 c and tan psi_y = lookY0 + lookY1 c, the look angles at column c.
+  double lookX0 = 0.0, lookX1 = 0.0, lookY0 = 0.0, lookY1 = 0.0;
+  // The Lagrange denominators of every 8-sample window, by its first sample.
+  std::vector<std::array<double, 8>> windowDenominators;
+};
+
+// In: a record as the plug-in makes it. Out: its model. Throws GeometryError when the record cannot
+// make one: fewer than 8 samples, times that do not increase, a value that is not finite, a line
+// period or camera that is not positive, or an attitude whose angles do not fix it (|cos angle2|
+// below 1e-3).
+SensorModel MakeSensorModel(const GenericParameters& record);
+
+// The satellite at one row's time.
+struct SatelliteState {
+  double time;                 // seconds, the base of the samples
+  Vector3 position, velocity;  // Earth-fixed
+  Matrix3 attitude;            // satellite frame to Earth-fixed frame
+};
+
+// In: a model, a row (any real number whose time lies within the samples). Out: the interpolated state.
+// Throws GeometryError when the time lies outside the samples.
+SatelliteState StateAtRow(const SensorModel& model, double row);
+
+// In: a model, a column. Out: the unit line of sight of that column in the satellite frame.
+Vector3 SatelliteLineOfSight(const SensorModel& model, double col) noexcept;
+
+// Image to ground for one point.
+struct GroundLocation {
+  double lon, lat, height;  // degrees, metres above the ellipsoid
+  Vector3 ground;           // Earth-fixed point
+  Vector3 satellite;        // Earth-fixed satellite position at the row's time
+  Vector3 lineOfSight;      // Earth-fixed unit line of sight, from the satellite to the ground
+};
+
+// In: a model, a 0-based row and col inside the image (-0.5 .. rows - 0.5, -0.5 .. columns - 0.5),
+// a height above the ellipsoid. Out: the ground point seen there at that height. Throws
+// GeometryError for a point outside the image or a line of sight that misses the raised ellipsoid.
+GroundLocation ImageToGround(const SensorModel& model, double row, double col, double height);
+
+// Ground to image for one point.
+struct ImageLocation {
+  double row, col;    // 0-based, pixel centres on whole numbers
+  int iterations;     // Newton steps taken
+  double misclosure;  // the size of the last correction, in pixels
+};
+
+// In: a model, lon, lat (degrees), height above the ellipsoid; margin, how far (pixels) beyond the
+// image's edges an answer is still taken. Out: the image point that sees it, to 1e-6 pixel. Throws
+// GeometryError when no line of the scene sees the point: the row or column that would see it lies
+// outside the image (and its margin), it lies behind the satellite, or the iteration does not settle.
+ImageLocation GroundToImage(const SensorModel& model, double lon, double lat, double height, double margin = 0.0);
+
+// One point of a batch: its answer, or why there is none.
+struct BatchGround {
+  double lon, lat;
+  bool ok;
+};
+
+// In: a model, points as (row, col) pairs, one height for all. Out: lon/lat of each, ok false for a
+// point ImageToGround would refuse. Rows repeated in a run of points share one interpolated state.
+std::vector<BatchGround> ImageToGroundBatch(const SensorModel& model, std::span<const std::array<double, 2>> points,
+                                            double height);
+
+}  // namespace geometry
+
+#endif  // PLEIADES_HOST_GEOMETRY_SENSOR_MODEL_H

@@ -1,0 +1,211 @@
+#include "host/program/geometry_check.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/program/json_values.h"
+#include "host/program/number_text.h"
+#include "host/program/scene_run.h"
+#ifdef PLEIADES_HOST_RPC
+#include "host/rpc/rpc_model.h"
+#endif
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// Image points along each side of the comparison grid, corners included.
+constexpr int kGridSide = 11;
+// The grid's heights: the vertices' mean height and this far below and above it.
+constexpr double kHeightStep = 1000.0;
+
+void CheckVertices(const SceneGeometry& scene, GeometryReport& report) {
+  try {
+    for (const DocumentVertex& v : scene.vertices) {
+      const double origin = scene.pixelOrigin;
+      const geometry::LocatedPointFit fit =
+          geometry::FitLocatedPoint(scene.model, v.row - origin, v.col - origin, v.lon, v.lat, v.height);
+      report.vertices.push_back({v, fit});
+      report.worstMetres = std::max(report.worstMetres, fit.metres);
+      report.worstPixels = std::max(report.worstPixels, fit.pixels);
+    }
+    if (scene.vertices.empty()) report.verticesError = "the document gives no frame vertices";
+  } catch (const geometry::GeometryError& error) {
+    report.verticesError = std::string("a frame vertex cannot be re-located: ") + error.what();
+  }
+}
+
+#ifdef PLEIADES_HOST_RPC
+void CompareRpc(const SceneGeometry& scene, const std::filesystem::path& path, double centreHeight,
+                GeometryReport& report) {
+  RpcComparison comparison;
+  comparison.path = path;
+  try {
+    const rpc::RpcModel model = rpc::RpcModel::Read(path);
+    const double origin = scene.pixelOrigin;
+    std::vector<std::pair<double, double>> differences;
+    for (int h = 0; h < 3; ++h) {
+      const double height = centreHeight + (h - 1) * kHeightStep;
+      comparison.heights[h] = height;
+      for (int i = 0; i < kGridSide; ++i) {
+        for (int j = 0; j < kGridSide; ++j) {
+          const double row = (scene.model.rows - 1) * i / (kGridSide - 1.0);
+          const double col = (scene.model.columns - 1) * j / (kGridSide - 1.0);
+          const geometry::GroundLocation ground = geometry::ImageToGround(scene.model, row, col, height);
+          const rpc::RpcImagePoint image = model.GroundToImage(ground.lon, ground.lat, height);
+          differences.emplace_back(image.row - origin - row, image.col - origin - col);
+        }
+      }
+    }
+    const double n = static_cast<double>(differences.size());
+    for (const auto& [line, sample] : differences) {
+      comparison.meanLine += line / n;
+      comparison.meanSample += sample / n;
+    }
+    double squares = 0.0;
+    for (const auto& [line, sample] : differences) {
+      squares += std::pow(line - comparison.meanLine, 2) + std::pow(sample - comparison.meanSample, 2);
+      comparison.worstPixels = std::max(comparison.worstPixels, std::hypot(line, sample));
+    }
+    comparison.spreadPixels = std::sqrt(squares / n);
+    comparison.points = static_cast<int>(differences.size());
+    report.rpc = comparison;
+  } catch (const std::exception& error) {
+    report.rpcError = path.filename().string() + ": " + error.what();
+  }
+}
+#endif
+
+std::string Fixed(double value, int decimals) { return FixedText(value, decimals); }
+
+}  // namespace
+
+std::vector<std::string> GeometryReport::Failures() const {
+  std::vector<std::string> failures;
+  if (!error.empty()) failures.push_back(error);
+  if (!verticesError.empty()) failures.push_back(verticesError);
+  if (error.empty() && verticesError.empty() && worstPixels > kVertexLimitPixels) {
+    failures.push_back("frame vertices missed by up to " + Fixed(worstPixels, 3) + " pixel (" + Fixed(worstMetres, 3) +
+                       " m), more than " + Fixed(kVertexLimitPixels, 0) + " pixels");
+  }
+  if (!rpcError.empty()) failures.push_back("RPC model " + rpcError);
+  if (rpc && rpc->worstPixels > kRpcLimitPixels) {
+    failures.push_back("record and RPC model " + rpc->path.filename().string() + " differ by up to " +
+                       Fixed(rpc->worstPixels, 4) + " pixel (mean line " + Fixed(rpc->meanLine, 4) + ", sample " +
+                       Fixed(rpc->meanSample, 4) + "), more than " + Fixed(kRpcLimitPixels, 2));
+  }
+  return failures;
+}
+
+GeometryReport CheckSceneGeometry(const SceneRoad& road, const std::filesystem::path& document) {
+  GeometryReport report;
+  std::optional<SceneGeometry> scene;
+  try {
+    scene.emplace(MakeSceneGeometry(road, document));
+  } catch (const geometry::GeometryError& error) {
+    report.error = std::string("its record makes no sensor model: ") + error.what();
+    return report;
+  }
+  CheckVertices(*scene, report);
+  double centreHeight = 0.0;
+  for (const VertexResidual& v : report.vertices)
+    centreHeight += v.fit.height / static_cast<double>(report.vertices.size());
+#ifdef PLEIADES_HOST_RPC
+  if (scene->rpcModel) CompareRpc(*scene, *scene->rpcModel, centreHeight, report);
+#endif
+  return report;
+}
+
+std::string GeometryText(const GeometryReport& report) {
+  if (!report.error.empty()) return "  " + report.error;
+  std::string text;
+  if (!report.verticesError.empty()) {
+    text = "  vertices: " + report.verticesError;
+  } else {
+    double low = INFINITY, high = -INFINITY;
+    bool fitted = false;
+    for (const VertexResidual& v : report.vertices) {
+      low = std::min(low, v.fit.height);
+      high = std::max(high, v.fit.height);
+      fitted = fitted || v.fit.heightFitted;
+    }
+    text = "  vertices: " + std::to_string(report.vertices.size()) + " re-located, worst " +
+           Fixed(report.worstMetres, 3) + " m, " + Fixed(report.worstPixels, 3) + " pixel, at " +
+           (fitted ? "fitted" : "given") + " heights " + Fixed(low, 1) + " to " + Fixed(high, 1) + " m";
+  }
+  if (report.rpc) {
+    const RpcComparison& r = *report.rpc;
+    text += "\n  RPC model " + r.path.filename().string() + ": " + std::to_string(r.points) + " points at heights " +
+            Fixed(r.heights[0], 0) + ", " + Fixed(r.heights[1], 0) + ", " + Fixed(r.heights[2], 0) + " m: mean line " +
+            Fixed(r.meanLine, 4) + ", sample " + Fixed(r.meanSample, 4) + ", spread " + Fixed(r.spreadPixels, 4) +
+            ", worst " + Fixed(r.worstPixels, 4) + " pixel";
+  } else if (!report.rpcError.empty()) {
+    text += "\n  RPC model " + report.rpcError;
+  }
+  return text;
+}
+
+Json GeometryJson(const GeometryReport& report) {
+  Json json;
+  if (!report.error.empty()) {
+    json["error"] = report.error;
+    json["vertices"] = nullptr;
+    json["rpc"] = nullptr;
+    json["failures"] = report.Failures();
+    return json;
+  }
+  if (!report.verticesError.empty()) {
+    json["vertices"] = Json{{"error", report.verticesError}};
+  } else {
+    Json points = Json::array();
+    for (const VertexResidual& v : report.vertices) {
+      points.push_back(Json{{"row", v.vertex.row},
+                            {"col", v.vertex.col},
+                            {"lon", v.vertex.lon},
+                            {"lat", v.vertex.lat},
+                            {"height", NumberJson(v.fit.height)},
+                            {"heightFitted", v.fit.heightFitted},
+                            {"metres", NumberJson(v.fit.metres)},
+                            {"pixels", NumberJson(v.fit.pixels)}});
+    }
+    json["vertices"] = Json{{"worstMetres", NumberJson(report.worstMetres)},
+                            {"worstPixels", NumberJson(report.worstPixels)},
+                            {"points", points}};
+  }
+  if (report.rpc) {
+    const RpcComparison& r = *report.rpc;
+    json["rpc"] = Json{{"path", r.path.string()},
+                       {"heights", {r.heights[0], r.heights[1], r.heights[2]}},
+                       {"points", r.points},
+                       {"meanLine", NumberJson(r.meanLine)},
+                       {"meanSample", NumberJson(r.meanSample)},
+                       {"spreadPixels", NumberJson(r.spreadPixels)},
+                       {"worstPixels", NumberJson(r.worstPixels)}};
+  } else if (!report.rpcError.empty()) {
+    json["rpc"] = Json{{"error", report.rpcError}};
+  } else {
+    json["rpc"] = nullptr;
+  }
+  json["failures"] = report.Failures();
+  return json;
+}
+
+SceneGeometryCheck RunGeometryCheck(const PluginExports& plugin, const SceneTarget& target,
+                                    const std::filesystem::path& document, bool documentByImage) {
+  SceneGeometryCheck check;
+  const PrintedLines printed(&target);
+  // The host application asks the instance's name before each scene.
+  const HostText instanceName = CallQueryDLLInstance(plugin);
+  const SceneRoad road = RunSceneRoad(plugin, SceneNames(target.Image()), RoadEnd::kGenericParameters);
+  if (road.failed != RoadStep::kNone) {
+    check.roadFailure = std::string(RoadFailureText(road.failed)) + "\n" + PrintedChain(road.FailureReport(), target);
+  } else {
+    std::filesystem::path shown = document;
+    if (documentByImage && road.supportFiles.SupportFile() != nullptr) {
+      shown = target.ShownPath(PathOfHostText(road.supportFiles.SupportFile()));
+    }
+    check.report = CheckSceneGeometry(road, shown);
+  }
+  check.printed = printed.Lines();
+  return check;
+}

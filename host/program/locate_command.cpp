@@ -1,0 +1,235 @@
+// pleiades-host locate and project: image to ground and ground to image through the sensor model of
+// a scene's generic-parameters record, for one point or for many, one a line.
+//
+// Pixel numbers are the document's ROW/COL (1 at the centre of the first pixel for Pleiades) unless
+// --zero-based asks for the record's own (0 there). Heights are metres above the WGS84 ellipsoid.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/geometry/heights.h"
+#include "host/program/commands.h"
+#include "host/program/interruption.h"
+#include "host/program/number_text.h"
+#include "host/program/scene_geometry_road.h"
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+enum class Direction { kLocate, kProject };
+
+// The names of a point's input and output values, in the order they are written.
+struct Names {
+  const char* in[3];
+  const char* out[2];
+};
+constexpr Names kLocateNames = {{"row", "col", "height"}, {"lon", "lat"}};
+constexpr Names kProjectNames = {{"lon", "lat", "height"}, {"row", "col"}};
+
+// One point's line: the input fields as given, the height used, and the answer or why there is none.
+struct PointLine {
+  std::string in[3];  // the text of each input value ("" when not given)
+  double inValue[3] = {NAN, NAN, NAN};
+  double out[2] = {NAN, NAN};
+  std::string error;
+};
+
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+class PointWriter {
+ public:
+  PointWriter(Direction direction, const PointOptions& options)
+      : names_(direction == Direction::kLocate ? kLocateNames : kProjectNames),
+        outDecimals_(direction == Direction::kLocate ? 12 : 6),
+        options_(options) {}
+
+  void Header() const {
+    if (options_.json || !options_.header) return;
+    std::printf("%s,%s,%s,%s,%s\n", names_.in[0], names_.in[1], names_.in[2], names_.out[0], names_.out[1]);
+  }
+
+  void Write(const PointLine& line) const {
+    std::string text;
+    if (options_.json) {
+      Json json;
+      for (int k = 0; k < 3; ++k) {
+        json[names_.in[k]] = std::isfinite(line.inValue[k]) ? Json(line.inValue[k]) : Json(nullptr);
+      }
+      if (line.error.empty()) {
+        json[names_.out[0]] = line.out[0];
+        json[names_.out[1]] = line.out[1];
+      } else {
+        json["error"] = line.error;
+      }
+      text = json.dump(-1, ' ', false, Json::error_handler_t::replace);
+    } else {
+      text = CsvField(line.in[0]) + "," + CsvField(line.in[1]) + "," + CsvField(line.in[2]);
+      if (line.error.empty()) {
+        text += "," + FixedText(line.out[0], outDecimals_) + "," + FixedText(line.out[1], outDecimals_);
+      } else {
+        text += ",,," + CsvField("error: " + line.error);
+      }
+    }
+    std::printf("%s\n", text.c_str());
+  }
+
+ private:
+  Names names_;
+  int outDecimals_;
+  const PointOptions& options_;
+};
+
+// Answers one point in place: line.in holds its text; the height, when not given, comes from heights.
+void Answer(Direction direction, const SceneGeometry& scene, const geometry::HeightSource& heights, bool zeroBased,
+            PointLine& line) {
+  for (int k = 0; k < 2; ++k) {
+    const std::optional<double> value = ParseNumber(line.in[k]);
+    if (!value) {
+      line.error = std::string("not a number: ") + (line.in[k].empty() ? "(nothing)" : "\"" + line.in[k] + "\"");
+      return;
+    }
+    line.inValue[k] = *value;
+  }
+  if (!line.in[2].empty()) {
+    const std::optional<double> value = ParseNumber(line.in[2]);
+    if (!value) {
+      line.error = "not a number: \"" + line.in[2] + "\"";
+      return;
+    }
+    line.inValue[2] = *value;
+  }
+  const double origin = zeroBased ? 0.0 : scene.pixelOrigin;
+  try {
+    if (direction == Direction::kLocate) {
+      const double row = line.inValue[0] - origin, col = line.inValue[1] - origin;
+      const geometry::GroundLocation ground = std::isfinite(line.inValue[2])
+                                                  ? geometry::ImageToGround(scene.model, row, col, line.inValue[2])
+                                                  : geometry::ImageToGroundOn(scene.model, row, col, heights);
+      line.out[0] = ground.lon;
+      line.out[1] = ground.lat;
+      line.inValue[2] = ground.height;
+    } else {
+      if (!std::isfinite(line.inValue[2])) line.inValue[2] = heights.HeightAt(line.inValue[0], line.inValue[1]);
+      const geometry::ImageLocation image =
+          geometry::GroundToImage(scene.model, line.inValue[0], line.inValue[1], line.inValue[2]);
+      line.out[0] = image.row + origin;
+      line.out[1] = image.col + origin;
+    }
+  } catch (const geometry::GeometryError& error) {
+    line.error = error.what();
+  }
+  if (line.in[2].empty() && std::isfinite(line.inValue[2])) line.in[2] = FixedText(line.inValue[2], 4);
+}
+
+// In: a line of a points file. Out: its up to three comma-separated fields, trimmed; false when it
+// has more.
+bool SplitFields(const std::string& text, std::string fields[3]) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream stream(text);
+  while (std::getline(stream, part, ',')) parts.push_back(part);
+  if (!text.empty() && text.back() == ',') parts.emplace_back();
+  for (std::string& p : parts) {
+    const size_t first = p.find_first_not_of(" \t\r");
+    const size_t last = p.find_last_not_of(" \t\r");
+    p = first == std::string::npos ? std::string() : p.substr(first, last - first + 1);
+  }
+  for (size_t k = 0; k < 3; ++k) fields[k] = k < parts.size() ? parts[k] : std::string();
+  return parts.size() <= 3;
+}
+
+int Run(Direction direction, const CommandInput& input, const PointOptions& options) {
+  // The heights: a DEM, or a constant (0 unless given).
+  std::unique_ptr<geometry::HeightSource> heights;
+  try {
+    if (!options.dem.empty()) {
+      heights = std::make_unique<geometry::DemHeights>(options.dem);
+    } else {
+      heights = std::make_unique<geometry::ConstantHeight>(options.height.value_or(0.0));
+    }
+  } catch (const geometry::GeometryError& error) {
+    std::fprintf(stderr, "pleiades-host: %s\n", error.what());
+    return 1;
+  }
+  std::ifstream file;
+  std::istream* points = nullptr;
+  if (options.points) {
+    if (*options.points == "-") {
+      points = &std::cin;
+    } else {
+      file.open(*options.points);
+      if (!file) {
+        std::fprintf(stderr, "pleiades-host: cannot read the points file %s\n", options.points->c_str());
+        return 1;
+      }
+      points = &file;
+    }
+  }
+  return WithSceneGeometry(input, input.paths.front(), [&](const SceneGeometry& scene) {
+    const PointWriter writer(direction, options);
+    writer.Header();
+    bool allAnswered = true;
+    const auto answerLine = [&](PointLine& line) {
+      Answer(direction, scene, *heights, options.zeroBased, line);
+      allAnswered = allAnswered && line.error.empty();
+      writer.Write(line);
+    };
+    if (points == nullptr) {
+      PointLine line;
+      line.in[0] = FixedText((*options.point)[0], 12);
+      line.in[1] = FixedText((*options.point)[1], 12);
+      if (options.height && options.dem.empty()) line.in[2] = FixedText(*options.height, 4);
+      Answer(direction, scene, *heights, options.zeroBased, line);
+      if (!line.error.empty()) {
+        std::fprintf(stderr, "pleiades-host: %s\n", line.error.c_str());
+        return 1;
+      }
+      if (options.json) {
+        writer.Write(line);
+      } else if (direction == Direction::kLocate) {
+        std::printf("%s,%s,%s\n", FixedText(line.out[0], 12).c_str(), FixedText(line.out[1], 12).c_str(),
+                    FixedText(line.inValue[2], 4).c_str());
+      } else {
+        std::printf("%s,%s\n", FixedText(line.out[0], 6).c_str(), FixedText(line.out[1], 6).c_str());
+      }
+      return 0;
+    }
+    std::string text;
+    while (std::getline(*points, text)) {
+      if (Interrupted()) return InterruptedExitStatus();
+      if (text.find_first_not_of(" \t\r") == std::string::npos) continue;  // blank lines carry no point
+      PointLine line;
+      if (!SplitFields(text, line.in)) {
+        line.error = "more than three values";
+        allAnswered = false;
+        writer.Write(line);
+        continue;
+      }
+      answerLine(line);
+    }
+    std::fflush(stdout);
+    return allAnswered ? 0 : 1;
+  });
+}
+
+}  // namespace
+
+int RunLocate(const CommandInput& input, const PointOptions& options) {
+  return Run(Direction::kLocate, input, options);
+}
+
+int RunProject(const CommandInput& input, const PointOptions& options) {
+  return Run(Direction::kProject, input, options);
+}

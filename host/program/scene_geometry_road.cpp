@@ -1,0 +1,68 @@
+#include "host/program/scene_geometry_road.h"
+
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "host/program/delivery.h"
+#include "host/program/scene_run.h"
+
+namespace {
+
+int Refuse(const std::filesystem::path& path, const std::string& why, int status) {
+  std::fprintf(stderr, "pleiades-host: %s: %s\n", path.c_str(), why.c_str());
+  return status;
+}
+
+}  // namespace
+
+int WithSceneGeometry(const CommandInput& input, const std::filesystem::path& scene,
+                      const std::function<int(const SceneGeometry&)>& work) {
+  const std::vector<DeliveryItem> items = FindDeliveryItems({scene}, input.dimapDocuments);
+  const DeliveryItem* found = nullptr;
+  size_t scenes = 0;
+  for (const DeliveryItem& item : items) {
+    if (item.role == DeliveryItem::Role::kUnreadable) return Refuse(item.path, item.description, 1);
+    if (item.role != DeliveryItem::Role::kScene) continue;
+    if (found == nullptr) found = &item;
+    ++scenes;
+  }
+  if (scenes == 0) {
+    return Refuse(scene, items.empty() ? "holds no scene" : "is no scene: " + items.front().description, 1);
+  }
+  if (scenes > 1) return Refuse(scene, "holds " + std::to_string(scenes) + " scenes; name one", 2);
+
+  std::optional<SceneTarget> target;
+  try {
+    target.emplace(found->path, found->DocumentToPresent());
+  } catch (const std::runtime_error& error) {
+    return Refuse(found->path, error.what(), 1);
+  }
+  std::optional<SceneRoad> road;
+  std::vector<std::string> printed;
+  {
+    const PrintedLines lines(&*target);
+    // The host application asks the instance's name before each scene.
+    const HostText instanceName = CallQueryDLLInstance(input.plugin);
+    road.emplace(RunSceneRoad(input.plugin, SceneNames(target->Image()), RoadEnd::kGenericParameters));
+    printed = lines.Lines();
+  }
+  for (const std::string& line : printed) std::fprintf(stderr, "%s\n", line.c_str());
+  if (road->failed != RoadStep::kNone) {
+    std::fprintf(stderr, "pleiades-host: %s: %s\n%s", found->path.c_str(), RoadFailureText(road->failed),
+                 PrintedChain(road->FailureReport(), *target).c_str());
+    return 1;
+  }
+  std::filesystem::path document = found->document;
+  if (found->byImage && road->supportFiles.SupportFile() != nullptr) {
+    document = target->ShownPath(PathOfHostText(road->supportFiles.SupportFile()));
+  }
+  std::optional<SceneGeometry> geometry;
+  try {
+    geometry.emplace(MakeSceneGeometry(*road, document));
+  } catch (const geometry::GeometryError& error) {
+    return Refuse(found->path, std::string("its record makes no sensor model: ") + error.what(), 1);
+  }
+  return work(*geometry);
+}

@@ -1,0 +1,115 @@
+#include "host/rpc/rpc_model.h"
+
+#include <gdal_alg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+#include "dimap/rpc_document.h"
+
+namespace rpc {
+namespace {
+
+// GDAL's transformer stops iterating image to ground once its ground-to-image misclosure is below
+// this (pixels); its own default, 0.1 pixel, is far coarser than the model.
+constexpr double kInversionThreshold = 1e-8;
+
+struct TransformerDeleter {
+  void operator()(void* transformer) const { GDALDestroyRPCTransformer(transformer); }
+};
+
+GDALRPCInfoV2 InfoOf(const zkdimap::RpcCoefficients& c) {
+  GDALRPCInfoV2 info;
+  std::memset(&info, 0, sizeof info);
+  info.dfLINE_OFF = c.lineOff;
+  info.dfSAMP_OFF = c.sampOff;
+  info.dfLAT_OFF = c.latOff;
+  info.dfLONG_OFF = c.lonOff;
+  info.dfHEIGHT_OFF = c.heightOff;
+  info.dfLINE_SCALE = c.lineScale;
+  info.dfSAMP_SCALE = c.sampScale;
+  info.dfLAT_SCALE = c.latScale;
+  info.dfLONG_SCALE = c.lonScale;
+  info.dfHEIGHT_SCALE = c.heightScale;
+  std::copy(c.lineNum.begin(), c.lineNum.end(), info.adfLINE_NUM_COEFF);
+  std::copy(c.lineDen.begin(), c.lineDen.end(), info.adfLINE_DEN_COEFF);
+  std::copy(c.sampNum.begin(), c.sampNum.end(), info.adfSAMP_NUM_COEFF);
+  std::copy(c.sampDen.begin(), c.sampDen.end(), info.adfSAMP_DEN_COEFF);
+  info.dfMIN_LONG = std::min(c.firstLon, c.lastLon);
+  info.dfMAX_LONG = std::max(c.firstLon, c.lastLon);
+  info.dfMIN_LAT = std::min(c.firstLat, c.lastLat);
+  info.dfMAX_LAT = std::max(c.firstLat, c.lastLat);
+  info.dfERR_BIAS = -1.0;  // unknown
+  info.dfERR_RAND = -1.0;
+  return info;
+}
+
+}  // namespace
+
+const ProfileNumbering& NumberingOf(std::string_view profile) {
+  for (const ProfileNumbering* numbering : {&kPhrNumbering, &kPneoNumbering})
+    if (numbering->profile == profile) return *numbering;
+  throw std::runtime_error("no known pixel numbering for RPC models of the profile \"" + std::string(profile) + "\"");
+}
+
+struct RpcModel::State {
+  std::filesystem::path path;
+  std::string profile;
+  ProfileNumbering numbering;
+  std::unique_ptr<void, TransformerDeleter> transformer;
+  std::mutex lock;  // GDAL's transformer keeps working state between calls
+};
+
+RpcModel::RpcModel(std::unique_ptr<State> state) : state_(std::move(state)) {}
+RpcModel::RpcModel(RpcModel&&) noexcept = default;
+RpcModel& RpcModel::operator=(RpcModel&&) noexcept = default;
+RpcModel::~RpcModel() = default;
+
+RpcModel RpcModel::Read(const std::filesystem::path& document) {
+  const zkdimap::RpcCoefficients coefficients = zkdimap::ReadRpcDocument(document);
+  auto state = std::make_unique<State>();
+  state->path = document;
+  state->profile = coefficients.profile;
+  state->numbering = NumberingOf(coefficients.profile);
+  const GDALRPCInfoV2 info = InfoOf(coefficients);
+  state->transformer.reset(GDALCreateRPCTransformerV2(&info, FALSE, kInversionThreshold, nullptr));
+  if (!state->transformer)
+    throw std::runtime_error("RPC document " + document.string() + ": GDAL's RPC transformer refuses its coefficients");
+  return RpcModel(std::move(state));
+}
+
+const std::string& RpcModel::Profile() const { return state_->profile; }
+const std::filesystem::path& RpcModel::Path() const { return state_->path; }
+
+RpcImagePoint RpcModel::GroundToImage(double lonDeg, double latDeg, double height) const {
+  double x = lonDeg, y = latDeg, z = height;
+  int success = 0;
+  {
+    const std::lock_guard<std::mutex> guard(state_->lock);
+    GDALRPCTransform(state_->transformer.get(), TRUE, 1, &x, &y, &z, &success);
+  }
+  if (!success)
+    throw std::runtime_error("RPC model " + state_->path.string() + ": GDAL cannot project lon " +
+                             std::to_string(lonDeg) + ", lat " + std::to_string(latDeg) + ", height " +
+                             std::to_string(height));
+  const double shift = state_->numbering.transformerMinusDocument;
+  return {y - shift, x - shift};
+}
+
+std::pair<double, double> RpcModel::ImageToGround(double row, double col, double height) const {
+  const double shift = state_->numbering.transformerMinusDocument;
+  double x = col + shift, y = row + shift, z = height;
+  int success = 0;
+  {
+    const std::lock_guard<std::mutex> guard(state_->lock);
+    GDALRPCTransform(state_->transformer.get(), FALSE, 1, &x, &y, &z, &success);
+  }
+  if (!success)
+    throw std::runtime_error("RPC model " + state_->path.string() + ": GDAL cannot locate row " + std::to_string(row) +
+                             ", col " + std::to_string(col) + ", height " + std::to_string(height));
+  return {x, y};
+}
+
+}  // namespace rpc
