@@ -12,6 +12,13 @@ HostRun RunProgram(const std::string& program, const std::vector<std::string>& a
   return RunToEnd(argv, environment);
 }
 
+HostRun RunHostUnprivileged(const std::vector<std::string>& arguments) {
+  if (geteuid() != 0) return RunHost(arguments);
+  std::vector<std::string> unprivileged{"--reuid=65534", "--regid=65534", "--clear-groups", PLEIADES_HOST_PROGRAM};
+  unprivileged.insert(unprivileged.end(), arguments.begin(), arguments.end());
+  return RunProgram("setpriv", unprivileged);
+}
+
 std::vector<nlohmann::json> JsonLines(const std::string& out) {
   std::vector<nlohmann::json> lines;
   std::istringstream stream(out);
