@@ -13,6 +13,7 @@
 #include "host/plugin_loader/plugin_library.h"
 #include "host/program/commands.h"
 #include "host/program/interruption.h"
+#include "host/program/private_folder.h"
 #include "host/program/scene_run.h"
 
 namespace {
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     CapturePluginPrinting();
+    for (const std::string& note : PrepareTemporaryFolders()) std::fprintf(stderr, "pleiades-host: %s\n", note.c_str());
     const CommandInput input{plugin.Exports(), request.paths, request.dimap, request.jobs};
     if (info->parsed()) return RunInfo(input, InfoOptions{request.json, !request.noReserved});
     if (check->parsed()) return RunCheck(input, request.verbose);

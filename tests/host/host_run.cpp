@@ -40,7 +40,16 @@ BlockedHost::BlockedHost(const std::vector<std::string>& arguments, const std::v
   close(pipe_[1]);
 }
 
+std::string BlockedHost::ReadLineAndClose() {
+  std::string line;
+  char c = 0;
+  while (read(pipe_[0], &c, 1) == 1 && c != '\n') line += c;
+  close(pipe_[0]);
+  pipe_[0] = -1;
+  return line;
+}
+
 BlockedHost::~BlockedHost() {
   child_.reset();  // killed and reaped before its pipe closes
-  close(pipe_[0]);
+  if (pipe_[0] >= 0) close(pipe_[0]);
 }

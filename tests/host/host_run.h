@@ -47,6 +47,9 @@ class BlockedHost {
   int Wait(std::chrono::milliseconds timeout) { return child_->WaitFor(timeout); }
   // What it wrote to standard error so far.
   std::string Err() const { return err_.Contents(); }
+  // Reads its standard output up to the end of the first line, then closes the pipe as `| head -1`
+  // does. Out: that line, without its newline.
+  std::string ReadLineAndClose();
 
  private:
   int pipe_[2] = {-1, -1};
