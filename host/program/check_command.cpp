@@ -17,6 +17,7 @@
 #include "host/program/delivery.h"
 #include "host/program/progress_bar.h"
 #include "host/program/scene_run.h"
+#include "host/program/shown_names.h"
 
 namespace {
 
@@ -118,8 +119,8 @@ int RunCheck(const CommandInput& input, bool verbose) {
               return;
             }
             progress.Clear();
-            std::printf("%-10s %s%s%s\n", SceneStatusName(finding.status), item.path.string().c_str(),
-                        finding.reason.empty() ? "" : ": ", finding.reason.c_str());
+            std::printf("%-10s %s%s%s\n", SceneStatusName(finding.status), TerminalText(item.path.string()).c_str(),
+                        finding.reason.empty() ? "" : ": ", TerminalText(finding.reason).c_str());
             std::fflush(stdout);
           }
           progress.Show(i + 1, item.path.filename().string());
