@@ -19,6 +19,7 @@
 #include "host/program/geometry_check.h"
 #include "host/program/progress_bar.h"
 #include "host/program/scene_run.h"
+#include "host/program/shown_names.h"
 
 namespace {
 
@@ -145,8 +146,8 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
               return;
             }
             progress.Clear();
-            std::printf("%-10s %s%s%s\n", SceneStatusName(finding.status), item.path.string().c_str(),
-                        finding.reason.empty() ? "" : ": ", finding.reason.c_str());
+            std::printf("%-10s %s%s%s\n", SceneStatusName(finding.status), TerminalText(item.path.string()).c_str(),
+                        finding.reason.empty() ? "" : ": ", TerminalText(finding.reason).c_str());
             std::fflush(stdout);
           }
           if (finding.geometry) {

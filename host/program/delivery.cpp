@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -16,7 +15,7 @@
 #include <optional>
 #include <string_view>
 
-#include <pugixml.hpp>
+#include "host/program/dimap_head.h"
 
 namespace fs = std::filesystem;
 
@@ -35,61 +34,6 @@ bool Contains(std::string_view text, std::string_view part) { return text.find(p
 bool IsImageName(const fs::path& file) {
   const std::string extension = Upper(file.extension().string());
   return extension == ".TIF" || extension == ".TIFF" || extension == ".JP2";
-}
-
-std::string Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return "";
-  const size_t last = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(first, last - first + 1));
-}
-
-// What the Metadata_Identification of a DIMAP document says.
-struct DimapHead {
-  bool dimap = false;  // the root element is Dimap_Document
-  std::string profile, subprofile;
-};
-
-// In: an open file. Out: up to limit bytes from its start; nothing when it cannot be read.
-std::optional<std::string> ReadFrom(int descriptor, size_t limit) {
-  std::string bytes;
-  std::array<char, 65536> chunk{};
-  while (bytes.size() < limit) {
-    const ssize_t got = read(descriptor, chunk.data(), std::min(chunk.size(), limit - bytes.size()));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    bytes.append(chunk.data(), static_cast<size_t>(got));
-  }
-  return bytes;
-}
-
-// In: a file. Out: its DIMAP head. Only a regular file is opened (never a pipe or a device), and only
-// its first 64 KiB are read unless Metadata_Identification ends further on.
-DimapHead ReadHead(const fs::path& file) {
-  const int descriptor = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return {};
-  struct stat status {};
-  std::optional<std::string> bytes;
-  constexpr size_t kHead = 65536;
-  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-    bytes = ReadFrom(descriptor, kHead);
-    if (bytes && Contains(*bytes, "Dimap_Document") && !Contains(*bytes, "</Metadata_Identification>") &&
-        bytes->size() == kHead) {
-      const std::optional<std::string> rest = ReadFrom(descriptor, static_cast<size_t>(status.st_size));
-      if (rest) bytes->append(*rest);
-    }
-  }
-  close(descriptor);
-  if (!bytes || !Contains(*bytes, "Dimap_Document")) return {};
-  // A head that stops inside the document parses as far as it goes; pugixml keeps what it read.
-  pugi::xml_document document;
-  document.load_buffer(bytes->data(), bytes->size());
-  const pugi::xml_node root = document.document_element();
-  if (std::string_view(root.name()) != "Dimap_Document") return {};
-  const pugi::xml_node identification = root.child("Metadata_Identification");
-  return {true, Trimmed(identification.child_value("METADATA_PROFILE")),
-          Trimmed(identification.child_value("METADATA_SUBPROFILE"))};
 }
 
 bool InLineageFolder(const fs::path& file) {
@@ -121,25 +65,6 @@ bool IsProduct(DimapKind kind) {
   return kind == DimapKind::kScene || kind == DimapKind::kOrthoProduct || kind == DimapKind::kOtherProfile;
 }
 
-// The files a product document names: its data files and its components, as paths beside it.
-struct ProductFiles {
-  std::vector<fs::path> dataFiles, components;
-};
-
-ProductFiles ReadProductFiles(const fs::path& document) {
-  ProductFiles files;
-  pugi::xml_document xml;
-  if (!xml.load_file(document.c_str())) return files;
-  const fs::path folder = document.parent_path();
-  for (const pugi::xpath_node& node : xml.select_nodes("//Data_Files/Data_File/DATA_FILE_PATH")) {
-    files.dataFiles.push_back((folder / node.node().attribute("href").value()).lexically_normal());
-  }
-  for (const pugi::xpath_node& node : xml.select_nodes("//Dataset_Components/Component/COMPONENT_PATH")) {
-    files.components.push_back((folder / node.node().attribute("href").value()).lexically_normal());
-  }
-  return files;
-}
-
 bool NamesFile(const std::vector<fs::path>& named, const fs::path& file) {
   const fs::path normal = file.lexically_normal();
   if (std::find(named.begin(), named.end(), normal) != named.end()) return true;
@@ -158,10 +83,36 @@ class FolderDocuments {
          entry.increment(error)) {
       std::error_code kindError;
       if (!entry->is_regular_file(kindError) || IsImageName(entry->path())) continue;
-      DimapHead head = ReadHead(entry->path());
-      const DimapKind kind = Classify(head, entry->path());
-      if (kind != DimapKind::kNone) documents_[entry->path().lexically_normal()] = {kind, std::move(head.profile)};
+      HeadReading reading = ReadDimapHead(entry->path());
+      if (!reading.unreadable.empty()) {
+        unreadable_[entry->path().lexically_normal()] = std::move(reading.unreadable);
+        continue;
+      }
+      const DimapKind kind = Classify(reading.head, entry->path());
+      if (kind != DimapKind::kNone) {
+        documents_[entry->path().lexically_normal()] = {kind, std::move(reading.head.profile)};
+      }
     }
+  }
+
+  // Why a file of the folder could not be read; "" for one that could.
+  std::string UnreadableOf(const fs::path& file) const {
+    const auto found = unreadable_.find(file.lexically_normal());
+    return found == unreadable_.end() ? std::string() : found->second;
+  }
+
+  // For an image that no product document names: the files of the folder that might name it but
+  // could not be read ("DIM_B.XML: Permission denied"), or "" when there is none.
+  std::string UnreadCandidates() {
+    std::string text;
+    auto add = [&](const fs::path& file, const std::string& why) {
+      text += (text.empty() ? "" : ", ") + file.filename().string() + ": " + why;
+    };
+    for (const auto& [file, why] : unreadable_) add(file, why);
+    for (const auto& [document, entry] : documents_) {
+      if (IsProduct(entry.kind) && !Files(document).unreadable.empty()) add(document, Files(document).unreadable);
+    }
+    return text;
   }
 
   DimapKind KindOf(const fs::path& file) const {
@@ -210,6 +161,7 @@ class FolderDocuments {
     std::string profile;
   };
   std::map<fs::path, Entry> documents_;
+  std::map<fs::path, std::string> unreadable_;  // file -> why it could not be read
   std::map<fs::path, ProductFiles> files_;
 };
 
@@ -256,12 +208,17 @@ class DeliveryReader {
     } else if (dimapDocuments_) {
       items_.push_back({DeliveryItem::Role::kScene, path, path, false, DimapKind::kScene, ""});
     } else {
-      const DimapHead head = fs::is_regular_file(status) ? ReadHead(path) : DimapHead{};
-      const DimapKind kind = Classify(head, path);
+      const HeadReading reading = fs::is_regular_file(status) ? ReadDimapHead(path) : HeadReading{};
+      // The plug-in does not read an image, only its support file.
+      if (!reading.unreadable.empty() && !IsImageName(path)) {
+        Unreadable(path, "cannot read it: " + reading.unreadable);
+        return;
+      }
+      const DimapKind kind = Classify(reading.head, path);
       if (kind == DimapKind::kNone) {
         Image(path);
       } else {
-        Document(path, kind, head.profile);
+        Document(path, kind, reading.head.profile);
       }
     }
   }
@@ -319,7 +276,7 @@ class DeliveryReader {
     FolderDocuments& folder = Folder(image.parent_path());
     const std::optional<fs::path> product = folder.ProductOfImage(image);
     if (!product) {
-      items_.push_back({DeliveryItem::Role::kScene, image, {}, true, DimapKind::kNone, ""});
+      LoneImage(folder, image);
     } else if (folder.KindOf(*product) == DimapKind::kScene) {
       items_.push_back({DeliveryItem::Role::kScene, image, *product, false, DimapKind::kScene, ""});
     } else {
@@ -358,6 +315,10 @@ class DeliveryReader {
         WalkedImage(folder, entry.path());
       } else if (const DimapKind kind = folder.KindOf(entry.path()); kind != DimapKind::kNone) {
         Document(entry.path(), kind, folder.ProfileOf(entry.path()));
+      } else if (const std::string why = folder.UnreadableOf(entry.path());
+                 !why.empty() &&
+                 std::find(supportFiles.begin(), supportFiles.end(), entry.path()) == supportFiles.end()) {
+        Unreadable(entry.path(), "cannot read it: " + why);
       } else if (EqualsIgnoringAsciiCase(entry.path().extension().string(), ".xml") &&
                  !entry.is_regular_file(kindError) &&
                  std::find(supportFiles.begin(), supportFiles.end(), entry.path()) == supportFiles.end()) {
@@ -373,6 +334,17 @@ class DeliveryReader {
     if (folder.KindOf(supportFile) != DimapKind::kNone) return;  // part of that document's entry
     if (OfItsOwnSupportFile(image)) return;
     if (folder.ProductOfImage(image)) return;  // a tile of a product document found in this walk
+    LoneImage(folder, image);
+  }
+
+  // An image that no product document of its folder names: a scene of its own, or unreadable when
+  // a file of its folder that might name it could not be read.
+  void LoneImage(FolderDocuments& folder, const fs::path& image) {
+    const std::string unread = folder.UnreadCandidates();
+    if (!unread.empty()) {
+      Unreadable(image, "no product document of its folder that could be read names it (cannot read " + unread + ")");
+      return;
+    }
     items_.push_back({DeliveryItem::Role::kScene, image, {}, true, DimapKind::kNone, ""});
   }
 

@@ -15,6 +15,7 @@
 #include "host/program/geometry_check.h"
 #include "host/program/scene_run.h"
 #include "host/program/scene_summary.h"
+#include "host/program/shown_names.h"
 #include "host/program/tree_json.h"
 #include "host/toolkit/host_extras.h"
 
@@ -49,8 +50,12 @@ std::string ChainText(const ErrorReport* report, const SceneTarget& target) {
 
 Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoad* road, const InfoOptions& options) {
   Json line;
+  // A name that is not UTF-8 is readable in path and document (each such byte a U+FFFD), and
+  // lossless beside them, percent-encoded.
   line["path"] = item.path.string();
+  if (!IsUtf8(item.path.native())) line["pathBytes"] = PercentEncoded(item.path.native());
   line["document"] = result.document.empty() ? Json(nullptr) : Json(result.document.string());
+  if (!IsUtf8(result.document.native())) line["documentBytes"] = PercentEncoded(result.document.native());
   line["status"] = SceneStatusName(result.status);
   const DimapKind kind = item.role == DeliveryItem::Role::kScene ? DimapKind::kScene : item.kind;
   line["kind"] = kind == DimapKind::kNone ? Json(nullptr) : Json(DimapKindName(kind));
@@ -73,7 +78,7 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
   } catch (const std::runtime_error& error) {
     result.status = SceneStatus::kUnreadable;
     result.error = error.what();
-    result.output.err = "pleiades-host: " + item.path.string() + ": " + result.error + "\n";
+    result.output.err = "pleiades-host: " + TerminalText(item.path.string()) + ": " + TerminalText(result.error) + "\n";
     if (options.json) result.output.out = JsonText(LineJson(item, result, nullptr, options)) + "\n";
     return;
   }
@@ -100,10 +105,10 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
     result.output.out = summary.str();
     if (result.geometry) result.output.out += "  geometry\n" + GeometryText(*result.geometry) + "\n";
   }
-  for (const std::string& line : result.printed) result.output.err += line + "\n";
+  for (const std::string& line : result.printed) result.output.err += TerminalText(line) + "\n";
   if (road.failed != RoadStep::kNone) {
-    result.output.err += "pleiades-host: " + item.path.string() + ": " + RoadFailureText(road.failed) + "\n" +
-                         PrintedChain(road.FailureReport(), *target);
+    result.output.err += "pleiades-host: " + TerminalText(item.path.string()) + ": " + RoadFailureText(road.failed) +
+                         "\n" + PrintedChain(road.FailureReport(), *target);
   }
   if (result.geometry) {
     for (const std::string& failure : result.geometry->Failures()) {
@@ -122,12 +127,14 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
     case DeliveryItem::Role::kSkipped:
       result.status = SceneStatus::kSkipped;
       result.output.out = options.json ? JsonText(LineJson(item, result, nullptr, options)) + "\n"
-                                       : item.path.string() + "\n  skipped            " + item.description + "\n";
+                                       : TerminalText(item.path.string()) + "\n  skipped            " +
+                                             TerminalText(item.description) + "\n";
       break;
     case DeliveryItem::Role::kUnreadable:
       result.status = SceneStatus::kUnreadable;
       result.error = item.description;
-      result.output.err = "pleiades-host: " + item.path.string() + ": " + item.description + "\n";
+      result.output.err =
+          "pleiades-host: " + TerminalText(item.path.string()) + ": " + TerminalText(item.description) + "\n";
       if (options.json) result.output.out = JsonText(LineJson(item, result, nullptr, options)) + "\n";
       break;
   }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -19,6 +20,9 @@ namespace {
 // The byte the handler writes; the watchdog's owner writes another to stop it.
 constexpr char kRequest = 1;
 constexpr char kStop = 0;
+// SIGPIPE: a reader that closed the output (`| head -1`) ends the program as Ctrl-C does, with
+// 128 + 13 = 141 as when the signal kills it, but with the temporary folders removed first.
+constexpr int kRequests[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 volatile std::sig_atomic_t receivedSignal = 0;
 int wakeRead = -1;
@@ -34,7 +38,7 @@ std::timed_mutex& OutputMutex() {
 
 struct FolderRegistry {
   std::timed_mutex mutex;
-  std::map<std::string, std::vector<std::string>> folders;  // folder -> names made in it
+  std::map<const RegisteredFolder*, std::unique_ptr<RegisteredFolder>> folders;
 };
 
 FolderRegistry& Registry() {
@@ -88,7 +92,10 @@ void Watch() {
   }
   FolderRegistry& registry = Registry();
   if (registry.mutex.try_lock_for(std::chrono::seconds(1))) {
-    for (const auto& [folder, entries] : registry.folders) RemoveFolder(folder, entries);
+    // Each folder's lock is kept: no worker makes a name in it again before the end.
+    for (const auto& [key, folder] : registry.folders) {
+      if (folder->names.try_lock_for(std::chrono::seconds(1))) RemoveFolder(folder->path, folder->entries);
+    }
   }
   _exit(128 + receivedSignal);
 }
@@ -103,7 +110,7 @@ InterruptionWatch::InterruptionWatch() {
   // The watchdog starts with the requests blocked, so that their handler runs on the other threads.
   sigset_t requests;
   sigemptyset(&requests);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&requests, signal);
+  for (int signal : kRequests) sigaddset(&requests, signal);
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &requests, &previous);
   watchdog_ = std::thread(Watch);
@@ -113,7 +120,7 @@ InterruptionWatch::InterruptionWatch() {
   action.sa_handler = Record;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocked call returns instead of waiting on
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (int signal : kRequests) sigaction(signal, &action, nullptr);
 }
 
 InterruptionWatch::~InterruptionWatch() {
@@ -134,29 +141,41 @@ PagerShown::PagerShown() { pagersShown.fetch_add(1); }
 
 PagerShown::~PagerShown() { pagersShown.fetch_sub(1); }
 
-std::filesystem::path TemporaryFolders::Make(const std::string& pattern) {
+RegisteredFolder& TemporaryFolders::Make(const std::string& pattern, const std::vector<std::string>& names) {
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
+  auto folder = std::make_unique<RegisteredFolder>();
   FolderRegistry& registry = Registry();
   const std::lock_guard lock(registry.mutex);
   if (mkdtemp(buffer.data()) == nullptr) {
     throw std::runtime_error("cannot make a temporary folder " + pattern + ": " + std::strerror(errno));
   }
-  registry.folders[buffer.data()];
-  return std::filesystem::path(buffer.data());
+  folder->path = buffer.data();
+  for (const std::string& name : names) folder->entries.push_back(folder->path + "/" + name);
+  RegisteredFolder& made = *folder;
+  try {
+    registry.folders.emplace(&made, std::move(folder));
+  } catch (...) {
+    rmdir(buffer.data());
+    throw;
+  }
+  return made;
 }
 
-void TemporaryFolders::AddEntry(const std::filesystem::path& folder, const std::filesystem::path& entry) {
+void TemporaryFolders::Remove(RegisteredFolder& folder) noexcept {
   FolderRegistry& registry = Registry();
   const std::lock_guard lock(registry.mutex);
-  registry.folders[folder.native()].push_back(entry.native());
-}
-
-void TemporaryFolders::Remove(const std::filesystem::path& folder) noexcept {
-  FolderRegistry& registry = Registry();
-  const std::lock_guard lock(registry.mutex);
-  const auto found = registry.folders.find(folder.native());
+  const auto found = registry.folders.find(&folder);
   if (found == registry.folders.end()) return;
-  RemoveFolder(found->first, found->second);
+  {
+    const std::lock_guard names(folder.names);
+    RemoveFolder(folder.path, folder.entries);
+  }
   registry.folders.erase(found);
+}
+
+void TemporaryFolders::Forget(RegisteredFolder& folder) noexcept {
+  FolderRegistry& registry = Registry();
+  const std::lock_guard lock(registry.mutex);
+  registry.folders.erase(&folder);
 }

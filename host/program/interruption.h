@@ -1,4 +1,5 @@
-// Interruption requests (Ctrl-C, termination, hang-up) end the program promptly with 128 plus the
+// Interruption requests (Ctrl-C, termination, hang-up, and a closed pipe on the output, as under
+// `| head`) end the program promptly with 128 plus the
 // signal's number, whatever it is doing, and every temporary folder it made is removed first.
 //
 // The handlers are installed without SA_RESTART and only record the signal and wake a watchdog
@@ -10,6 +11,7 @@
 #define PLEIADES_HOST_PROGRAM_INTERRUPTION_H
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,17 +49,27 @@ class PagerShown {
   PagerShown& operator=(const PagerShown&) = delete;
 };
 
-// The registry of temporary folders the watchdog removes: a folder and the names made in it.
-// Registration and removal hold the registry's lock, so that a folder is either registered or
-// removed when the watchdog looks.
+// A private temporary folder that the watchdog removes: the folder, the names that may be made in
+// it, and the lock held while those names change. Each folder has a lock of its own, so that the
+// workers, each with its own folder, never wait on one another.
+struct RegisteredFolder {
+  std::string path;
+  std::vector<std::string> entries;  // full paths
+  std::timed_mutex names;
+};
+
+// The registry of temporary folders the watchdog removes. Its lock is held only to make a folder
+// (once per worker, so that a folder is either registered or not there when the watchdog looks)
+// and to forget one; the watchdog then takes each folder's own lock before it removes the folder.
 class TemporaryFolders {
  public:
-  // In: a mkdtemp pattern. Out: the new folder, registered; throws std::runtime_error when mkdtemp fails.
-  static std::filesystem::path Make(const std::string& pattern);
-  // Registers a name made in a registered folder.
-  static void AddEntry(const std::filesystem::path& folder, const std::filesystem::path& entry);
+  // In: a mkdtemp pattern; the names that may be made in the folder. Out: the new folder,
+  // registered; throws std::runtime_error when mkdtemp fails.
+  static RegisteredFolder& Make(const std::string& pattern, const std::vector<std::string>& names);
   // Removes the entries and the folder, and forgets them.
-  static void Remove(const std::filesystem::path& folder) noexcept;
+  static void Remove(RegisteredFolder& folder) noexcept;
+  // Forgets the folder without touching what lies at its path (it is no longer ours).
+  static void Forget(RegisteredFolder& folder) noexcept;
 };
 
 #endif  // PLEIADES_HOST_PROGRAM_INTERRUPTION_H

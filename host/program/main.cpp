@@ -13,7 +13,9 @@
 #include "host/plugin_loader/plugin_library.h"
 #include "host/program/commands.h"
 #include "host/program/interruption.h"
+#include "host/program/private_folder.h"
 #include "host/program/scene_run.h"
+#include "host/program/shown_names.h"
 
 namespace {
 
@@ -175,10 +177,13 @@ int main(int argc, char** argv) {
         request.pluginPath.empty() ? DefaultPluginPath(RunningExecutable()) : std::filesystem::path(request.pluginPath);
     const PluginLibrary plugin(pluginPath);
     if (plugin.Exports().instanceSupportsUnicode() != 1) {
-      std::fprintf(stderr, "pleiades-host: the plug-in %s does not take wide text\n", pluginPath.c_str());
+      std::fprintf(stderr, "pleiades-host: the plug-in %s does not take wide text\n",
+                   TerminalText(pluginPath.string()).c_str());
       return 1;
     }
     CapturePluginPrinting();
+    for (const std::string& note : PrepareTemporaryFolders())
+      std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(note).c_str());
     const CommandInput input{plugin.Exports(), request.paths, request.dimap, request.jobs};
     if (info->parsed()) return RunInfo(input, InfoOptions{request.json, !request.noReserved, request.geometry});
     if (check->parsed()) return RunCheck(input, CheckOptions{request.verbose, request.geometry, request.json});
@@ -189,7 +194,7 @@ int main(int argc, char** argv) {
     }
     return RunView(input);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "pleiades-host: %s\n", error.what());
+    std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(error.what()).c_str());
     return 1;
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "host/program/interruption.h"
+#include "host/program/shown_names.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void ProgressBar::Show(size_t done, const std::string& current) {
   constexpr size_t kBarWidth = 30;
   const size_t filled = kBarWidth * done / total_;
   std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, ' ') + "] " +
-                     std::to_string(done) + "/" + std::to_string(total_) + " " + current;
+                     std::to_string(done) + "/" + std::to_string(total_) + " " + TerminalText(current);
   // Keep to one screen line, or the carriage return could not take the bar back.
   const size_t width = TerminalWidth();
   if (line.size() >= width) line.resize(width - 1);

@@ -1,4 +1,5 @@
 #include "host/program/scene_run.h"
+#include "host/program/shown_names.h"
 
 #include <cstdio>
 
@@ -41,7 +42,7 @@ std::string PrintedChain(const ErrorReport* report, const SceneTarget& target) {
   const PrintedLines lines(&target);
   zkerr_PrintErrorReport(report, 0, 2);
   std::string text;
-  for (const std::string& line : lines.Lines()) text += line + '\n';
+  for (const std::string& line : lines.Lines()) text += TerminalText(line) + '\n';
   return text;
 }
 

@@ -7,9 +7,12 @@
 #include <iomanip>
 #include <string>
 
+#include "host/program/shown_names.h"
+
 namespace {
 
-std::string Text(const ZkChar* text) { return text == nullptr ? "(none)" : zktxt::ToUtf8(text); }
+// A text of the document, shown on a terminal.
+std::string Text(const ZkChar* text) { return text == nullptr ? "(none)" : TerminalText(zktxt::ToUtf8(text)); }
 
 // In: a number and a count of decimals. Out: the number written with a dot, whatever the locale.
 std::string Fixed(double value, int decimals) {
@@ -111,10 +114,11 @@ void WriteParameters(std::ostream& out, const GenericParameters& p) {
 
 void WriteSceneSummary(std::ostream& out, const SceneTarget& target, const std::string& instanceName,
                        const SceneRoad& road) {
-  out << target.Named().string() << '\n';
+  out << TerminalText(target.Named().string()) << '\n';
   Line(out, "plug-in instance", instanceName);
   const ZkChar* supportFile = road.supportFiles.SupportFile();
-  Line(out, "support file", supportFile == nullptr ? "(none)" : target.ShownPath(PathOfHostText(supportFile)).string());
+  Line(out, "support file",
+       supportFile == nullptr ? "(none)" : TerminalText(target.ShownPath(PathOfHostText(supportFile)).string()));
   Line(out, "valid", road.validity.Valid() ? "yes" : "no");
   const DimData* tree = road.MetaData() != nullptr ? road.MetaData()->dimData : nullptr;
   if (tree != nullptr) {

@@ -1,5 +1,4 @@
-// The private folder of a presented document: made with mkdtemp, registered with the interruption
-// watchdog, emptied and removed on every path.
+// A presented document in the private folder of its thread.
 #include "host/program/scene_target.h"
 
 #include <fcntl.h>
@@ -10,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/program/interruption.h"
+#include "host/program/private_folder.h"
 
 namespace {
 
@@ -31,14 +30,6 @@ std::filesystem::path ReadableDocument(const std::filesystem::path& named) {
   return resolved;
 }
 
-// Out: a new empty folder only this user can enter, under the system's temporary folder.
-std::filesystem::path MakePrivateFolder() {
-  std::error_code error;
-  std::filesystem::path base = std::filesystem::temp_directory_path(error);
-  if (error) base = "/tmp";
-  return TemporaryFolders::Make((base / "pleiades-host-XXXXXX").string());
-}
-
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
   if (from.empty()) return;
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -48,27 +39,26 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 }  // namespace
 
-PresentedDocument::PresentedDocument(const std::filesystem::path& document)
-    : document_(ReadableDocument(document)), folder_(MakePrivateFolder()) {
-  try {
-    supportFile_ = folder_ / "scene.xml";
-    image_ = folder_ / "scene.tif";
-    // Each name is registered before it is made, so that an interruption in between removes it too.
-    TemporaryFolders::AddEntry(folder_, supportFile_);
-    if (symlink(document_.c_str(), supportFile_.c_str()) != 0) {
-      throw SystemError("cannot make a link in", folder_, errno);
+PresentedDocument::PresentedDocument(const std::filesystem::path& document) : document_(ReadableDocument(document)) {
+  // A folder found replaced is given up; the document goes to a new one, once.
+  for (int attempt = 0;; ++attempt) {
+    PresentationFolder& folder = PresentationFolder::Acquire();
+    try {
+      folder.Present(document_);
+      folder_ = &folder;
+      return;
+    } catch (...) {
+      folder.Release();
+      if (!folder.Lost() || attempt > 0) throw;
     }
-    TemporaryFolders::AddEntry(folder_, image_);
-    const int image = open(image_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (image < 0) throw SystemError("cannot make a file in", folder_, errno);
-    close(image);
-  } catch (...) {
-    TemporaryFolders::Remove(folder_);
-    throw;
   }
 }
 
-PresentedDocument::~PresentedDocument() { TemporaryFolders::Remove(folder_); }
+PresentedDocument::~PresentedDocument() { folder_->Release(); }
+
+const std::filesystem::path& PresentedDocument::Image() const noexcept { return folder_->Image(); }
+
+const std::filesystem::path& PresentedDocument::SupportFile() const noexcept { return folder_->SupportFile(); }
 
 SceneTarget::SceneTarget(const std::filesystem::path& named, const std::optional<std::filesystem::path>& document)
     : named_(named) {

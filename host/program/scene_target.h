@@ -3,7 +3,7 @@
 // The plug-in finds an image's support file by its rule (image root + ".xml"). A delivery names its
 // document DIM_*.XML beside IMG_*_R1C1.JP2, which the rule does not find; such a document is
 // presented instead in a private temporary folder as scene.xml, a symbolic link to it, beside an
-// empty scene.tif that stands for the image. What the plug-in says of the presented names (the
+// empty scene.tif that stands for the image (private_folder.h). What the plug-in says of the presented names (the
 // support file it found, the messages of its reports) is shown with the user's names in their place.
 #ifndef PLEIADES_HOST_PROGRAM_SCENE_TARGET_H
 #define PLEIADES_HOST_PROGRAM_SCENE_TARGET_H
@@ -12,26 +12,26 @@
 #include <optional>
 #include <string>
 
+class PresentationFolder;
+
 class PresentedDocument {
  public:
-  // In: the document's path. Makes the folder (mode 0700, under the system's temporary folder)
-  // and its two entries. Throws std::runtime_error when the document is not a readable regular
-  // file or the folder cannot be made; nothing is left behind then.
+  // In: the document's path. Presents it in the private folder of this thread (private_folder.h),
+  // made the first time. Throws std::runtime_error when the document is not a readable regular
+  // file or the folder cannot be made or is no longer ours; nothing is left behind then.
   explicit PresentedDocument(const std::filesystem::path& document);
-  // Removes the two entries and the folder; the document itself is never touched.
+  // Removes the link; the folder stays for the thread's next scene. The document is never touched.
   ~PresentedDocument();
   PresentedDocument(const PresentedDocument&) = delete;
   PresentedDocument& operator=(const PresentedDocument&) = delete;
 
   const std::filesystem::path& Document() const noexcept { return document_; }
-  const std::filesystem::path& Image() const noexcept { return image_; }
-  const std::filesystem::path& SupportFile() const noexcept { return supportFile_; }
+  const std::filesystem::path& Image() const noexcept;
+  const std::filesystem::path& SupportFile() const noexcept;
 
  private:
   std::filesystem::path document_;  // absolute, symbolic links resolved
-  std::filesystem::path folder_;
-  std::filesystem::path image_;
-  std::filesystem::path supportFile_;
+  PresentationFolder* folder_ = nullptr;
 };
 
 class SceneTarget {

@@ -8,11 +8,12 @@
 #include "host/program/commands.h"
 #include "host/program/delivery.h"
 #include "host/program/scene_run.h"
+#include "host/program/shown_names.h"
 
 namespace {
 
 int Fail(const std::string& named, const std::string& what) {
-  std::fprintf(stderr, "pleiades-host: %s: %s\n", named.c_str(), what.c_str());
+  std::fprintf(stderr, "pleiades-host: %s: %s\n", TerminalText(named).c_str(), TerminalText(what).c_str());
   return 1;
 }
 
@@ -23,7 +24,7 @@ int View(const CommandInput& input, const DeliveryItem& item) {
   {
     const PrintedLines lines(&target);
     road = RunSceneRoad(input.plugin, SceneNames(target.Image()), RoadEnd::kHandle);
-    for (const std::string& line : lines.Lines()) printed += line + "\n";
+    for (const std::string& line : lines.Lines()) printed += TerminalText(line) + "\n";
   }
   std::fputs(printed.c_str(), stderr);
   if (road.failed != RoadStep::kNone) {
@@ -32,7 +33,7 @@ int View(const CommandInput& input, const DeliveryItem& item) {
     return 1;
   }
   std::fprintf(stderr, "pleiades-host: showing %s\n",
-               target.ShownPath(PathOfHostText(road.supportFiles.SupportFile())).c_str());
+               TerminalText(target.ShownPath(PathOfHostText(road.supportFiles.SupportFile())).string()).c_str());
   ErrorReport* report = nullptr;
   {
     // The viewer writes to standard output, or hands the terminal to a pager: an interruption

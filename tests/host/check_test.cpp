@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
+
+#include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
 #include "host_run.h"
@@ -77,17 +80,63 @@ TEST(HostCheck, ExitStatusTellsWhetherEverySceneWasValid) {
   EXPECT_TRUE(Contains(nothing.out, "0 scenes: 0 valid, 0 invalid, 0 unreadable\n")) << nothing.out;
 }
 
+// Makes the folder open to the user RunHostUnprivileged runs as.
+void OpenToOthers(const TempFolder& folder) {
+  std::filesystem::permissions(folder.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                  std::filesystem::perms::group_exec |
+                                                  std::filesystem::perms::others_read |
+                                                  std::filesystem::perms::others_exec);
+}
+
 TEST(HostCheck, UnreadableSupportFileIsNotCalledInvalid) {
-  if (geteuid() == 0) GTEST_SKIP() << "file permissions do not stop the superuser";
   const TempFolder folder;
+  OpenToOthers(folder);
   const std::filesystem::path support = folder.Copy(SampleDocument("phr"), "locked.xml");
   const std::filesystem::path image = folder.Write("locked.tif", "");
   std::filesystem::permissions(support, std::filesystem::perms::none);
-  const HostRun run = RunHost({"check", image.string()});
-  EXPECT_EQ(run.exitStatus, 1);
+  const HostRun run = RunHostUnprivileged({"check", image.string()});
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
   EXPECT_TRUE(Contains(run.out, "unreadable " + image.string() + ": cannot read its support file " + support.string() +
                                     ": Permission denied\n"))
       << run.out;
+}
+
+// A product document this user may not read is unreadable, counted, with the system's message, and
+// so are the tiles that only it could name; never a valid delivery, never a scene without a document.
+TEST(HostCheck, UnreadableProductDocumentIsCountedUnreadable) {
+  const TempFolder folder;
+  OpenToOthers(folder);
+  const std::filesystem::path product = folder.Path() / "IMG_PHR1A_P_001";
+  const std::filesystem::path readable = folder.Copy(SampleDocument("phr"), "IMG_PHR1A_P_001/DIM_A.XML");
+  const std::filesystem::path locked = folder.Copy(SampleDocument("phr"), "IMG_PHR1A_P_001/DIM_B.XML");
+  const std::filesystem::path tile = folder.Write("IMG_PHR1A_P_001/IMG_B_R1C1.JP2", "");
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  const std::string lockedLine = "unreadable " + locked.string() + ": cannot read it: Permission denied\n";
+  const std::string tileLine = "unreadable " + tile.string() +
+                               ": no product document of its folder that could be read names it (cannot read "
+                               "DIM_B.XML: Permission denied)\n";
+
+  const HostRun walk = RunHostUnprivileged({"check", "--verbose", product.string()});
+  EXPECT_EQ(walk.exitStatus, 1) << walk.err;
+  EXPECT_TRUE(Contains(walk.out, "valid      " + readable.string() + "\n")) << walk.out;
+  EXPECT_TRUE(Contains(walk.out, lockedLine)) << walk.out;
+  EXPECT_TRUE(Contains(walk.out, tileLine)) << walk.out;
+  EXPECT_TRUE(Contains(walk.out, "3 scenes: 1 valid, 0 invalid, 2 unreadable\n")) << walk.out;
+
+  // Named directly, each the same.
+  const HostRun named = RunHostUnprivileged({"check", locked.string(), tile.string()});
+  EXPECT_EQ(named.exitStatus, 1);
+  EXPECT_EQ(named.out, lockedLine + tileLine + "2 scenes: 0 valid, 0 invalid, 2 unreadable\n");
+
+  const HostRun json = RunHostUnprivileged({"info", "--json", product.string()});
+  EXPECT_EQ(json.exitStatus, 1);
+  std::map<std::string, nlohmann::json> lines;
+  for (const nlohmann::json& line : JsonLines(json.out)) lines[line.at("path")] = line;
+  ASSERT_EQ(lines.size(), 3u) << json.out;
+  EXPECT_EQ(lines.at(readable.string()).at("status"), "loaded");
+  EXPECT_EQ(lines.at(locked.string()).at("status"), "unreadable");
+  EXPECT_EQ(lines.at(locked.string()).at("error"), "cannot read it: Permission denied");
+  EXPECT_EQ(lines.at(tile.string()).at("status"), "unreadable");
 }
 
 // A support file that is there but cannot be read as one: unreadable, with the reason.

@@ -12,6 +12,13 @@ HostRun RunProgram(const std::string& program, const std::vector<std::string>& a
   return RunToEnd(argv, environment);
 }
 
+HostRun RunHostUnprivileged(const std::vector<std::string>& arguments) {
+  if (geteuid() != 0) return RunHost(arguments);
+  std::vector<std::string> unprivileged{"--reuid=65534", "--regid=65534", "--clear-groups", PLEIADES_HOST_PROGRAM};
+  unprivileged.insert(unprivileged.end(), arguments.begin(), arguments.end());
+  return RunProgram("setpriv", unprivileged);
+}
+
 std::vector<nlohmann::json> JsonLines(const std::string& out) {
   std::vector<nlohmann::json> lines;
   std::istringstream stream(out);
@@ -33,7 +40,16 @@ BlockedHost::BlockedHost(const std::vector<std::string>& arguments, const std::v
   close(pipe_[1]);
 }
 
+std::string BlockedHost::ReadLineAndClose() {
+  std::string line;
+  char c = 0;
+  while (read(pipe_[0], &c, 1) == 1 && c != '\n') line += c;
+  close(pipe_[0]);
+  pipe_[0] = -1;
+  return line;
+}
+
 BlockedHost::~BlockedHost() {
   child_.reset();  // killed and reaped before its pipe closes
-  close(pipe_[0]);
+  if (pipe_[0] >= 0) close(pipe_[0]);
 }

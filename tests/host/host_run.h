@@ -25,6 +25,10 @@ inline HostRun RunHost(const std::vector<std::string>& arguments, const std::vec
   return RunProgram(PLEIADES_HOST_PROGRAM, arguments, environment);
 }
 
+// RunHost as a user whom file permissions bind: this user when it is not the superuser, else
+// uid and gid 65534 through setpriv (no user is made for it). What it reads must be open to others.
+HostRun RunHostUnprivileged(const std::vector<std::string>& arguments);
+
 // Each line of out parsed as one JSON document (info --json writes one a line).
 std::vector<nlohmann::json> JsonLines(const std::string& out);
 
@@ -43,6 +47,9 @@ class BlockedHost {
   int Wait(std::chrono::milliseconds timeout) { return child_->WaitFor(timeout); }
   // What it wrote to standard error so far.
   std::string Err() const { return err_.Contents(); }
+  // Reads its standard output up to the end of the first line, then closes the pipe as `| head -1`
+  // does. Out: that line, without its newline.
+  std::string ReadLineAndClose();
 
  private:
   int pipe_[2] = {-1, -1};

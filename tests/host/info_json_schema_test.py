@@ -10,6 +10,7 @@ pass by accepting anything.
 import argparse
 import copy
 import json
+import os
 import pathlib
 import subprocess
 import sys
@@ -19,7 +20,7 @@ import jsonschema
 
 
 def lines(host, operands, options):
-    run = subprocess.run([host, "info", "--json", *options, *map(str, operands)], capture_output=True, text=True)
+    run = subprocess.run([host, "info", "--json", *options, *map(os.fsencode, operands)], capture_output=True, text=True)
     if run.returncode not in (0, 1):
         sys.exit(f"pleiades-host info ended with {run.returncode}\n{run.stderr}")
     return [json.loads(line) for line in run.stdout.splitlines()]
@@ -51,7 +52,11 @@ def main():
             '<?xml version="1.0"?><Dimap_Document>' + identification.format("PRODUCT") + "</Dimap_Document>")
         (made / "RPC_INCOMPLETE.XML").write_text(
             '<?xml version="1.0"?><Dimap_Document>' + identification.format("RPC") + "</Dimap_Document>")
-        operands = sorted(args.source.glob("samples/*/*.tif")) + [made, lonely, pathlib.Path(folder, "missing.tif")]
+        # A name that is not UTF-8 gives the lossless members pathBytes and documentBytes.
+        latin1 = pathlib.Path(os.fsdecode(os.path.join(os.fsencode(folder), b"lat\xe9.xml")))
+        latin1.write_bytes((args.source / "samples/phr/PHR1A_P_202406151024501_SEN_SIM.xml").read_bytes())
+        operands = sorted(args.source.glob("samples/*/*.tif")) + [made, lonely, pathlib.Path(folder, "missing.tif"),
+                                                                   latin1]
         if (args.shared / "phr").is_dir():
             operands.append(args.shared)
         found = []
@@ -82,12 +87,17 @@ def main():
         if validator.is_valid(line):
             print(f"the schema accepts lines it must refuse: {change}")
             failures += 1
-    for change in ("extra top-level member", "extra tree member", "no status", "wrong unit-free type"):
+    if not any("pathBytes" in line and "documentBytes" in line for line in found):
+        print("no line with pathBytes and documentBytes: the inputs no longer cover a name that is not UTF-8")
+        failures += 1
+    for change in ("extra top-level member", "extra tree member", "no status", "wrong unit-free type", "bad bytes"):
         line = copy.deepcopy(loaded)
         if change == "extra top-level member":
             line["bogus"] = 1
         elif change == "extra tree member":
             line["tree"]["geometry"]["sensorModel"]["instrument"]["focalLengthMm"] = 1.0
+        elif change == "bad bytes":
+            line["pathBytes"] = "lat%e9 .xml"
         elif change == "no status":
             del line["status"]
         else:

@@ -1,5 +1,6 @@
 // An interrupted pleiades-host ends with 128 plus the signal's number, also while a call blocks (here
-// a write to a full pipe that nobody reads), and leaves no temporary folder behind.
+// a write to a full pipe that nobody reads), and leaves no temporary folder behind; so does a closed
+// pipe on its output (141, as SIGPIPE), whatever the number of jobs.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -61,6 +62,26 @@ TEST(HostInterruption, BlockedWritingJsonLines) {
   host.Signal(SIGINT);
   EXPECT_EQ(host.Wait(10s), 130) << host.Err();
   EXPECT_TRUE(std::filesystem::is_empty(temporary.Path()));
+}
+
+TEST(HostInterruption, ClosedPipeEndsWithEveryFolderRemoved) {
+  const TempFolder documents;
+  const std::filesystem::path large = WriteLargeDocument(documents);
+  const std::vector<std::vector<std::string>> runs = {
+      {"info", "--json", "--dimap", "--jobs", "4"},
+      {"info", "--dimap", "--jobs", "1"},
+      {"check", "-v", "--dimap", "-j", "2"},
+  };
+  for (std::vector<std::string> arguments : runs) {
+    SCOPED_TRACE(arguments[0] + " " + arguments[1] + " " + arguments.back());
+    for (int i = 0; i < 200; ++i) arguments.push_back(large.string());
+    const TempFolder temporary;
+    BlockedHost host(arguments, {"TMPDIR=" + temporary.Path().string()});
+    EXPECT_FALSE(host.ReadLineAndClose().empty());
+    EXPECT_EQ(host.Wait(10s), 141) << host.Err();
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.Path()));
+    EXPECT_EQ(host.Err().find("pleiades-host-"), std::string::npos) << host.Err();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// The private temporary folders in which documents are shown to the plug-in under the names it
+// expects (scene_target.h).
+//
+// Each worker thread makes one folder, the first time it presents a document, and keeps it for every
+// later scene: the link scene.xml is replaced per scene beside the empty scene.tif; the folder goes
+// when the thread ends, or when the program is interrupted (interruption.h).
+//
+// The folders lie in $TMPDIR when that is safe, else in /tmp: a folder that another user may write
+// in without the sticky bit (or that such a folder holds, or that belongs to another user) lets
+// that user rename our folder away and put a document of theirs in its place. Before names are
+// handed to the plug-in, owner, mode and inode of the folder and its two entries are checked.
+//
+// A folder is named pleiades-host-<pid>-<start time>-XXXXXX (the process's start time in clock
+// ticks since boot, as /proc gives it), so that the folders a killed or crashed run left can be
+// known and swept at the next start.
+#ifndef PLEIADES_HOST_PROGRAM_PRIVATE_FOLDER_H
+#define PLEIADES_HOST_PROGRAM_PRIVATE_FOLDER_H
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct RegisteredFolder;
+
+// In: a folder. Out: why another user could change what lies in it ("/x is writable by others and
+// not sticky", "/x belongs to another user", ...), or "" when only this user and the superuser can.
+// Every folder of its path up to the root is looked at.
+std::string UnsafeFolderReason(const std::filesystem::path& folder);
+
+struct TemporaryBase {
+  std::filesystem::path folder;
+  std::string refused;  // why the candidate was not taken; "" when it was
+};
+
+// In: the folder asked for ($TMPDIR; empty when none is set), the one to use instead. Out: the
+// candidate when it is safe, else the fallback with the reason. Throws std::runtime_error naming
+// the fallback when that is not safe either.
+TemporaryBase ChooseTemporaryBase(const std::filesystem::path& candidate, const std::filesystem::path& fallback);
+
+// The base of this program's folders: ChooseTemporaryBase($TMPDIR, /tmp), chosen once.
+const TemporaryBase& ProgramTemporaryBase();
+
+// In: a process. Out: its start time in clock ticks since boot; -1 when it does not run (or /proc
+// cannot say).
+long long ProcessStartTime(pid_t process);
+
+// The start of the name of every folder this process makes: "pleiades-host-<pid>-<start time>-".
+std::string OwnFolderPrefix();
+
+// In: a base folder. Removes the folders of this program that processes now gone left there: named
+// as above, directories of this user with mode 0700; only the two names the program makes in them,
+// then the folder (a folder holding anything else stays). Out: how many were removed.
+size_t SweepLeftFolders(const std::filesystem::path& base);
+
+// What the program does before its first scene: chooses the base and sweeps it. Out: notes for the
+// user (a refused $TMPDIR). Throws std::runtime_error when no safe base folder is there.
+std::vector<std::string> PrepareTemporaryFolders();
+
+// One private folder of the calling thread, held while a document is presented in it.
+class PresentationFolder {
+ public:
+  // Out: a folder of this thread that is not held, made when there is none. Throws
+  // std::runtime_error when no folder can be made.
+  static PresentationFolder& Acquire();
+
+  // In: the document (absolute). Makes scene.xml a link to it beside an empty scene.tif and checks
+  // both and the folder. Throws std::runtime_error when that fails or the folder is no longer ours
+  // (it is then given up; a new one is made next time).
+  void Present(const std::filesystem::path& document);
+  // Removes the link; the folder is free for the next scene of its thread.
+  void Release() noexcept;
+  // True once the folder was found replaced and given up.
+  bool Lost() const noexcept;
+
+  const std::filesystem::path& Folder() const noexcept { return folder_; }
+  const std::filesystem::path& Image() const noexcept { return image_; }
+  const std::filesystem::path& SupportFile() const noexcept { return supportFile_; }
+
+  PresentationFolder(const PresentationFolder&) = delete;
+  PresentationFolder& operator=(const PresentationFolder&) = delete;
+  ~PresentationFolder();
+
+ private:
+  PresentationFolder();
+  friend struct ThreadFolders;
+  bool Ours() const noexcept;
+  void MakeImage();
+  bool ImageIsOurs() const noexcept;
+  void GiveUp() noexcept;
+
+  RegisteredFolder* registered_ = nullptr;  // null once given up
+  int descriptor_ = -1;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  bool held_ = false;
+  bool lost_ = false;  // its path no longer leads to it
+  std::filesystem::path folder_, image_, supportFile_;
+};
+
+#endif  // PLEIADES_HOST_PROGRAM_PRIVATE_FOLDER_H

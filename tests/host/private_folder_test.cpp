@@ -1,0 +1,159 @@
+// The private folders of presented documents: which base folders another user could change, the
+// sweep of folders that runs now gone left behind, and a folder found replaced between two scenes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "host/program/private_folder.h"
+#include "host/program/scene_target.h"
+#include "tests/support/document_folders.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Folder(const TempFolder& base, const std::string& name, mode_t mode) {
+  const fs::path folder = base.Path() / name;
+  fs::create_directories(folder);
+  EXPECT_EQ(chmod(folder.c_str(), mode), 0);
+  return folder;
+}
+
+TEST(HostPrivateFolder, BaseFoldersOthersCouldChangeAreRefused) {
+  const TempFolder base;
+  const struct {
+    fs::path folder;
+    std::string reason;  // "" for a safe folder
+  } cases[] = {
+      {Folder(base, "private", 0700), ""},
+      {Folder(base, "shared-read", 0755), ""},
+      {Folder(base, "sticky", 01777), ""},
+      {Folder(base, "open", 0777), " is writable by others and not sticky"},
+      {Folder(base, "group", 0770), " is writable by others and not sticky"},
+      {Folder(base, "open-parent", 0777) / "inside", " is writable by others and not sticky"},
+      {base.Path() / "missing", "cannot examine "},
+      {base.Write("file", ""), " is not a folder"},
+  };
+  Folder(base, "open-parent/inside", 0700);
+  chmod((base.Path() / "open-parent").c_str(), 0777);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder.string());
+    const std::string reason = UnsafeFolderReason(c.folder);
+    if (c.reason.empty()) {
+      EXPECT_EQ(reason, "");
+    } else {
+      EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+  }
+  EXPECT_EQ(UnsafeFolderReason("/tmp"), "");
+  if (geteuid() == 0) {
+    const fs::path theirs = Folder(base, "theirs", 0755);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(UnsafeFolderReason(theirs), theirs.string() + " belongs to another user");
+  }
+
+  // The candidate when safe, else the fallback; never two unsafe folders.
+  EXPECT_EQ(ChooseTemporaryBase(base.Path() / "sticky", "/tmp").folder, base.Path() / "sticky");
+  const TemporaryBase fallback = ChooseTemporaryBase(base.Path() / "open", base.Path() / "private");
+  EXPECT_EQ(fallback.folder, base.Path() / "private");
+  EXPECT_EQ(fallback.refused, (base.Path() / "open").string() + " is writable by others and not sticky");
+  EXPECT_EQ(ChooseTemporaryBase("", "/tmp").folder, "/tmp");
+  try {
+    ChooseTemporaryBase(base.Path() / "open", base.Path() / "group");
+    ADD_FAILURE() << "two unsafe folders were taken";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find((base.Path() / "group").string()), std::string::npos) << error.what();
+  }
+}
+
+// A process that has ended: a child, reaped.
+pid_t GonePid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+TEST(HostPrivateFolder, SweepRemovesOnlyTheFoldersOfGoneRuns) {
+  const TempFolder base;
+  const std::string self = std::to_string(getpid());
+  const std::string start = std::to_string(ProcessStartTime(getpid()));
+  ASSERT_GT(ProcessStartTime(getpid()), 0);
+  const std::string gone = "pleiades-host-" + std::to_string(GonePid()) + "-" + start + "-";
+  const struct {
+    std::string name;
+    mode_t mode;
+    bool removed;
+  } cases[] = {
+      {gone + "aB3xYz", 0700, true},                                     // its process is gone
+      {"pleiades-host-" + self + "-" + start + "-aB3xYz", 0700, false},  // it runs: this process
+      {"pleiades-host-" + self + "-1-aB3xYz", 0700, true},               // the pid was taken again since
+      {gone + "open01", 0755, false},                                    // not a private folder
+      {gone + "toolong", 0700, false},                                   // not a name the program makes
+      {"pleiades-host-aB3xYz", 0700, false},                             // no maker named
+      {"other-" + self + "-1-aB3xYz", 0700, false},
+  };
+  for (const auto& c : cases) {
+    const fs::path folder = Folder(base, c.name, c.mode);
+    base.Write(c.name + "/scene.tif", "");
+    fs::create_symlink("/nonexistent/document.xml", folder / "scene.xml");
+  }
+  // A folder that holds more than the program makes is not emptied of it.
+  const fs::path holding = Folder(base, gone + "holdin", 0700);
+  base.Write(gone + "holdin/notes.txt", "kept");
+  // A link named as a folder is not followed.
+  const fs::path target = Folder(base, "target", 0700);
+  fs::create_directory_symlink(target, base.Path() / (gone + "linked"));
+
+  EXPECT_EQ(SweepLeftFolders(base.Path()), 2u);
+  for (const auto& c : cases) {
+    EXPECT_EQ(fs::exists(base.Path() / c.name), !c.removed) << c.name;
+  }
+  EXPECT_TRUE(fs::exists(holding / "notes.txt"));
+  EXPECT_TRUE(fs::exists(target));
+  EXPECT_TRUE(fs::is_symlink(base.Path() / (gone + "linked")));
+  EXPECT_EQ(OwnFolderPrefix(), "pleiades-host-" + self + "-" + start + "-");
+}
+
+TEST(HostPrivateFolder, FolderOfAThreadIsKeptAndAReplacedOneIsGivenUp) {
+  const fs::path document = fs::canonical(SampleDocument("phr"));
+  fs::path folder;
+  {
+    const PresentedDocument first(document);
+    folder = first.SupportFile().parent_path();
+    EXPECT_EQ(fs::read_symlink(first.SupportFile()), document);
+    EXPECT_EQ(fs::file_size(first.Image()), 0u);
+    EXPECT_EQ(folder.filename().string().rfind(OwnFolderPrefix(), 0), 0u) << folder;
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "scene.xml")));
+  {
+    const PresentedDocument again(document);
+    EXPECT_EQ(again.SupportFile().parent_path(), folder);  // the same folder, scene after scene
+    // Two at once on one thread: two folders.
+    const PresentedDocument beside(document);
+    EXPECT_NE(beside.SupportFile().parent_path(), folder);
+  }
+
+  // Another moves the folder away and puts one of its own in its place, with its own document.
+  const TempFolder theirs;
+  const fs::path planted = theirs.Write("planted.xml", "<Dimap_Document/>");
+  const fs::path moved = theirs.Path() / "moved";
+  fs::rename(folder, moved);
+  fs::create_directory(folder);
+  chmod(folder.c_str(), 0700);
+  fs::create_symlink(planted, folder / "scene.xml");
+  {
+    const PresentedDocument next(document);
+    EXPECT_NE(next.SupportFile().parent_path(), folder);
+    EXPECT_EQ(fs::read_symlink(next.SupportFile()), document);
+  }
+  // What lies at the old name is theirs and stays; the moved folder was emptied.
+  EXPECT_EQ(fs::read_symlink(folder / "scene.xml"), planted);
+  EXPECT_TRUE(fs::is_empty(moved));
+  fs::remove_all(folder);
+}
+
+}  // namespace

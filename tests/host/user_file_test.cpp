@@ -1,0 +1,92 @@
+// Every reader of a user's file in the host program: a FIFO, a device or a folder in a document's
+// place is refused at once (never waited on), a file past the cap is refused, a regular file reads whole.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "host/program/dimap_head.h"
+#include "host/program/user_file.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/within_deadline.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each reader, its answer for a file written as one line of text.
+const struct {
+  const char* name;
+  std::function<std::string(const fs::path&)> read;
+} kReaders[] = {
+    {"ReadUserFile",
+     [](const fs::path& file) {
+       try {
+         return "read " + std::to_string(ReadUserFile(file).size());
+       } catch (const UnreadableFile& error) {
+         return std::string("unreadable: ") + error.what();
+       }
+     }},
+    {"ReadDimapHead",
+     [](const fs::path& file) {
+       const HeadReading reading = ReadDimapHead(file);
+       return reading.unreadable.empty() ? "read " + std::to_string(reading.bytesRead)
+                                         : "unreadable: " + reading.unreadable;
+     }},
+    {"ReadProductFiles",
+     [](const fs::path& file) {
+       const ProductFiles files = ReadProductFiles(file);
+       return files.unreadable.empty() ? "read " + std::to_string(files.dataFiles.size())
+                                       : "unreadable: " + files.unreadable;
+     }},
+};
+
+TEST(HostUserFile, NoFileButARegularOneIsOpenedOrWaitedOn) {
+  const TempFolder folder;
+  const fs::path fifo = folder.Path() / "DIM_FIFO.XML";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", folder.Path() / "zero.xml");
+  fs::create_directory(folder.Path() / "folder.xml");
+  const fs::path document = folder.Write(
+      "DIM_A.XML",
+      "<Dimap_Document><Raster_Data><Data_Access><Data_Files><Data_File><DATA_FILE_PATH href=\"IMG_R1C1.JP2\"/>"
+      "</Data_File></Data_Files></Data_Access></Raster_Data></Dimap_Document>");
+  const std::string size = std::to_string(fs::file_size(document));
+  const struct {
+    fs::path file;
+    std::string readUserFile, readDimapHead, readProductFiles;
+  } cases[] = {
+      {fifo, "unreadable: not a regular file", "unreadable: not a regular file", "unreadable: not a regular file"},
+      {folder.Path() / "zero.xml", "unreadable: not a regular file", "unreadable: not a regular file",
+       "unreadable: not a regular file"},
+      {folder.Path() / "folder.xml", "unreadable: not a regular file", "unreadable: not a regular file",
+       "unreadable: not a regular file"},
+      {folder.Path() / "missing.xml", "unreadable: No such file or directory", "unreadable: No such file or directory",
+       "unreadable: No such file or directory"},
+      {document, "read " + size, "read " + size, "read 1"},
+  };
+  for (const auto& c : cases) {
+    const std::string expected[] = {c.readUserFile, c.readDimapHead, c.readProductFiles};
+    for (size_t r = 0; r < std::size(kReaders); ++r) {
+      SCOPED_TRACE(c.file.filename().string() + " by " + kReaders[r].name);
+      const std::optional<std::string> answer = InChildWithin(kCallDeadline, [&] { return kReaders[r].read(c.file); });
+      ASSERT_TRUE(answer.has_value()) << "the reader waited on the file";
+      EXPECT_EQ(*answer, expected[r]);
+    }
+  }
+}
+
+TEST(HostUserFile, ReadsAtMostTheCap) {
+  const TempFolder folder;
+  const fs::path file = folder.Write("ten.xml", "0123456789");
+  EXPECT_EQ(ReadUserFile(file, 10), "0123456789");
+  EXPECT_THROW(ReadUserFile(file, 9), UnreadableFile);
+  // A file past the cap of the host program, without the disk space: a sparse one.
+  const fs::path large = folder.Write("large.xml", "<Dimap_Document>");
+  fs::resize_file(large, kUserFileCap + 1);
+  EXPECT_THROW(ReadUserFile(large), UnreadableFile);
+  EXPECT_EQ(ReadProductFiles(large).unreadable,
+            "it holds more than the " + std::to_string(kUserFileCap) + " bytes a document may hold");
+}
+
+}  // namespace
