@@ -30,6 +30,9 @@ ZKDIMAP_API int64_t zkdimap_test_OperationCount();
 // failed. A call of the plug-in opens its support file once.
 ZKDIMAP_API int64_t zkdimap_test_FilesOpened();
 
+// Bytes the library has copied into a larger buffer while reading files since the process started.
+ZKDIMAP_API int64_t zkdimap_test_BytesCopiedGrowing();
+
 // Whole documents the factory has parsed since the process started, and parses it has taken again
 // from an earlier open of the same bytes instead (document_cache.h).
 ZKDIMAP_API int64_t zkdimap_test_DocumentsParsed();

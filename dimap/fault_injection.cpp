@@ -45,6 +45,8 @@ int64_t zkdimap_test_OperationCount() { return operationCount.load(); }
 
 int64_t zkdimap_test_FilesOpened() { return zkdimap::FilesOpened(); }
 
+int64_t zkdimap_test_BytesCopiedGrowing() { return zkdimap::BytesCopiedGrowing(); }
+
 int64_t zkdimap_test_DocumentsParsed() { return zkdimap::DocumentsParsed(); }
 
 int64_t zkdimap_test_KeptParsesReused() { return zkdimap::KeptParsesReused(); }

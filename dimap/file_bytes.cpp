@@ -16,6 +16,7 @@ namespace zkdimap {
 namespace {
 
 std::atomic<int64_t> filesOpened{0};
+std::atomic<int64_t> bytesCopiedGrowing{0};
 
 // Takes the error number before anything else can change errno.
 [[noreturn]] void ThrowOsError(const char* what, const std::string& path) {
@@ -28,11 +29,17 @@ std::atomic<int64_t> filesOpened{0};
                            " bytes is more than the limit of " + std::to_string(kMaxDocumentBytes) + " bytes");
 }
 
-// Grows bytes to hold capacity bytes, keeping what they hold.
-void Reserve(DocumentBytes& bytes, std::size_t capacity) {
+// Grows bytes to hold at least capacity bytes, keeping what they hold. A buffer grows at least to
+// twice its size, so that reading a file piece by piece copies each byte a bounded number of times
+// whatever the number of pieces; it grows past expected (the whole file and one byte) only when
+// capacity asks for more.
+void Reserve(DocumentBytes& bytes, std::size_t capacity, std::size_t expected) {
   if (bytes.capacity >= capacity) return;
+  const std::size_t doubled = std::min(bytes.capacity * 2, std::max(expected, capacity));
+  capacity = std::max(capacity, doubled);
   auto grown = std::make_unique_for_overwrite<char[]>(capacity);
   std::copy(bytes.data.get(), bytes.data.get() + bytes.size, grown.get());
+  bytesCopiedGrowing += static_cast<int64_t>(bytes.size);
   bytes.data = std::move(grown);
   bytes.capacity = capacity;
 }
@@ -40,10 +47,11 @@ void Reserve(DocumentBytes& bytes, std::size_t capacity) {
 // Reads from fd onto bytes until they hold target bytes (at most one over the limit) or the file
 // ends; true when they hold target. Once they hold at least enough bytes, a short read ends the
 // reading: for a regular file that is its end, and it spares the read that would only confirm it.
-bool Fill(int fd, DocumentBytes& bytes, std::size_t target, std::size_t enough, const std::string& path) {
+bool Fill(int fd, DocumentBytes& bytes, std::size_t target, std::size_t enough, std::size_t expected,
+          const std::string& path) {
   target = std::min(target, kMaxDocumentBytes + 1);
   if (bytes.size >= target) return true;
-  Reserve(bytes, target);
+  Reserve(bytes, target, std::min(expected, kMaxDocumentBytes + 1));
   while (bytes.size < target) {
     char* const end = bytes.data.get() + bytes.size;
     const std::size_t count = target - bytes.size;
@@ -65,12 +73,14 @@ bool Fill(int fd, DocumentBytes& bytes, std::size_t target, std::size_t enough, 
 // byte over the limit.
 void FillToEnd(int fd, DocumentBytes& bytes, std::size_t sizeWhenOpened, const std::string& path) {
   std::size_t target = std::max(sizeWhenOpened, bytes.size) + 1;
-  while (Fill(fd, bytes, target, target - 1, path)) target = std::min(target * 2, kMaxDocumentBytes + 1);
+  while (Fill(fd, bytes, target, target - 1, target, path)) target = std::min(target * 2, kMaxDocumentBytes + 1);
 }
 
 }  // namespace
 
 int64_t FilesOpened() { return filesOpened.load(); }
+
+int64_t BytesCopiedGrowing() { return bytesCopiedGrowing.load(); }
 
 DocumentFile::Descriptor::~Descriptor() {
   if (value >= 0) ::close(value);
@@ -99,8 +109,11 @@ void DocumentFile::StartAgainIfHandedOver() {
 
 bool DocumentFile::ReadMore(std::size_t count) {
   StartAgainIfHandedOver();
-  const std::size_t target = bytes_.size + count;
-  return Fill(descriptor_.value, bytes_, target, target, path_);
+  // No further than one byte past the size at opening, which shows the end; a file that has grown
+  // meanwhile is read on by the next call.
+  std::size_t target = bytes_.size + count;
+  if (bytes_.size < sizeWhenOpened_) target = std::min(target, sizeWhenOpened_ + 1);
+  return Fill(descriptor_.value, bytes_, target, target, sizeWhenOpened_ + 1, path_);
 }
 
 void DocumentFile::ReadToEnd() {

@@ -76,6 +76,8 @@ class DocumentFile {
 // Files the library has opened (every open() it called, also those that failed) since the process
 // started; for the tests, through dimap_testing.h.
 int64_t FilesOpened();
+// Bytes copied from a buffer into a larger one while reading files, since the process started.
+int64_t BytesCopiedGrowing();
 
 }  // namespace zkdimap
 
