@@ -101,17 +101,19 @@ int32_t Int32Value(pugi::xml_node element) {
 }
 
 std::vector<double> DoubleList(pugi::xml_node element) {
-  const std::string_view text = element.text().get();
+  // One pass over the text, each blank looked at once.
+  const char* at = element.text().get();
   std::vector<double> values;
-  for (std::size_t start = text.find_first_not_of(kXmlBlanks); start != std::string_view::npos;) {
-    const std::size_t end = std::min(text.find_first_of(kXmlBlanks, start), text.size());
+  while (true) {
+    while (IsXmlBlank(*at)) ++at;
+    if (*at == 0) return values;
+    const char* const start = at;
+    while (*at != 0 && !IsXmlBlank(*at)) ++at;
     double value = 0.0;
-    const NumberStatus status = ParseDouble(text.substr(start, end - start), value);
+    const NumberStatus status = ParseDouble(std::string_view(start, static_cast<std::size_t>(at - start)), value);
     if (status != NumberStatus::kOk) ThrowBadNumber(element, status, "list of numbers");
     values.push_back(value);
-    start = text.find_first_not_of(kXmlBlanks, end);
   }
-  return values;
 }
 
 double UnitsPerBase(Quantity quantity, pugi::xml_node element, std::string_view defaultUnit) {
