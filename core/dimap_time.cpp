@@ -29,9 +29,9 @@ int32_t Scan(const ZkChar* text, DimapTime& time) noexcept {
 
 DimapTime ReadDimapTime(const ZkChar* text) {
   DimapTime time{};
-  if (Scan(text, time) != 6) throw std::runtime_error("Cannot read the time \"" + NarrowHostText(text) + "\"");
+  if (Scan(text, time) != 6) throw std::runtime_error("Cannot read the time " + QuotedHostText(text));
   if (!WithinCalendarArithmetic(time)) {
-    throw std::runtime_error("The time \"" + NarrowHostText(text) + "\" is out of range");
+    throw std::runtime_error("The time " + QuotedHostText(text) + " is out of range");
   }
   return time;
 }

@@ -26,12 +26,13 @@ void AppendUtf8(std::string& out, char32_t code) {
     byte(0x80 | (code & 0x3F));
   }
 }
-}  // namespace
 
-std::string NarrowHostText(const ZkChar* text) {
-  std::string out;
-  if (text == nullptr) return out;
-  for (const ZkChar* p = text; *p != 0; ++p) {
+// Appends the characters of text to out while fewer than limit have been appended; gives the number
+// of characters of the whole text.
+std::size_t Narrow(const ZkChar* text, std::size_t limit, std::string& out) {
+  std::size_t characters = 0;
+  if (text == nullptr) return characters;
+  for (const ZkChar* p = text; *p != 0; ++p, ++characters) {
     char32_t code = *p;
     if (IsHighSurrogate(code) && IsLowSurrogate(p[1])) {
       code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<char32_t>(p[1]) - 0xDC00);
@@ -39,9 +40,24 @@ std::string NarrowHostText(const ZkChar* text) {
     } else if (IsHighSurrogate(code) || IsLowSurrogate(code)) {
       code = kReplacement;
     }
-    AppendUtf8(out, code);
+    if (characters < limit) AppendUtf8(out, code);
   }
+  return characters;
+}
+
+}  // namespace
+
+std::string NarrowHostText(const ZkChar* text) {
+  std::string out;
+  Narrow(text, static_cast<std::size_t>(-1), out);
   return out;
+}
+
+std::string QuotedHostText(const ZkChar* text) {
+  std::string out = "\"";
+  const std::size_t characters = Narrow(text, kQuotedCharacters, out);
+  if (characters <= kQuotedCharacters) return out + "\"";
+  return out + "...\" (" + std::to_string(characters) + " characters)";
 }
 
 }  // namespace pleiades

@@ -30,6 +30,9 @@ ZKDIMAP_API int64_t zkdimap_test_OperationCount();
 // failed. A call of the plug-in opens its support file once.
 ZKDIMAP_API int64_t zkdimap_test_FilesOpened();
 
+// Bytes the library has copied into a larger buffer while reading files since the process started.
+ZKDIMAP_API int64_t zkdimap_test_BytesCopiedGrowing();
+
 // Whole documents the factory has parsed since the process started, and parses it has taken again
 // from an earlier open of the same bytes instead (document_cache.h).
 ZKDIMAP_API int64_t zkdimap_test_DocumentsParsed();
@@ -37,5 +40,13 @@ ZKDIMAP_API int64_t zkdimap_test_KeptParsesReused();
 // Releases every parse the library keeps between calls, so that the next open of any document parses
 // it (the benchmarks time a first call on a scene this way).
 ZKDIMAP_API void zkdimap_test_ReleaseKeptParses();
+// What the kept parses hold now: their buffers and pugixml's nodes, as the bound on them counts it.
+ZKDIMAP_API int64_t zkdimap_test_KeptMemory();
+
+// How long before it is read a file must have been changed last for the library to tell it unchanged
+// later by its identity alone (device, inode, size and times) instead of reading its bytes again;
+// negative restores the library's own margin of a few seconds. With 0 a file the test has just
+// written is told unchanged by its identity: the test must then change it in ways its identity shows.
+ZKDIMAP_API void zkdimap_test_SetSettledAfter(int64_t nanoseconds);
 
 #endif  // PLEIADES_DIMAP_DIMAP_TESTING_H

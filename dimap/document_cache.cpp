@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,17 +26,17 @@ class KeptParses {
     // An older parse of the same path and type is superseded.
     for (auto it = kept_.begin(); it != kept_.end();) {
       if ((*it)->path == parsed->path && (*it)->profile == parsed->profile) {
-        bytes_ -= (*it)->original.size;
+        memory_ -= (*it)->memory;
         dropped.push_back(std::move(*it));
         it = kept_.erase(it);
       } else {
         ++it;
       }
     }
-    bytes_ += parsed->original.size;
+    memory_ += parsed->memory;
     kept_.push_back(std::move(parsed));
-    while (kept_.size() > kKeptParses || bytes_ > kKeptBytes) {
-      bytes_ -= kept_.front()->original.size;
+    while (kept_.size() > kKeptParses || memory_ > kKeptMemory) {
+      memory_ -= kept_.front()->memory;
       dropped.push_back(std::move(kept_.front()));
       kept_.erase(kept_.begin());
     }
@@ -44,7 +45,7 @@ class KeptParses {
 
   std::vector<std::unique_ptr<Parsed>> TakeAll() {
     const std::lock_guard<std::mutex> lock(mutex_);
-    bytes_ = 0;
+    memory_ = 0;
     return std::exchange(kept_, {});
   }
 
@@ -56,14 +57,41 @@ class KeptParses {
     if (found == kept_.end()) return nullptr;
     std::unique_ptr<Parsed> taken = std::move(*found);
     kept_.erase(found);
-    bytes_ -= taken->original.size;
+    memory_ -= taken->memory;
     return taken;
+  }
+
+  // The identity of the kept parse of path that a root node may take, if there is one.
+  std::optional<FileIdentity> SettledIdentity(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::unique_ptr<Parsed>& kept : kept_) {
+      if (kept->path == path && kept->rootProfile && kept->identity.settled) return kept->identity;
+    }
+    return std::nullopt;
+  }
+
+  // The kept parse of path that a root node may take, when it is of the file identity.
+  std::unique_ptr<Parsed> TakeSettled(const std::string& path, const FileIdentity& identity) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = std::find_if(kept_.begin(), kept_.end(), [&](const std::unique_ptr<Parsed>& kept) {
+      return kept->path == path && kept->rootProfile && kept->identity.settled && kept->identity.SameFileAs(identity);
+    });
+    if (found == kept_.end()) return nullptr;
+    std::unique_ptr<Parsed> taken = std::move(*found);
+    kept_.erase(found);
+    memory_ -= taken->memory;
+    return taken;
+  }
+
+  std::size_t Memory() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return memory_;
   }
 
  private:
   std::mutex mutex_;
   std::vector<std::unique_ptr<Parsed>> kept_;  // oldest first
-  std::size_t bytes_ = 0;                      // document bytes of the kept parses
+  std::size_t memory_ = 0;                     // what the kept parses hold
 };
 
 // False before the cache is made and once it has been destroyed (at exit or when the library is
@@ -84,7 +112,9 @@ Cache cache;
 }  // namespace
 
 void KeepParse(std::unique_ptr<Parsed> parsed) noexcept {
-  if (!parsed || !parsed->original.data || parsed->original.size > kKeptBytes || !cacheAlive) return;
+  if (!parsed || parsed->handedOut || !cacheAlive) return;
+  if (!parsed->identity.settled && !parsed->original.data) return;  // could not be told unchanged
+  if (parsed->memory > kKeptMemory) return;
   try {
     // What is dropped is released here, after the lock is given back.
     const std::vector<std::unique_ptr<Parsed>> dropped = cache.kept.Add(std::move(parsed));
@@ -96,11 +126,28 @@ void KeepParse(std::unique_ptr<Parsed> parsed) noexcept {
 std::unique_ptr<Parsed> TakeKeptParse(const std::string& path, PleiadesProfile profile, const DocumentFile& file) {
   if (!cacheAlive) return nullptr;
   std::unique_ptr<Parsed> kept = cache.kept.Take(path, profile);
-  if (!kept || !file.HoldsExactly(kept->original.View())) return nullptr;
+  if (!kept) return nullptr;
+  const bool unchanged = kept->original.data ? file.HoldsExactly(kept->original.View())
+                                             : kept->identity.settled && kept->identity.SameFileAs(file.Identity());
+  if (!unchanged) return nullptr;
   // Handed out once: the document it goes to does not keep it again.
   kept->original = DocumentBytes{};
+  kept->handedOut = true;
   ++keptParsesReused;
   return kept;
+}
+
+std::unique_ptr<Parsed> TakeUnchangedKeptParse(const std::string& path) noexcept {
+  if (!cacheAlive) return nullptr;
+  try {
+    const std::optional<FileIdentity> kept = cache.kept.SettledIdentity(path);
+    if (!kept) return nullptr;
+    const std::optional<FileIdentity> now = IdentityOf(path);
+    if (!now || !now->SameFileAs(*kept)) return nullptr;
+    return cache.kept.TakeSettled(path, *now);
+  } catch (...) {
+    return nullptr;  // no room for the path's copy: the file is read as if nothing were kept
+  }
 }
 
 void ReleaseKeptParses() noexcept {
@@ -113,5 +160,9 @@ int64_t DocumentsParsed() { return documentsParsed.load(); }
 void CountDocumentParsed() { ++documentsParsed; }
 
 int64_t KeptParsesReused() { return keptParsesReused.load(); }
+
+void CountKeptParseReused() { ++keptParsesReused; }
+
+std::size_t KeptMemory() { return cacheAlive ? cache.kept.Memory() : 0; }
 
 }  // namespace zkdimap

@@ -1,13 +1,16 @@
-// The parses the library keeps between calls, so that a scene's document is parsed once although
-// the validity test and the extraction each open it.
+// The parses the library keeps between calls, so that a scene's document is read and parsed once
+// although the validity test and the extraction each open it.
 //
 // A document that the factory parsed leaves its parse here when it is released (kept documents).
-// A later DocumentOpenWithType of the same path and type takes that parse back instead of parsing
-// again, but only when the file, read again through the descriptor of that open, holds exactly
-// the bytes that were parsed. A kept parse is handed out once: the document it goes to releases it
-// for good, so a scene is never served from a parse older than its previous open. The cache is
-// shared by every thread under one lock, holds at most kKeptParses parses of at most kKeptBytes
-// document bytes in all (the oldest go first), and never does I/O or parsing under its lock.
+// A later open of the same path takes that parse back instead of reading and parsing again, but only
+// when the file is unchanged: when it is the same file with the same size and times as when it was
+// parsed, and those times were settled then (file_bytes.h), a root node takes it after one stat of the
+// path, without opening the file; otherwise the factory reads the file through the descriptor of its
+// open and takes the parse only when the file holds exactly the bytes that were parsed. A kept parse
+// is handed out once: the document it goes to releases it for good, so a scene is never served from a
+// parse older than its previous open. The cache is shared by every thread under one lock, holds at
+// most kKeptParses parses holding at most kKeptMemory in all (their buffers and pugixml's nodes, as
+// allocated; the oldest go first), and never does I/O or parsing under its lock.
 #ifndef PLEIADES_DIMAP_DOCUMENT_CACHE_H
 #define PLEIADES_DIMAP_DOCUMENT_CACHE_H
 
@@ -22,10 +25,11 @@
 namespace zkdimap {
 
 inline constexpr std::size_t kKeptParses = 4;
-inline constexpr std::size_t kKeptBytes = kMaxDocumentBytes;
+inline constexpr std::size_t kKeptMemory = std::size_t{128} << 20;
 
-// Keeps the parse of a document being released, when it was parsed by its own open and still has
-// the bytes it was parsed from. Never throws: a parse that cannot be kept is released.
+// Keeps the parse of a document being released, when it was parsed by its own open (not handed out)
+// and can be told unchanged later (by a settled identity or by the bytes it was parsed from), and is
+// no larger than kKeptMemory. Never throws: a parse that cannot be kept is released.
 void KeepParse(std::unique_ptr<PleiadesDimapDocument::Parsed> parsed) noexcept;
 
 // The kept parse of path for profile, taken out of the cache, when file holds exactly its bytes;
@@ -34,6 +38,11 @@ void KeepParse(std::unique_ptr<PleiadesDimapDocument::Parsed> parsed) noexcept;
 std::unique_ptr<PleiadesDimapDocument::Parsed> TakeKeptParse(const std::string& path, PleiadesProfile profile,
                                                              const DocumentFile& file);
 
+// The kept parse of path, taken out of the cache, when the root node of the open that made it read its
+// profile, its identity was settled, and the file at path now (one stat) is the same file with the
+// same size and times; null otherwise, without a look at the file when nothing of path is kept.
+std::unique_ptr<PleiadesDimapDocument::Parsed> TakeUnchangedKeptParse(const std::string& path) noexcept;
+
 // Releases every kept parse.
 void ReleaseKeptParses() noexcept;
 
@@ -41,6 +50,9 @@ void ReleaseKeptParses() noexcept;
 int64_t DocumentsParsed();
 void CountDocumentParsed();
 int64_t KeptParsesReused();
+void CountKeptParseReused();
+// What the kept parses hold now, counted as for kKeptMemory.
+std::size_t KeptMemory();
 
 }  // namespace zkdimap
 

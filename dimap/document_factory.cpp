@@ -1,6 +1,7 @@
 // DimapDocumentFactory: opens PHR_SENSOR and PNEO_SENSOR documents, each read and parsed once, whole.
 // The file is the one a live root node of this thread holds for the path, else it is opened here.
-// A parse that an earlier open of the same bytes left behind is taken again (document_cache.h).
+// A parse that an earlier open of the unchanged file left behind is taken again (document_cache.h):
+// the one a live root node of this thread holds, or one the file is found to match.
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "dimap/fault_injection.h"
 #include "dimap/held_file.h"
 #include "dimap/numbers.h"
+#include "dimap/parse_memory.h"
 #include "dimap/parsed_document.h"
 #include "dimap/wide_text.h"
 #include "dimap/xml_parse.h"
@@ -64,19 +66,37 @@ DimapDocument* DimapDocumentFactory::DocumentOpenWithType(const std::wstring& pa
   const std::optional<PleiadesProfile> wanted = ProfileNamed(type);
   if (!wanted) return nullptr;
   std::string fileName = zkdimap::FileNameFromWide(path);
+  if (std::unique_ptr<PleiadesDimapDocument::Parsed> held = zkdimap::TakeHeldParse(fileName)) {
+    if (held->profile == *wanted) {
+      held->handedOut = true;  // the document it goes to does not keep it again
+      zkdimap::CountKeptParseReused();
+      return new PleiadesDimapDocument(std::move(held));
+    }
+    zkdimap::KeepParse(std::move(held));  // for an open as its own type; this one reads the file
+  }
   const std::shared_ptr<zkdimap::DocumentFile> file = zkdimap::HeldOrOpenedFile(fileName);
-  // The parse of an earlier open of these very bytes, which that open accepted as this type.
+  // The parse of an earlier open of the unchanged file, which that open accepted as this type.
   if (std::unique_ptr<PleiadesDimapDocument::Parsed> kept = zkdimap::TakeKeptParse(fileName, *wanted, *file)) {
     return new PleiadesDimapDocument(std::move(kept));
   }
   auto parsed = std::make_unique<PleiadesDimapDocument::Parsed>();
   parsed->path = std::move(fileName);
   parsed->profile = *wanted;
+  parsed->identity = file->Identity();
+  parsed->rootProfile = file->RootProfile();
   parsed->bytes = file->TakeWhole();
-  parsed->original = Copy(parsed->bytes);
+  // Without a settled identity, a later open can tell the file unchanged only by its bytes.
+  if (!parsed->identity.settled) parsed->original = Copy(parsed->bytes);
   zkdimap::CountDocumentParsed();
+  const std::size_t allocatedBefore = zkdimap::PugixmlBytesAllocatedOnThisThread();
   const pugi::xml_parse_result result = zkdimap::ParseInPlace(parsed->bytes, parsed->xml);
-  if (!result) zkdimap::ThrowParseError(result, parsed->original.View(), parsed->path);
+  parsed->memory = sizeof(PleiadesDimapDocument::Parsed) + parsed->path.capacity() + parsed->bytes.capacity +
+                   parsed->original.capacity + (zkdimap::PugixmlBytesAllocatedOnThisThread() - allocatedBefore);
+  if (!result) {
+    // The parse changed the bytes it was given: the error is described from the file as read.
+    const zkdimap::DocumentBytes asRead = parsed->original.data ? std::move(parsed->original) : file->ReadWholeAgain();
+    zkdimap::ThrowParseError(result, asRead.View(), parsed->path);
+  }
   parsed->root = zkdimap::DimapRoot(parsed->xml, parsed->path);
   const std::wstring profile = zkdimap::InDocument(parsed->path, [&] {
     return zkdimap::WideText(zkdimap::Required(parsed->root, "Metadata_Identification/METADATA_PROFILE"));

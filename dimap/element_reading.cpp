@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "dimap/numbers.h"
+#include "dimap/quoted_value.h"
 #include "dimap/units.h"
 #include "dimap/wide_text.h"
 
@@ -26,7 +27,7 @@ int SameNamePosition(pugi::xml_node element) {
 [[noreturn]] void ThrowBadNumber(pugi::xml_node element, NumberStatus status, const char* kind) {
   const std::string what =
       status == NumberStatus::kOutOfRange ? std::string("a ") + kind + " out of range" : std::string("not a ") + kind;
-  throw std::runtime_error("element " + ElementPath(element) + " holds '" + element.text().get() + "', " + what);
+  throw std::runtime_error("element " + ElementPath(element) + " holds " + Quoted(element.text().get()) + ", " + what);
 }
 
 std::optional<double> UnitsPerBaseOf(Quantity quantity, std::string_view unit) {
@@ -100,17 +101,19 @@ int32_t Int32Value(pugi::xml_node element) {
 }
 
 std::vector<double> DoubleList(pugi::xml_node element) {
-  const std::string_view text = element.text().get();
+  // One pass over the text, each blank looked at once.
+  const char* at = element.text().get();
   std::vector<double> values;
-  for (std::size_t start = text.find_first_not_of(kXmlBlanks); start != std::string_view::npos;) {
-    const std::size_t end = std::min(text.find_first_of(kXmlBlanks, start), text.size());
+  while (true) {
+    while (IsXmlBlank(*at)) ++at;
+    if (*at == 0) return values;
+    const char* const start = at;
+    while (*at != 0 && !IsXmlBlank(*at)) ++at;
     double value = 0.0;
-    const NumberStatus status = ParseDouble(text.substr(start, end - start), value);
+    const NumberStatus status = ParseDouble(std::string_view(start, static_cast<std::size_t>(at - start)), value);
     if (status != NumberStatus::kOk) ThrowBadNumber(element, status, "list of numbers");
     values.push_back(value);
-    start = text.find_first_not_of(kXmlBlanks, end);
   }
-  return values;
 }
 
 double UnitsPerBase(Quantity quantity, pugi::xml_node element, std::string_view defaultUnit) {
@@ -119,8 +122,8 @@ double UnitsPerBase(Quantity quantity, pugi::xml_node element, std::string_view 
   if (unit.empty()) throw std::runtime_error("element " + ElementPath(element) + " has no unit attribute");
   const std::optional<double> units = UnitsPerBaseOf(quantity, unit);
   if (!units) {
-    throw std::runtime_error("element " + ElementPath(element) + " has the unit '" + std::string(unit) +
-                             "', which is not a known " + QuantityName(quantity) + " unit");
+    throw std::runtime_error("element " + ElementPath(element) + " has the unit " + Quoted(unit) +
+                             ", which is not a known " + QuantityName(quantity) + " unit");
   }
   return *units;
 }
@@ -128,8 +131,8 @@ double UnitsPerBase(Quantity quantity, pugi::xml_node element, std::string_view 
 double DegreesValue(pugi::xml_node element) {
   const pugi::xml_attribute attribute = element.attribute("unit");
   if (attribute && !IsDegreeUnit(attribute.value())) {
-    throw std::runtime_error("element " + ElementPath(element) + " has the unit '" + attribute.value() +
-                             "', which is not a known angle unit (degrees expected)");
+    throw std::runtime_error("element " + ElementPath(element) + " has the unit " + Quoted(attribute.value()) +
+                             ", which is not a known angle unit (degrees expected)");
   }
   return DoubleValue(element);
 }

@@ -45,8 +45,14 @@ int64_t zkdimap_test_OperationCount() { return operationCount.load(); }
 
 int64_t zkdimap_test_FilesOpened() { return zkdimap::FilesOpened(); }
 
+int64_t zkdimap_test_BytesCopiedGrowing() { return zkdimap::BytesCopiedGrowing(); }
+
 int64_t zkdimap_test_DocumentsParsed() { return zkdimap::DocumentsParsed(); }
 
 int64_t zkdimap_test_KeptParsesReused() { return zkdimap::KeptParsesReused(); }
 
 void zkdimap_test_ReleaseKeptParses() { zkdimap::ReleaseKeptParses(); }
+
+int64_t zkdimap_test_KeptMemory() { return static_cast<int64_t>(zkdimap::KeptMemory()); }
+
+void zkdimap_test_SetSettledAfter(int64_t nanoseconds) { zkdimap::SetSettledAfter(nanoseconds); }

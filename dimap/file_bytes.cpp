@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -16,6 +18,7 @@ namespace zkdimap {
 namespace {
 
 std::atomic<int64_t> filesOpened{0};
+std::atomic<int64_t> bytesCopiedGrowing{0};
 
 // Takes the error number before anything else can change errno.
 [[noreturn]] void ThrowOsError(const char* what, const std::string& path) {
@@ -28,11 +31,41 @@ std::atomic<int64_t> filesOpened{0};
                            " bytes is more than the limit of " + std::to_string(kMaxDocumentBytes) + " bytes");
 }
 
-// Grows bytes to hold capacity bytes, keeping what they hold.
-void Reserve(DocumentBytes& bytes, std::size_t capacity) {
+std::int64_t Nanoseconds(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + static_cast<std::int64_t>(time.tv_nsec);
+}
+
+FileIdentity IdentityFrom(const struct stat& status) {
+  FileIdentity identity;
+  identity.device = static_cast<std::uint64_t>(status.st_dev);
+  identity.inode = static_cast<std::uint64_t>(status.st_ino);
+  identity.size = static_cast<std::int64_t>(status.st_size);
+  identity.modified = Nanoseconds(status.st_mtim);
+  identity.changed = Nanoseconds(status.st_ctim);
+  return identity;
+}
+
+// How long before its reading a file must have been changed last for its identity to be settled: more
+// than the steps in which file systems keep times (one or two seconds at the coarsest).
+constexpr std::int64_t kSettledAfterNanoseconds = std::int64_t{3} * 1000000000;
+std::atomic<std::int64_t> settledAfter{kSettledAfterNanoseconds};  // changed only by the tests
+
+bool SettledAt(const FileIdentity& identity, std::int64_t now) {
+  const std::int64_t before = now - settledAfter.load(std::memory_order_relaxed);
+  return identity.modified <= before && identity.changed <= before;
+}
+
+// Grows bytes to hold at least capacity bytes, keeping what they hold. A buffer grows at least to
+// twice its size, so that reading a file piece by piece copies each byte a bounded number of times
+// whatever the number of pieces; it grows past expected (the whole file and one byte) only when
+// capacity asks for more.
+void Reserve(DocumentBytes& bytes, std::size_t capacity, std::size_t expected) {
   if (bytes.capacity >= capacity) return;
+  const std::size_t doubled = std::min(bytes.capacity * 2, std::max(expected, capacity));
+  capacity = std::max(capacity, doubled);
   auto grown = std::make_unique_for_overwrite<char[]>(capacity);
   std::copy(bytes.data.get(), bytes.data.get() + bytes.size, grown.get());
+  bytesCopiedGrowing += static_cast<int64_t>(bytes.size);
   bytes.data = std::move(grown);
   bytes.capacity = capacity;
 }
@@ -40,10 +73,12 @@ void Reserve(DocumentBytes& bytes, std::size_t capacity) {
 // Reads from fd onto bytes until they hold target bytes (at most one over the limit) or the file
 // ends; true when they hold target. Once they hold at least enough bytes, a short read ends the
 // reading: for a regular file that is its end, and it spares the read that would only confirm it.
-bool Fill(int fd, DocumentBytes& bytes, std::size_t target, std::size_t enough, const std::string& path) {
+bool Fill(int fd, DocumentBytes& bytes, std::size_t target, std::size_t enough, std::size_t expected,
+          const std::string& path, bool& atEnd) {
   target = std::min(target, kMaxDocumentBytes + 1);
   if (bytes.size >= target) return true;
-  Reserve(bytes, target);
+  if (atEnd) return false;
+  Reserve(bytes, target, std::min(expected, kMaxDocumentBytes + 1));
   while (bytes.size < target) {
     char* const end = bytes.data.get() + bytes.size;
     const std::size_t count = target - bytes.size;
@@ -52,9 +87,15 @@ bool Fill(int fd, DocumentBytes& bytes, std::size_t target, std::size_t enough, 
       if (errno == EINTR) continue;
       ThrowOsError("cannot read DIMAP document", path);
     }
-    if (got == 0) break;
+    if (got == 0) {
+      atEnd = true;
+      break;
+    }
     bytes.size += static_cast<std::size_t>(got);
-    if (bytes.size >= enough && bytes.size < target) break;
+    if (bytes.size >= enough && bytes.size < target) {
+      atEnd = true;
+      break;
+    }
   }
   if (bytes.size > kMaxDocumentBytes) ThrowTooLarge(path, bytes.size);
   return bytes.size == target;
@@ -63,14 +104,26 @@ bool Fill(int fd, DocumentBytes& bytes, std::size_t target, std::size_t enough, 
 // Reads from fd onto bytes to the end of the file. One byte more than the size at opening shows the
 // end in the first read; a file that grows meanwhile is read on towards doubled sizes, up to one
 // byte over the limit.
-void FillToEnd(int fd, DocumentBytes& bytes, std::size_t sizeWhenOpened, const std::string& path) {
+void FillToEnd(int fd, DocumentBytes& bytes, std::size_t sizeWhenOpened, const std::string& path, bool& atEnd) {
   std::size_t target = std::max(sizeWhenOpened, bytes.size) + 1;
-  while (Fill(fd, bytes, target, target - 1, path)) target = std::min(target * 2, kMaxDocumentBytes + 1);
+  while (Fill(fd, bytes, target, target - 1, target, path, atEnd)) target = std::min(target * 2, kMaxDocumentBytes + 1);
 }
 
 }  // namespace
 
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return IdentityFrom(status);
+}
+
 int64_t FilesOpened() { return filesOpened.load(); }
+
+void SetSettledAfter(std::int64_t nanoseconds) {
+  settledAfter = nanoseconds < 0 ? kSettledAfterNanoseconds : nanoseconds;
+}
+
+int64_t BytesCopiedGrowing() { return bytesCopiedGrowing.load(); }
 
 DocumentFile::Descriptor::~Descriptor() {
   if (value >= 0) ::close(value);
@@ -88,6 +141,9 @@ DocumentFile::DocumentFile(std::string path) : path_(std::move(path)) {
   if (!S_ISREG(status.st_mode)) throw std::runtime_error("DIMAP document " + path_ + " is not a regular file");
   sizeWhenOpened_ = static_cast<std::size_t>(status.st_size);
   if (sizeWhenOpened_ > kMaxDocumentBytes) ThrowTooLarge(path_, sizeWhenOpened_);
+  identity_ = IdentityFrom(status);
+  struct timespec now {};
+  identity_.settled = ::clock_gettime(CLOCK_REALTIME, &now) == 0 && SettledAt(identity_, Nanoseconds(now));
 }
 
 void DocumentFile::StartAgainIfHandedOver() {
@@ -95,17 +151,22 @@ void DocumentFile::StartAgainIfHandedOver() {
   if (::lseek(descriptor_.value, 0, SEEK_SET) < 0) ThrowOsError("cannot read DIMAP document", path_);
   bytes_.size = 0;
   handedOver_ = false;
+  atEnd_ = false;
 }
 
 bool DocumentFile::ReadMore(std::size_t count) {
   StartAgainIfHandedOver();
-  const std::size_t target = bytes_.size + count;
-  return Fill(descriptor_.value, bytes_, target, target, path_);
+  // No further than one byte past the size at opening, which shows the end; a file that has grown
+  // meanwhile is read on by the next call.
+  std::size_t target = bytes_.size + count;
+  if (bytes_.size < sizeWhenOpened_) target = std::min(target, sizeWhenOpened_ + 1);
+  // A short read once all the file held when opened has been read is its end.
+  return Fill(descriptor_.value, bytes_, target, std::min(target, sizeWhenOpened_), sizeWhenOpened_ + 1, path_, atEnd_);
 }
 
 void DocumentFile::ReadToEnd() {
   StartAgainIfHandedOver();
-  FillToEnd(descriptor_.value, bytes_, sizeWhenOpened_, path_);
+  FillToEnd(descriptor_.value, bytes_, sizeWhenOpened_, path_, atEnd_);
 }
 
 DocumentBytes DocumentFile::TakeWhole() {
@@ -135,6 +196,24 @@ bool DocumentFile::HoldsExactly(std::string_view expected) const {
     if (std::string_view(piece.get(), count) != expected.substr(at, count)) return false;
     at += count;
     if (count < wanted) return at == expected.size();
+  }
+}
+
+DocumentBytes DocumentFile::ReadWholeAgain() const {
+  DocumentBytes again;
+  std::size_t target = std::min(sizeWhenOpened_ + 1, kMaxDocumentBytes + 1);
+  while (true) {
+    Reserve(again, target, target);
+    const ssize_t got =
+        ::pread(descriptor_.value, again.data.get() + again.size, target - again.size, static_cast<off_t>(again.size));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowOsError("cannot read DIMAP document", path_);
+    }
+    if (got == 0) return again;
+    again.size += static_cast<std::size_t>(got);
+    if (again.size > kMaxDocumentBytes) ThrowTooLarge(path_, again.size);
+    if (again.size == target) target = std::min(target * 2, kMaxDocumentBytes + 1);
   }
 }
 

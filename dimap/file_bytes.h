@@ -5,13 +5,37 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace zkdimap {
 
 // Documents above this size are refused before a byte of them is parsed.
 inline constexpr std::size_t kMaxDocumentBytes = std::size_t{64} << 20;
+
+// What tells one state of a file from another without reading it: the file (device and inode), its
+// size, and its modification and status-change times in nanoseconds.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
+  // True when the file was last changed long enough before the moment of its reading that a later
+  // change must show in these times: a file system keeps them in steps of up to a second or two, so
+  // a change within the same step as an earlier one may leave them as they were.
+  bool settled = false;
+  bool SameFileAs(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size && modified == other.modified &&
+           changed == other.changed;
+  }
+};
+
+// The identity of the regular file at path now (one stat), not settled; nothing when it is no regular
+// file or cannot be looked at.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
 
 // Bytes read from a file, in a buffer that nothing has written before the read.
 struct DocumentBytes {
@@ -36,6 +60,8 @@ class DocumentFile {
   DocumentFile& operator=(const DocumentFile&) = delete;
 
   const std::string& Path() const { return path_; }
+  // The file as it was when opened (from the status of the open descriptor).
+  const FileIdentity& Identity() const { return identity_; }
   // What has been read so far, from the start of the file; valid until the next read.
   std::string_view BytesRead() const { return bytes_.View(); }
 
@@ -53,6 +79,13 @@ class DocumentFile {
   // piece by piece, kept nowhere, and leaving what has been read and where reading goes on as they
   // are. Throws as ReadMore.
   bool HoldsExactly(std::string_view expected) const;
+  // The whole file read again from its start through the same descriptor (after TakeWhole, to describe
+  // a parse that changed the bytes it was given); leaves what has been read as it is. Throws as ReadMore.
+  DocumentBytes ReadWholeAgain() const;
+
+  // The profile a root node read of this file, for the parse made of it.
+  void SetRootProfile(std::wstring profile) { rootProfile_ = std::move(profile); }
+  const std::optional<std::wstring>& RootProfile() const { return rootProfile_; }
 
  private:
   // After TakeWhole, reading starts again from the start of the file.
@@ -69,13 +102,21 @@ class DocumentFile {
   std::string path_;
   Descriptor descriptor_;
   std::size_t sizeWhenOpened_ = 0;
+  FileIdentity identity_;
   DocumentBytes bytes_;
   bool handedOver_ = false;  // TakeWhole gave the bytes away; the next one starts again from the start
+  bool atEnd_ = false;       // a read found the end of the file after all it held when opened
+  std::optional<std::wstring> rootProfile_;
 };
 
 // Files the library has opened (every open() it called, also those that failed) since the process
 // started; for the tests, through dimap_testing.h.
 int64_t FilesOpened();
+// How long before its reading a file must have been changed last for its identity to be settled;
+// negative: the library's own margin. For the tests, through dimap_testing.h.
+void SetSettledAfter(std::int64_t nanoseconds);
+// Bytes copied from a buffer into a larger one while reading files, since the process started.
+int64_t BytesCopiedGrowing();
 
 }  // namespace zkdimap
 

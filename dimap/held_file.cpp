@@ -4,7 +4,11 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "dimap/document_cache.h"
 
 namespace zkdimap {
 
@@ -21,32 +25,46 @@ std::uint64_t ThisThread() {
 struct Holding {
   const HeldFile* holder;
   std::uint64_t thread;
-  std::shared_ptr<DocumentFile> file;
+  std::string path;
+  std::shared_ptr<DocumentFile> file;                    // or
+  std::unique_ptr<PleiadesDimapDocument::Parsed> parse;  // (null once taken)
 };
 
 // Every held file of the process. A root node may be destroyed on another thread than the one that
 // made it, so the list is shared and guarded rather than one per thread.
 class Holdings {
  public:
-  void Add(const HeldFile* holder, std::shared_ptr<DocumentFile> file) {
+  void Add(Holding holding) {
     const std::lock_guard<std::mutex> lock(mutex_);
-    holdings_.push_back({holder, ThisThread(), std::move(file)});
+    holdings_.push_back(std::move(holding));
   }
   void Remove(const HeldFile* holder) {
-    std::shared_ptr<DocumentFile> released;  // closed after the lock is given back
-    const std::lock_guard<std::mutex> lock(mutex_);
-    const auto found =
-        std::find_if(holdings_.begin(), holdings_.end(), [&](const Holding& h) { return h.holder == holder; });
-    if (found == holdings_.end()) return;
-    released = std::move(found->file);
-    holdings_.erase(found);
+    std::shared_ptr<DocumentFile> released;                  // closed after the lock is given back
+    std::unique_ptr<PleiadesDimapDocument::Parsed> untaken;  // kept again after the lock is given back
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      const auto found =
+          std::find_if(holdings_.begin(), holdings_.end(), [&](const Holding& h) { return h.holder == holder; });
+      if (found == holdings_.end()) return;
+      released = std::move(found->file);
+      untaken = std::move(found->parse);
+      holdings_.erase(found);
+    }
+    KeepParse(std::move(untaken));
   }
   std::shared_ptr<DocumentFile> Find(const std::string& path) {
     const std::uint64_t thread = ThisThread();
     const std::lock_guard<std::mutex> lock(mutex_);
     const auto found = std::find_if(holdings_.rbegin(), holdings_.rend(),
-                                    [&](const Holding& h) { return h.thread == thread && h.file->Path() == path; });
+                                    [&](const Holding& h) { return h.file && h.thread == thread && h.path == path; });
     return found == holdings_.rend() ? nullptr : found->file;
+  }
+  std::unique_ptr<PleiadesDimapDocument::Parsed> TakeParse(const std::string& path) {
+    const std::uint64_t thread = ThisThread();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = std::find_if(holdings_.rbegin(), holdings_.rend(),
+                                    [&](const Holding& h) { return h.parse && h.thread == thread && h.path == path; });
+    return found == holdings_.rend() ? nullptr : std::move(found->parse);
   }
 
  private:
@@ -61,13 +79,24 @@ Holdings& AllHoldings() {
 
 }  // namespace
 
-HeldFile::HeldFile(std::shared_ptr<DocumentFile> file) { AllHoldings().Add(this, std::move(file)); }
+HeldFile::HeldFile(std::shared_ptr<DocumentFile> file) {
+  std::string path = file->Path();
+  AllHoldings().Add({this, ThisThread(), std::move(path), std::move(file), nullptr});
+}
+
+HeldFile::HeldFile(std::string path, std::unique_ptr<PleiadesDimapDocument::Parsed> parse) {
+  AllHoldings().Add({this, ThisThread(), std::move(path), nullptr, std::move(parse)});
+}
 
 HeldFile::~HeldFile() { AllHoldings().Remove(this); }
 
 std::shared_ptr<DocumentFile> HeldOrOpenedFile(const std::string& path) {
   std::shared_ptr<DocumentFile> file = AllHoldings().Find(path);
   return file ? file : std::make_shared<DocumentFile>(path);
+}
+
+std::unique_ptr<PleiadesDimapDocument::Parsed> TakeHeldParse(const std::string& path) {
+  return AllHoldings().TakeParse(path);
 }
 
 }  // namespace zkdimap

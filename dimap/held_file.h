@@ -10,13 +10,17 @@
 #include <string>
 
 #include "dimap/file_bytes.h"
+#include "dimap/parsed_document.h"
 
 namespace zkdimap {
 
-// Holds an open file for the calls of the thread that made it, until destroyed (on any thread).
+// Holds an open file, or the kept parse of an unchanged file (document_cache.h), for the calls of the
+// thread that made it, until destroyed (on any thread). A parse that no call took goes back to the
+// kept parses.
 class HeldFile {
  public:
   explicit HeldFile(std::shared_ptr<DocumentFile> file);
+  HeldFile(std::string path, std::unique_ptr<PleiadesDimapDocument::Parsed> parse);
   ~HeldFile();
   HeldFile(const HeldFile&) = delete;
   HeldFile& operator=(const HeldFile&) = delete;
@@ -26,6 +30,10 @@ class HeldFile {
 // (the most recent when several do), or else one opened now. The file stays open for the caller even
 // if its HeldFile goes meanwhile.
 std::shared_ptr<DocumentFile> HeldOrOpenedFile(const std::string& path);
+
+// The parse that a HeldFile made on this thread holds for path (the most recent), taken from it; null
+// when none holds one.
+std::unique_ptr<PleiadesDimapDocument::Parsed> TakeHeldParse(const std::string& path);
 
 }  // namespace zkdimap
 

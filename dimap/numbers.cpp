@@ -7,11 +7,10 @@
 namespace zkdimap {
 
 std::string_view TrimXmlBlanks(std::string_view text) {
-  const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   std::size_t first = 0;
   std::size_t end = text.size();
-  while (first < end && isBlank(text[first])) ++first;
-  while (end > first && isBlank(text[end - 1])) --end;
+  while (first < end && IsXmlBlank(text[first])) ++first;
+  while (end > first && IsXmlBlank(text[end - 1])) --end;
   return text.substr(first, end - first);
 }
 

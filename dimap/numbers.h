@@ -17,8 +17,9 @@ NumberStatus ParseDouble(std::string_view text, double& value);
 // value is written only on kOk; kOutOfRange beyond the 32-bit signed range.
 NumberStatus ParseInt32(std::string_view text, int32_t& value);
 
-// The blanks of XML: what may surround a number, and what separates the numbers of a list.
-inline constexpr std::string_view kXmlBlanks = " \t\r\n";
+// The blanks of XML (space, tab, CR, LF): what may surround a number, and what separates the numbers
+// of a list.
+inline bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // text without the XML blanks around it (which a pretty-printed document may leave in an element).
 std::string_view TrimXmlBlanks(std::string_view text);

@@ -4,6 +4,8 @@
 
 #include <pugixml.hpp>
 
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -15,13 +17,19 @@ enum class PleiadesProfile { kPhr, kPneo };
 struct PleiadesDimapDocument::Parsed {
   std::string path;              // the file name as the OS took it, for messages
   zkdimap::DocumentBytes bytes;  // the file; the parse was made in place and points into it
-  // The file's bytes as read, before the parse changed them: what a parse error is described from, and
-  // what a later open compares the file with before it takes this parse again (document_cache.h).
-  // Empty once the parse has been reused.
+  // The file's bytes as read, before the parse changed them, kept only when the file's identity is not
+  // settled: what a later open compares the file with before it takes this parse again
+  // (document_cache.h). Empty otherwise.
   zkdimap::DocumentBytes original;
+  zkdimap::FileIdentity identity;  // the file when it was opened for this parse
+  // The profile the root node read of the same open file, when one did: what a later root node of an
+  // unchanged file gives without reading it.
+  std::optional<std::wstring> rootProfile;
   pugi::xml_document xml;
   pugi::xml_node root;  // Dimap_Document
   PleiadesProfile profile = PleiadesProfile::kPhr;
+  std::size_t memory = 0;  // what this parse holds: its buffers and pugixml's nodes
+  bool handedOut = false;  // taken again from the kept parses once; never kept again
 };
 
 namespace zkdimap {

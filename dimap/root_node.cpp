@@ -1,9 +1,12 @@
 // DimapRootNode: the profile of a DIMAP file, read from as little of the file as the document allows.
-// The open file and what was read of it stay with the root node for the factory (held_file.h).
+// The open file and what was read of it stay with the root node for the factory (held_file.h). For a
+// file unchanged since a parse of it was kept, the root node holds that parse instead and gives the
+// profile read with it, without opening the file (document_cache.h).
 #include <algorithm>
 #include <memory>
 #include <string_view>
 
+#include "dimap/document_cache.h"
 #include "dimap/element_reading.h"
 #include "dimap/fault_injection.h"
 #include "dimap/file_bytes.h"
@@ -17,6 +20,9 @@ namespace {
 constexpr std::string_view kIdentificationEnd = "</Metadata_Identification>";
 constexpr std::size_t kFirstPiece = 4096;
 constexpr std::size_t kLargestPiece = std::size_t{1} << 20;
+// A file up to this size is read in one piece: the factory reads all of it after the root node anyway,
+// and one read spares the calls that would fetch the rest.
+constexpr std::size_t kWholeFirstPiece = std::size_t{256} << 10;
 
 // The METADATA_PROFILE of the bytes up to the first closing tag of Metadata_Identification, or an empty
 // node when that prefix does not settle it. It settles it when the prefix parses cleanly up to its end,
@@ -46,7 +52,8 @@ pugi::xml_node ProfileInDocument(std::string_view bytes, pugi::xml_document& xml
 // read stays in file.
 std::wstring ReadProfile(zkdimap::DocumentFile& file) {
   std::size_t searchedUpTo = 0;
-  std::size_t piece = kFirstPiece;
+  const auto size = static_cast<std::size_t>(file.Identity().size);
+  std::size_t piece = size < kWholeFirstPiece ? std::max(size + 1, kFirstPiece) : kFirstPiece;
   bool more = true;
   while (more) {
     more = file.ReadMore(piece);
@@ -68,9 +75,12 @@ std::wstring ReadProfile(zkdimap::DocumentFile& file) {
 
 }  // namespace
 
-// The file the root node read, held open for the factory's calls on this thread.
+// The file the root node read, held open for the factory's calls on this thread, or the kept parse of
+// the unchanged file.
 struct DimapRootNode::Held {
   explicit Held(std::shared_ptr<zkdimap::DocumentFile> file) : holding(std::move(file)) {}
+  Held(std::string path, std::unique_ptr<PleiadesDimapDocument::Parsed> parse)
+      : holding(std::move(path), std::move(parse)) {}
   zkdimap::HeldFile holding;
 };
 
@@ -80,8 +90,16 @@ DimapRootNode::~DimapRootNode() = default;
 void DimapRootNode::Initialize(const std::wstring& path) {
   zkdimap::CountOperation();
   held_.reset();  // a root node initialized again lets go of the file it read before
-  auto file = std::make_shared<zkdimap::DocumentFile>(zkdimap::FileNameFromWide(path));
+  std::string fileName = zkdimap::FileNameFromWide(path);
+  if (std::unique_ptr<PleiadesDimapDocument::Parsed> kept = zkdimap::TakeUnchangedKeptParse(fileName)) {
+    std::wstring profile = *kept->rootProfile;
+    held_ = std::make_unique<Held>(std::move(fileName), std::move(kept));
+    profile_ = std::move(profile);
+    return;
+  }
+  auto file = std::make_shared<zkdimap::DocumentFile>(std::move(fileName));
   profile_ = ReadProfile(*file);
+  file->SetRootProfile(profile_);
   held_ = std::make_unique<Held>(std::move(file));
 }
 

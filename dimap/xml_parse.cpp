@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "dimap/quoted_value.h"
+
 namespace zkdimap {
 
 pugi::xml_parse_result Parse(std::string_view bytes, pugi::xml_document& xml) {
@@ -163,8 +165,8 @@ void ThrowParseError(const pugi::xml_parse_result& result, std::string_view docu
 pugi::xml_node DimapRoot(const pugi::xml_document& xml, const std::string& path) {
   const pugi::xml_node root = xml.document_element();
   if (std::strcmp(root.name(), "Dimap_Document") != 0) {
-    throw std::runtime_error("not a DIMAP document: " + path + " has the root element <" + root.name() +
-                             ">, not <Dimap_Document>");
+    throw std::runtime_error("not a DIMAP document: " + path + " has the root element " +
+                             Quoted(root.name(), "<", ">") + ", not <Dimap_Document>");
   }
   return root;
 }

@@ -1,10 +1,16 @@
 // The parse that a released document leaves for the next open: taken again only for the same path and
 // type and the very same bytes, handed out once, bounded, and safe when threads open at once.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,6 +48,25 @@ int32_t Columns(const fs::path& path) {
   const auto document = OpenAs(path, L"PHR_SENSOR");
   return document ? document->RasterDimensionsGet().NColsGet() : -1;
 }
+
+// The columns of the document at path opened as the plug-in opens it: a root node, then the factory
+// for the profile it read, on the same thread.
+int32_t ColumnsThroughTheRoot(const fs::path& path) {
+  DimapRootNode root;
+  root.Initialize(path.wstring());
+  const auto document = OpenAs(path, root.GetProfileName());
+  return document ? document->RasterDimensionsGet().NColsGet() : -1;
+}
+
+// The library tells a file unchanged by its identity even when it has just been written: what the
+// tests then change, they change so that the identity shows it.
+class SettledAtOnce {
+ public:
+  SettledAtOnce() { zkdimap_test_SetSettledAfter(0); }
+  ~SettledAtOnce() { zkdimap_test_SetSettledAfter(-1); }
+  SettledAtOnce(const SettledAtOnce&) = delete;
+  SettledAtOnce& operator=(const SettledAtOnce&) = delete;
+};
 
 TEST_F(DocumentCache, TheNextOpenOfTheSameBytesTakesTheParseAgain) {
   const fs::path path = folder_.Write("scene.xml", PhrFixture());
@@ -129,6 +154,98 @@ TEST_F(DocumentCache, KeepsAFewParsesTheOldestGoingFirst) {
   for (int i = 5; i >= 0; --i) EXPECT_EQ(Columns(paths[static_cast<std::size_t>(i)]), 640);
   EXPECT_EQ(counts.Reused(), 4);
   EXPECT_EQ(counts.Parsed(), 2);
+}
+
+// An unchanged file whose parse is kept is neither opened nor read again: the root node takes the kept
+// parse after one look at the file's identity, and gives the profile read with it.
+TEST_F(DocumentCache, AnUnchangedFileIsTakenAgainWithoutOpeningIt) {
+  const SettledAtOnce settled;
+  const fs::path path = folder_.Write("scene.xml", PhrFixture());
+  EXPECT_EQ(ColumnsThroughTheRoot(path), 640);
+  const ParseCounts counts;
+  const int64_t opened = zkdimap_test_FilesOpened();
+  DimapRootNode root;
+  root.Initialize(path.wstring());
+  EXPECT_EQ(root.GetProfileName(), L"PHR_SENSOR");
+  const auto document = OpenAs(path, root.GetProfileName());
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->RasterDimensionsGet().NColsGet(), 640);
+  EXPECT_EQ(zkdimap_test_FilesOpened() - opened, 0);
+  EXPECT_EQ(counts.Parsed(), 0);
+  EXPECT_EQ(counts.Reused(), 1);
+}
+
+// Every change the identity shows makes the next open read and parse the file: another file renamed
+// over the name (same size), the file rewritten in place with another size or, later, with the same.
+TEST_F(DocumentCache, AFileWhoseIdentityChangedIsReadAndParsedAgain) {
+  const SettledAtOnce settled;
+  const std::string original = PhrFixture();
+  const std::string sameSize = Replaced(original, "<NCOLS>640</NCOLS>", "<NCOLS>641</NCOLS>");
+  struct Change {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    int32_t columns;
+  };
+  const std::vector<Change> changes = {
+      {"another file renamed over it",
+       [&](const fs::path& path) { fs::rename(folder_.Write("other.xml", sameSize), path); }, 641},
+      {"rewritten in place, longer",
+       [&](const fs::path&) {
+         folder_.Write("scene.xml", Replaced(original, "<NCOLS>640</NCOLS>", "<NCOLS>64000</NCOLS>"));
+       },
+       64000},
+      {"rewritten in place, the same size, a little later",
+       [&](const fs::path&) {
+         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // past the file system's time step
+         folder_.Write("scene.xml", sameSize);
+       },
+       641},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    const fs::path path = folder_.Write("scene.xml", original);
+    EXPECT_EQ(ColumnsThroughTheRoot(path), 640);
+    change.make(path);
+    const ParseCounts counts;
+    EXPECT_EQ(ColumnsThroughTheRoot(path), change.columns);
+    EXPECT_EQ(counts.Parsed(), 1);
+    EXPECT_EQ(counts.Reused(), 0);
+  }
+}
+
+// Bytes in use on the heap now: the allocator's own count under a sanitizer, else glibc's (the main
+// arena's chunks in use and the blocks it mapped on their own).
+std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+// Kept parses are bounded by what they hold, not by their documents' size: a document of many small
+// elements holds pugixml's nodes, many times its bytes. Four of them, each holding some 54 MiB, are not
+// all kept, and what is kept is what the heap shows in use.
+TEST_F(DocumentCache, KeptParsesAreBoundedByWhatTheyReallyHold) {
+  std::string filler;
+  for (int i = 0; i < (3 << 20) / 4; ++i) filler += "<a/>";
+  const std::string text = Replaced(PhrFixture(), "</Dimap_Document>", filler + "</Dimap_Document>");
+  std::vector<fs::path> paths;
+  for (int i = 0; i < 4; ++i) paths.push_back(folder_.Write("small" + std::to_string(i) + ".xml", text));
+  filler.clear();
+  filler.shrink_to_fit();
+  const std::size_t before = HeapInUse();
+  for (const fs::path& path : paths) EXPECT_EQ(Columns(path), 640);
+  const std::size_t inUse = HeapInUse() - before;
+  const auto kept = static_cast<std::size_t>(zkdimap_test_KeptMemory());
+  constexpr std::size_t kBound = std::size_t{128} << 20;
+  constexpr std::size_t kSlack = std::size_t{2} << 20;  // the heap's own rounding and bookkeeping
+  EXPECT_LE(inUse, kBound + kSlack);
+  EXPECT_LE(kept, kBound);
+  EXPECT_GT(kept, std::size_t{40} << 20) << "a parse below the bound is kept";
+  EXPECT_LE(inUse, kept + kSlack) << "the count leaves out memory the kept parses hold";
+  EXPECT_LE(kept, inUse + kSlack);
 }
 
 // Threads opening the same files and files of their own at once: every document gives its own file's

@@ -135,6 +135,52 @@ TEST_F(DimapErrors, UnknownOrMissingUnitIsNamed) {
            "Time_Stamp/LINE_PERIOD has no unit attribute");
 }
 
+// A value quoted into a message is cut after 64 characters (a UTF-8 sequence is one) with an ellipsis
+// and its full length: a document may hold megabytes in one element.
+TEST_F(DimapErrors, LongValuesAreQuotedInPartWithTheirLength) {
+  const std::string digits(100000, 'z');
+  const std::string euros = "\xE2\x82\xAC";  // one character of three bytes
+  std::string manyEuros;
+  for (int i = 0; i < 70; ++i) manyEuros += euros;
+  std::string firstEuros;
+  for (int i = 0; i < 64; ++i) firstEuros += euros;
+  struct Case {
+    std::string from, to;
+    Getter getter;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"<NCOLS>640<", "<NCOLS>" + digits + "x<", [](const auto& d) { d.RasterDimensionsGet(); },
+       "holds '" + digits.substr(0, 64) + "...' (100001 characters), not a decimal integer"},
+      {"<LON>10.75<", "<LON>" + manyEuros + "<", [](const auto& d) { d.FrameVerticesGet(); },
+       "holds '" + firstEuros + "...' (70 characters), not a number"},
+      {"1000.5 -2000.25 3000", digits + " x", [](const auto& d) { d.EphemerisPointsGet(); },
+       "holds '" + digits.substr(0, 64) + "...' (100002 characters), not a list of numbers"},
+      {"<LINE_PERIOD>", "<LINE_PERIOD unit=\"" + digits + "\">", [](const auto& d) { d.TimeStampGet(); },
+       "has the unit '" + digits.substr(0, 64) + "...' (100000 characters), which is not a known time unit"},
+      {"<INCIDENCE_ANGLE>23.25", "<INCIDENCE_ANGLE unit=\"" + digits + "\">23.25",
+       [](const auto& d) { d.SceneSourceGet(); },
+       "has the unit '" + digits.substr(0, 64) + "...' (100000 characters), which is not a known angle unit"},
+      // Exactly 64 characters are quoted whole.
+      {"<NCOLS>640<", "<NCOLS>" + digits.substr(0, 63) + "x<", [](const auto& d) { d.RasterDimensionsGet(); },
+       "holds '" + digits.substr(0, 63) + "x', not a decimal integer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quoted.substr(0, 40));
+    const std::string message = GetterError(c.from, c.to, c.getter);
+    Contains(message, c.quoted);
+    EXPECT_LT(message.size(), 600u);
+  }
+}
+
+TEST_F(DimapErrors, ALongRootNameIsQuotedInPart) {
+  const std::string name = "R" + std::string(100000, 'o');
+  const std::filesystem::path path = folder_.Write("root.xml", "<" + name + "/>");
+  const std::string message = RuntimeErrorOf([&] { OpenAs(path, L"PHR_SENSOR"); });
+  Contains(message, "has the root element <" + name.substr(0, 64) + "...> (100001 characters), not <Dimap_Document>");
+  EXPECT_LT(message.size(), 600u);
+}
+
 TEST_F(DimapErrors, MalformedXmlGivesTheParserDescriptionAndOffset) {
   const std::string document = Replaced(PhrFixture(), "<NBANDS>4</NBANDS>", "<NBANDS>4</NBAND>");
   const std::size_t offset = document.find("</NBAND>");

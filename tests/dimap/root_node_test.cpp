@@ -3,6 +3,7 @@
 
 #include <tuple>
 
+#include "dimap/dimap_testing.h"
 #include "tests/dimap/library_calls.h"
 #include "tests/support/document_folders.h"
 #include "tests/support/fixture_documents.h"
@@ -43,6 +44,26 @@ TEST(DimapRootNode, FindsTheProfileWhereverTheClosingTagFallsAmongTheReadPieces)
         Replaced(plain, "<METADATA_PROFILE>", "<!--" + std::string(padding, 'x') + "--><METADATA_PROFILE>");
     ASSERT_EQ(text.find("</Metadata_Identification>"), target);
     EXPECT_EQ(ProfileOf(folder.Write("padded.xml", text)), L"PHR_SENSOR");
+  }
+}
+
+// Read in pieces of up to 1 MiB, a buffer grown to the exact size at each piece copies what it holds
+// again and again: quadratic in the file. Grown geometrically, each byte is copied a bounded number of
+// times, whether the profile is settled by a long prefix or only by the whole file.
+TEST(DimapRootNode, ReadingFarIntoALargeFileCopiesEachByteABoundedNumberOfTimes) {
+  TempFolder folder;
+  const std::string padding = "<!--" + std::string(std::size_t{12} << 20, 'x') + "-->";
+  const std::string cases[] = {
+      Replaced(PhrFixture(), "<METADATA_PROFILE>", padding + "<METADATA_PROFILE>"),  // a long prefix
+      Replaced(PhrFixture(), "</Dimap_Document>", padding + "</Dimap_Document>"),    // trap: whole file
+  };
+  const std::string trapped =
+      Replaced(cases[1], "<METADATA_FORMAT", "<!-- </Metadata_Identification> --><METADATA_FORMAT");
+  for (const std::string& text : {cases[0], trapped}) {
+    const std::filesystem::path path = folder.Write("large.xml", text);
+    const int64_t before = zkdimap_test_BytesCopiedGrowing();
+    EXPECT_EQ(ProfileOf(path), L"PHR_SENSOR");
+    EXPECT_LE(zkdimap_test_BytesCopiedGrowing() - before, static_cast<int64_t>(2 * text.size()));
   }
 }
 

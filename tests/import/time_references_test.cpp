@@ -76,6 +76,42 @@ TEST(ReadDimapTime, NamesTheTextItCannotRead) {
   EXPECT_THROW(ReadDimapTime(nullptr), std::runtime_error);
 }
 
+// A time of any length is quoted in part: its first 64 characters (a surrogate pair is one), an
+// ellipsis and its full length.
+TEST(ReadDimapTime, QuotesALongTextInPart) {
+  const std::u16string satellite = u"\U0001F6F0";
+  struct Case {
+    std::u16string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {u"2012-01-21" + std::u16string(100000, u'7'),
+       "Cannot read the time \"2012-01-21" + std::string(54, '7') + "...\" (100010 characters)"},
+      {[&] {
+         std::u16string text;
+         for (int i = 0; i < 65; ++i) text += satellite;
+         return text;
+       }(),
+       [] {
+         std::string text = "Cannot read the time \"";
+         for (int i = 0; i < 64; ++i) text += "\xF0\x9F\x9B\xB0";
+         return text + "...\" (65 characters)";
+       }()},
+      {u"2012-01-21T10:47" + std::u16string(48, u'x'),  // 64 characters: whole
+       "Cannot read the time \"2012-01-21T10:47" + std::string(48, 'x') + "\""},
+      {u"99999-01-21T10:47:5" + std::u16string(100, u'7'),
+       "The time \"99999-01-21T10:47:5" + std::string(45, '7') + "...\" (119 characters) is out of range"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ReadDimapTime(c.text.c_str());
+      ADD_FAILURE() << "no error for " << c.message;
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+}
+
 struct TimeCase {
   const char16_t* reference;
   const char16_t* sample;
