@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     for (const BenchInput& loads : RegisterPluginBenchmarks(one, plugin->Exports(), notes)) loadable.push_back(loads);
   }
   if (plugin) RegisterProbeBenchmarks(PLEIADES_PLUGIN_PATH, loadable);
+  RegisterHeapBenchmarks();
 
   // Colours only on a terminal, so that a saved run reads cleanly.
   ClosingTableReporter reporter(isatty(STDOUT_FILENO) != 0);

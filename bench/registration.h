@@ -37,4 +37,8 @@ void RegisterQuaternionListBenchmarks(const PluginExports& plugin);
 // the loadable inputs).
 void RegisterProbeBenchmarks(const std::string& pluginPath, const std::vector<BenchInput>& loadable);
 
+// BM_HostHeapPair/threads:N: one host-heap allocation and its release, on one thread and on eight at
+// once, with 10^5 other blocks live.
+void RegisterHeapBenchmarks();
+
 #endif  // PLEIADES_BENCH_REGISTRATION_H

@@ -25,11 +25,20 @@ enum class SampleTimeOrder { kUnknown, kFiniteNonDecreasing };
 // Samples in a full interpolation window; a list of fewer is interpolated over all of them.
 inline constexpr int32_t kFullWindowSize = 8;
 
+// Where the last search for a nearest sample ended: its time, and the first index whose time is at
+// or after it (-1: no search yet). A later search over the same list in time order starts there.
+struct SearchHint {
+  double t = 0.0;
+  int32_t boundary = -1;
+};
+
 struct LagrangeDenominators {
   const void* samples = nullptr;  // the list they belong to; null: none kept
   int32_t start = 0;              // the window's first sample and size
   int32_t size = 0;
   double values[kFullWindowSize] = {};
+  const void* searchSamples = nullptr;  // the list of the search hint
+  SearchHint search;
 };
 
 // In:  points or list (null or empty is in order).

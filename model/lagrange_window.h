@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "model/interpolation.h"
 #include "platform/host_toolkit.h"
@@ -37,6 +38,7 @@ class InterpolationWindow {
   bool Allocated() const noexcept { return samples_ != nullptr || size_ == 0; }
   int32_t Size() const noexcept { return size_; }
   WindowSample<N>& operator[](int32_t i) noexcept { return samples_[i]; }
+  const WindowSample<N>& operator[](int32_t i) const noexcept { return samples_[i]; }
 
  private:
   int32_t size_;
@@ -70,16 +72,26 @@ SampleTimeOrder TimeOrderOfTimes(int32_t count, RelTimeOf relTimeOf) noexcept {
   return SampleTimeOrder::kFiniteNonDecreasing;
 }
 
-// In:  a finite t; count samples whose times relTimeOf(i) are finite and never decrease.
+// In:  a finite t; count samples whose times relTimeOf(i) are finite and never decrease; hint, null
+//      or what the previous search over the same samples left.
 // Result: what NearestSampleIndex gives, found by bisection. Rounding keeps the computed distance
 //      |time − t| non-increasing up to the first time >= t and non-decreasing from there, so the
 //      nearest sample is the last one before that boundary or the boundary itself; among samples
 //      before it whose rounded distance ties, the scan keeps the lowest index, and so does this.
+//      A t at or after the hint's starts from the hint's boundary (no earlier index can be the
+//      boundary) and steps on a few samples before it bisects, since the sample table asks for
+//      201 times in increasing order, most of them within one interval of the samples.
+// Out: *hint, this search's t and boundary.
 template <typename RelTimeOf>
-int32_t NearestSampleIndexInTimeOrder(double t, int32_t count, RelTimeOf relTimeOf) noexcept {
+int32_t NearestSampleIndexInTimeOrder(double t, int32_t count, RelTimeOf relTimeOf,
+                                      SearchHint* hint = nullptr) noexcept {
   // First index whose time is >= t (count when none).
   int32_t low = 0;
   int32_t high = count;
+  if (hint != nullptr && hint->boundary >= 0 && hint->boundary <= count && t >= hint->t) {
+    low = hint->boundary;
+    for (int32_t steps = 0; steps < 4 && low < count && relTimeOf(low) < t; ++steps) ++low;
+  }
   while (low < high) {
     const int32_t middle = low + (high - low) / 2;
     if (relTimeOf(middle) < t) {
@@ -89,21 +101,25 @@ int32_t NearestSampleIndexInTimeOrder(double t, int32_t count, RelTimeOf relTime
     }
   }
   const int32_t boundary = low;
+  if (hint != nullptr) *hint = SearchHint{t, boundary};
 
   double bestDistance = 1e8;
   int32_t nearest = 0;
   if (boundary > 0) {
     const double distance = std::fabs(relTimeOf(boundary - 1) - t);
     if (distance < bestDistance) {
-      // The lowest index before the boundary with this same distance.
-      low = 0;
-      high = boundary - 1;
-      while (low < high) {
-        const int32_t middle = low + (high - low) / 2;
-        if (std::fabs(relTimeOf(middle) - t) > distance) {
-          low = middle + 1;
-        } else {
-          high = middle;
+      // The lowest index before the boundary with this same distance: mostly the last one.
+      low = boundary - 1;
+      if (low > 0 && !(std::fabs(relTimeOf(low - 1) - t) > distance)) {
+        low = 0;
+        high = boundary - 1;
+        while (low < high) {
+          const int32_t middle = low + (high - low) / 2;
+          if (std::fabs(relTimeOf(middle) - t) > distance) {
+            low = middle + 1;
+          } else {
+            high = middle;
+          }
         }
       }
       bestDistance = distance;
@@ -124,6 +140,69 @@ inline int32_t WindowStart(int32_t nearest, int32_t count, int32_t size) noexcep
     start = count - size;
   }
   return start;
+}
+
+// The search hint kept with the denominators for samples, started afresh for another list; null
+// without kept.
+inline SearchHint* HintOver(LagrangeDenominators* kept, const void* samples) noexcept {
+  if (kept == nullptr) return nullptr;
+  if (kept->searchSamples != samples) {
+    kept->searchSamples = samples;
+    kept->search = SearchHint{};
+  }
+  return &kept->search;
+}
+
+// The window's samples[start + i] copied in, and the weighted sum over them: results[v] = the sum
+// over i, in ascending i, of weight_i × window[i].values[v]. Size is an int32_t, or a compile-time
+// constant for the full window, whose loops the compiler then lays out in full; the operations and
+// their order are the same either way. kept: as in LagrangeInterpolate.
+template <typename Sample, std::size_t N, typename Size>
+void WeighWindow(double t, const Sample* samples, int32_t start, Size size,
+                 const std::array<double Sample::*, N>& fields, InterpolationWindow<N>& window,
+                 LagrangeDenominators* kept, std::array<double, N>& results) noexcept {
+  std::array<double, kFullWindowSize> times{};
+  for (int32_t i = 0; i < size; ++i) {
+    const Sample& sample = samples[start + i];
+    window[i].relTime = sample.relTime;
+    for (std::size_t v = 0; v < N; ++v) window[i].values[v] = sample.*fields[v];
+    times[static_cast<std::size_t>(i)] = window[i].relTime;
+  }
+
+  const bool reuse = kept != nullptr && kept->samples == samples && kept->start == start && kept->size == size;
+  std::array<double, kFullWindowSize> denominators{};
+  if (reuse) {
+    std::copy(kept->values, kept->values + kFullWindowSize, denominators.begin());
+  } else {
+    denominators.fill(1.0);
+    for (int32_t j = 0; j < size; ++j) {
+      for (int32_t i = 0; i < size; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        denominators[at] = denominators[at] * (i == j ? 1.0 : times[at] - times[static_cast<std::size_t>(j)]);
+      }
+    }
+    if (kept != nullptr) {
+      kept->samples = samples;
+      kept->start = start;
+      kept->size = size;
+      std::copy(denominators.begin(), denominators.end(), kept->values);
+    }
+  }
+  std::array<double, kFullWindowSize> numerators{};
+  numerators.fill(1.0);
+  for (int32_t j = 0; j < size; ++j) {
+    const double factor = t - times[static_cast<std::size_t>(j)];
+    for (int32_t i = 0; i < size; ++i) {
+      const std::size_t at = static_cast<std::size_t>(i);
+      numerators[at] = numerators[at] * (i == j ? 1.0 : factor);
+    }
+  }
+
+  for (int32_t i = 0; i < size; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i);
+    const double weight = denominators[at] == 0.0 ? 1.0 / static_cast<double>(size) : numerators[at] / denominators[at];
+    for (std::size_t v = 0; v < N; ++v) results[v] = results[v] + weight * window[i].values[v];
+  }
 }
 
 // In:  t; count samples of type Sample in time order (null or a count below 1 gives zeros); fields,
@@ -151,48 +230,13 @@ bool LagrangeInterpolate(double t, const Sample* samples, int32_t count, const s
 
   const auto relTimeOf = [samples](int32_t i) { return samples[i].relTime; };
   const int32_t nearest = order == SampleTimeOrder::kFiniteNonDecreasing && std::isfinite(t)
-                              ? NearestSampleIndexInTimeOrder(t, count, relTimeOf)
+                              ? NearestSampleIndexInTimeOrder(t, count, relTimeOf, HintOver(kept, samples))
                               : NearestSampleIndex(t, count, relTimeOf);
   const int32_t start = WindowStart(nearest, count, size);
-  for (int32_t i = 0; i < size; ++i) {
-    const Sample& sample = samples[start + i];
-    window[i].relTime = sample.relTime;
-    for (std::size_t v = 0; v < N; ++v) window[i].values[v] = sample.*fields[v];
-  }
-
-  std::array<double, kFullWindowSize> times{};
-  for (int32_t i = 0; i < size; ++i) times[static_cast<std::size_t>(i)] = window[i].relTime;
-  const bool reuse = kept != nullptr && kept->samples == samples && kept->start == start && kept->size == size;
-  std::array<double, kFullWindowSize> denominators{};
-  if (reuse) {
-    std::copy(kept->values, kept->values + kFullWindowSize, denominators.begin());
+  if (size == kFullWindowSize) {
+    WeighWindow(t, samples, start, std::integral_constant<int32_t, kFullWindowSize>{}, fields, window, kept, results);
   } else {
-    denominators.fill(1.0);
-    for (int32_t j = 0; j < size; ++j) {
-      for (int32_t i = 0; i < size; ++i) {
-        const std::size_t at = static_cast<std::size_t>(i);
-        denominators[at] = denominators[at] * (i == j ? 1.0 : times[at] - times[static_cast<std::size_t>(j)]);
-      }
-    }
-    if (kept != nullptr) {
-      *kept = LagrangeDenominators{samples, start, size, {}};
-      std::copy(denominators.begin(), denominators.end(), kept->values);
-    }
-  }
-  std::array<double, kFullWindowSize> numerators{};
-  numerators.fill(1.0);
-  for (int32_t j = 0; j < size; ++j) {
-    const double factor = t - times[static_cast<std::size_t>(j)];
-    for (int32_t i = 0; i < size; ++i) {
-      const std::size_t at = static_cast<std::size_t>(i);
-      numerators[at] = numerators[at] * (i == j ? 1.0 : factor);
-    }
-  }
-
-  for (int32_t i = 0; i < size; ++i) {
-    const std::size_t at = static_cast<std::size_t>(i);
-    const double weight = denominators[at] == 0.0 ? 1.0 / static_cast<double>(size) : numerators[at] / denominators[at];
-    for (std::size_t v = 0; v < N; ++v) results[v] = results[v] + weight * window[i].values[v];
+    WeighWindow(t, samples, start, size, fields, window, kept, results);
   }
   return true;
 }

@@ -153,6 +153,17 @@ TEST(NearestSampleIndex, BisectionInTimeOrderAgreesWithTheScan) {
       ASSERT_EQ(NearestSampleIndexInTimeOrder(t, count, relTimeOf), NearestSampleIndex(t, count, relTimeOf))
           << "list " << list << " t " << t;
     }
+    // A hint carried from query to query, as the sample table carries it: in increasing order (each
+    // search starts from the last one's boundary), and in the order above, which also goes back.
+    std::vector<double> increasing = queries;
+    std::sort(increasing.begin(), increasing.end());
+    for (const std::vector<double>* order : {&increasing, &queries}) {
+      SearchHint hint;
+      for (double t : *order) {
+        ASSERT_EQ(NearestSampleIndexInTimeOrder(t, count, relTimeOf, &hint), NearestSampleIndex(t, count, relTimeOf))
+            << "list " << list << " t " << t << " with a hint";
+      }
+    }
   }
 }
 

@@ -44,6 +44,38 @@ TEST(HostHeap, ZeroSizedRequestsGiveDistinctBlocks) {
   zkmsc_HeapFree(b);
 }
 
+// Sizes at the edges of the heap's size classes and past its largest, each taken, dirtied and given
+// back, then taken again: a block used before comes back zero-filled, with its own size, and the
+// accounting sees each block once.
+TEST(HostHeap, BlocksOfEverySizeComeBackZeroFilledAfterReuse) {
+  for (const size_t size : {size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{256}, size_t{257}, size_t{320},
+                            size_t{4096}, size_t{32767}, size_t{32768}, size_t{32769}, size_t{100000}}) {
+    SCOPED_TRACE(size);
+    const ZkHeapStats before = zkmsc_test_HeapStats();
+    auto* first = static_cast<unsigned char*>(zkmsc_HeapCalloc(1, size));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(first) % 16, 0u);
+    for (size_t i = 0; i < size; ++i) first[i] = 0xA5;
+    zkmsc_HeapFree(first);
+    auto* second = static_cast<unsigned char*>(zkmsc_HeapCalloc(size, 1));
+    ASSERT_NE(second, nullptr);
+    size_t dirty = 0;
+    for (size_t i = 0; i < size; ++i) dirty += second[i] != 0 ? 1 : 0;
+    EXPECT_EQ(dirty, 0u);
+    EXPECT_EQ(zkmsc_test_BlockSize(second), size);
+    EXPECT_EQ(zkmsc_test_BlockSize(second + 16), 0u);
+    const ZkHeapStats during = zkmsc_test_HeapStats();
+    EXPECT_EQ(during.liveBlocks, before.liveBlocks + 1);
+    EXPECT_EQ(during.liveBytes, before.liveBytes + size);
+    EXPECT_GE(during.peakBytes, before.liveBytes + size);
+    zkmsc_HeapFree(second);
+    const ZkHeapStats after = zkmsc_test_HeapStats();
+    EXPECT_EQ(after.liveBytes, before.liveBytes);
+    EXPECT_EQ(after.allocations, before.allocations + 2);
+    EXPECT_EQ(after.frees, before.frees + 2);
+  }
+}
+
 TEST(HostHeap, RefusesOverflowingRequests) {
   constexpr size_t kMax = std::numeric_limits<size_t>::max();
   const ZkHeapStats before = zkmsc_test_HeapStats();
@@ -157,13 +189,18 @@ TEST(HostHeapDeathTest, DoubleFreeAndForeignPointerAbort) {
       "not a live block");
   int local = 0;
   EXPECT_DEATH(zkmsc_HeapFree(&local), "not a live block");
-  // A pointer inside a live block is not the block.
-  EXPECT_DEATH(
-      {
-        auto* block = static_cast<char*>(zkmsc_HeapCalloc(1, 64));
-        zkmsc_HeapFree(block + 16);
-      },
-      "not a live block");
+  // A pointer inside a live block is not the block, whatever its size, aligned or not.
+  for (const size_t size : {size_t{64}, size_t{1000}, size_t{100000}}) {
+    for (const size_t into : {size_t{16}, size_t{8}, size - 16}) {
+      EXPECT_DEATH(
+          {
+            auto* block = static_cast<char*>(zkmsc_HeapCalloc(1, size));
+            zkmsc_HeapFree(block + into);
+          },
+          "not a live block")
+          << size << " + " << into;
+    }
+  }
 }
 
 }  // namespace
