@@ -45,7 +45,8 @@ tsan: setup
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
-# A Debian package (CPack) in $(BUILD)/package/ that installs what `make install` does, under /usr.
+# The Debian packages (CPack) in $(BUILD)/package/: libpleiades1, libpleiades-dev, pleiades-host and
+# the -dbgsym packages of the first and last, which together install what `make install` does, under /usr.
 package: build
 	cd $(BUILD) && cpack -G DEB
 

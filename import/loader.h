@@ -4,7 +4,7 @@
 
 #include "platform/dimap_library.h"
 #include "platform/host_toolkit.h"
-#include "tree/dim_data.h"
+#include "tree/dim_data_owner.h"
 
 namespace pleiades {
 

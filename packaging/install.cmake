@@ -1,15 +1,21 @@
-# What `cmake --install` (make install) and the Debian package (make package) hold:
-#   bin/pleiades-host                     the host program
-#   <libdir>/pleiades/libpleiades.so.1    the plug-in (SONAME libpleiades.so.1), with the stand-in platform
-#                                         libraries it needs: libzktoolkit.so, libzkgop.so, libzkdimap.so
-#   include/pleiades/                     the C headers of the boundary: plugin/entry_points.h and what it
-#                                         includes (platform/host_toolkit.h, platform/generic_parameters_library.h,
-#                                         tree/dim_data.h)
-#   <libdir>/pkgconfig/pleiades.pc        pkg-config: the include path, and the plug-in as variable plugin
-#   <libdir>/cmake/Pleiades/              find_package(Pleiades): Pleiades::headers, Pleiades_PLUGIN
-#   share/pleiades/info-json.schema.json  the JSON Schema of `pleiades-host info --json`
-# Every RUNPATH is relative to $ORIGIN, so the installed tree works wherever it is put, without the build.
+# What `cmake --install` (make install) puts under the prefix, and the Debian packages (make package)
+# that split it, one install component each:
+#   runtime      libpleiadesN     <libdir>/pleiades/: the plug-in libpleiades.so.N and the stand-in
+#                                 platform libraries it needs (libzktoolkit.so, libzkgop.so, libzkdimap.so),
+#                                 private to the package, so no ldconfig and no shlibs
+#   development  libpleiades-dev  include/pleiades/: the C headers of the boundary, a host author's reference;
+#                                 <libdir>/pkgconfig/pleiades.pc; <libdir>/cmake/Pleiades/ (find_package)
+#   program      pleiades-host    bin/pleiades-host, its manual pages (one per command, from its --help),
+#                                 its bash completion, share/pleiades/info-json.schema.json
+# and the debug symbols of the two binary packages (libpleiadesN-dbgsym, pleiades-host-dbgsym).
+# Each package has its copyright and changelog under share/doc/PACKAGE. <libdir> is multiarch on Debian.
+# Every RUNPATH is relative to $ORIGIN and no installed file holds a path of the build, so the installed
+# tree works wherever it is put, without the build.
 include(CMakePackageConfigHelpers)
+
+set(PLEIADES_RUNTIME_PACKAGE libpleiades${PLEIADES_SOVERSION})
+set(PLEIADES_DEV_PACKAGE libpleiades-dev)
+set(PLEIADES_PROGRAM_PACKAGE pleiades-host)
 
 set(plugin_libraries pleiades zktoolkit zkgop zkdimap)
 file(RELATIVE_PATH program_to_plugins /${CMAKE_INSTALL_BINDIR} /${PLEIADES_INSTALL_PLUGINDIR})
@@ -20,17 +26,18 @@ foreach(target ${plugin_libraries} pleiades-host)
   target_link_options(${target} PRIVATE -Wl,--enable-new-dtags)
 endforeach()
 
-install(TARGETS pleiades-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS pleiades-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 # The plug-in is loaded by its SONAME; no unversioned link name, since nothing links it.
-install(TARGETS pleiades LIBRARY DESTINATION ${PLEIADES_INSTALL_PLUGINDIR} NAMELINK_SKIP)
-install(TARGETS zktoolkit zkgop zkdimap LIBRARY DESTINATION ${PLEIADES_INSTALL_PLUGINDIR})
+install(TARGETS pleiades LIBRARY DESTINATION ${PLEIADES_INSTALL_PLUGINDIR} NAMELINK_SKIP COMPONENT runtime)
+install(TARGETS zktoolkit zkgop zkdimap LIBRARY DESTINATION ${PLEIADES_INSTALL_PLUGINDIR} COMPONENT runtime)
 
+# The headers a host includes: C only (C11 and C++17 alike), each export's contract in their comments.
 set(header_root ${CMAKE_INSTALL_INCLUDEDIR}/pleiades)
-install(FILES ${CMAKE_SOURCE_DIR}/plugin/entry_points.h DESTINATION ${header_root}/plugin)
+install(FILES ${CMAKE_SOURCE_DIR}/plugin/entry_points.h ${CMAKE_BINARY_DIR}/generated/plugin/version.h
+        DESTINATION ${header_root}/plugin COMPONENT development)
 install(FILES ${CMAKE_SOURCE_DIR}/platform/host_toolkit.h ${CMAKE_SOURCE_DIR}/platform/generic_parameters_library.h
-        DESTINATION ${header_root}/platform)
-install(FILES ${CMAKE_SOURCE_DIR}/tree/dim_data.h DESTINATION ${header_root}/tree)
-install(FILES ${CMAKE_SOURCE_DIR}/host/program/info-json.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/pleiades)
+        DESTINATION ${header_root}/platform COMPONENT development)
+install(FILES ${CMAKE_SOURCE_DIR}/tree/dim_data.h DESTINATION ${header_root}/tree COMPONENT development)
 
 # Both package descriptions find the prefix from where they lie, so a moved tree still works.
 get_target_property(plugin_soversion pleiades SOVERSION)
@@ -38,7 +45,8 @@ set(PLEIADES_PLUGIN_SONAME ${CMAKE_SHARED_LIBRARY_PREFIX}pleiades${CMAKE_SHARED_
 file(RELATIVE_PATH PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" PC_TO_PREFIX "${PC_TO_PREFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/pleiades.pc.in ${CMAKE_BINARY_DIR}/packaging/pleiades.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/pleiades.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/pleiades.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+        COMPONENT development)
 
 set(config_folder ${CMAKE_INSTALL_LIBDIR}/cmake/Pleiades)
 file(RELATIVE_PATH CONFIG_TO_PREFIX /${config_folder} /)
@@ -48,22 +56,120 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/packaging/PleiadesConfigVer
                                  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/PleiadesConfig.cmake
               ${CMAKE_BINARY_DIR}/packaging/PleiadesConfigVersion.cmake
-        DESTINATION ${config_folder})
+        DESTINATION ${config_folder} COMPONENT development)
 
-# make package: a Debian package that installs the same under /usr.
+# The program's manual pages, written from its own help at each build of it (packaging/make-manpages),
+# and its bash completion, which reads the commands and options from the program when completing.
+find_program(PLEIADES_HELP2MAN help2man REQUIRED)
+set(manual_folder ${CMAKE_BINARY_DIR}/packaging/man1)
+add_custom_command(OUTPUT ${manual_folder}/pleiades-host.1.gz
+  COMMAND ${CMAKE_COMMAND} -E env PATH=$ENV{PATH} ${CMAKE_CURRENT_LIST_DIR}/make-manpages
+          $<TARGET_FILE:pleiades-host> ${manual_folder} ${PROJECT_VERSION}
+  DEPENDS pleiades-host ${CMAKE_CURRENT_LIST_DIR}/make-manpages
+  COMMENT "Writing the manual pages of pleiades-host from its help")
+add_custom_target(pleiades_manual_pages ALL DEPENDS ${manual_folder}/pleiades-host.1.gz)
+install(DIRECTORY ${manual_folder}/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/pleiades-host.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME pleiades-host COMPONENT program)
+install(FILES ${CMAKE_SOURCE_DIR}/host/program/info-json.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/pleiades
+        COMPONENT program)
+
+# Each package's copyright (DEP-5) and changelog (gzipped, as Debian installs it). The changelog's
+# newest entry must be of the project's version, which the packages carry.
+set(changelog ${CMAKE_CURRENT_LIST_DIR}/debian/changelog)
+file(STRINGS ${changelog} changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^pleiades \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "The newest entry of ${changelog} is not of version ${PROJECT_VERSION}: ${changelog_head}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  COMMAND gzip -9nc ${changelog} > ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  DEPENDS ${changelog}
+  COMMENT "Compressing the changelog")
+add_custom_target(pleiades_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+set(components runtime development program)
+set(packages ${PLEIADES_RUNTIME_PACKAGE} ${PLEIADES_DEV_PACKAGE} ${PLEIADES_PROGRAM_PACKAGE})
+foreach(component package IN ZIP_LISTS components packages)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+endforeach()
+
+# --- make package: the Debian packages, from the install components above, under /usr.
+# CPack rather than debian/ with debhelper: the packages are made from this build and its install rules,
+# the ones `make install` follows, in seconds, so that the tests build, check and install them on
+# every run; debhelper would build the whole project a second time, from a debian/ folder at the root
+# of the source tree, and leave its packages beside that tree, outside the project.
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME pleiades-sensor-plugin)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL ${components})
+set(CPACK_PACKAGE_NAME pleiades)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Pleiades and Pleiades Neo sensor plug-in (DIMAP metadata to a pushbroom sensor model) and its host program")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Pleiades sensor plug-in developers")
-set(CPACK_DEBIAN_PACKAGE_SECTION science)
-# The dependencies come from the libraries the binaries link (PROJ, pugixml, the C++ runtime); the
-# stand-in libraries are the package's own.
+set(CPACK_DEBIAN_PACKAGE_SOURCE pleiades)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER
+    "Pleiades sensor plug-in maintainers <maintainers@users.noreply.c-seed-ca9af805.example>")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Dependencies on the system's libraries are computed by dpkg-shlibdeps from what each binary links
+# (the C++ runtime, PROJ, pugixml, and whatever else the binaries come to link); the stand-in libraries
+# are found in the build and belong to libpleiadesN. Between the packages: the exact same version.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/host/toolkit ${CMAKE_BINARY_DIR}/host/generic_parameters
-                                                ${CMAKE_BINARY_DIR}/dimap ${CMAKE_BINARY_DIR})
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS)
+foreach(target ${plugin_libraries})
+  get_target_property(folder ${target} LIBRARY_OUTPUT_DIRECTORY)
+  if(NOT folder)
+    get_target_property(folder ${target} BINARY_DIR)
+  endif()
+  list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${folder})
+endforeach()
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
+set(CPACK_COMPONENT_PROGRAM_DEPENDS runtime)
+# The binaries are stripped into the packages; their debug information goes to the -dbgsym packages.
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debug-packages.cmake)
+
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${PLEIADES_RUNTIME_PACKAGE})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
+    "Pleiades and Pleiades Neo sensor plug-in for remote-sensing hosts
+A plug-in that a remote-sensing host application loads with dlopen to
+understand scenes of the Pleiades (PHR_SENSOR) and Pleiades Neo (PNEO_SENSOR)
+satellites from their DIMAP metadata documents. Through eight C functions it
+finds an image's support file, tells whether it is a valid document of either
+profile, loads its metadata (footprint, coordinate system, raster, timing,
+instrument, look angles, ephemeris, attitude) into a tree of plain records and
+turns it into the host's generic pushbroom sensor model with 201 time samples.
+.
+This package holds the plug-in and the libraries of its platform that it
+loads with it (host toolkit, generic-parameters library, DIMAP document
+library), in a folder of their own under the library folder.")
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${PLEIADES_DEV_PACKAGE})
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+    "Pleiades sensor plug-in: headers for host authors
+The C headers of the Pleiades and Pleiades Neo sensor plug-in's boundary: the
+eight exports with their contracts (what may be null, who owns and frees
+what, what may run at once), the records they hand over and the host toolkit
+functions a host gives them back with. They compile as C11 and C++17.
+.
+A pkg-config file (pleiades) and a CMake package (find_package(Pleiades)) give
+their folder and the path of the installed plug-in, which a host loads with
+dlopen.")
+
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME ${PLEIADES_PROGRAM_PACKAGE})
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
+    "Command-line host of the Pleiades sensor plug-in
+pleiades-host loads the Pleiades and Pleiades Neo sensor plug-in exactly as a
+remote-sensing host application does and runs it on a delivery of the ground
+segment, a product folder, DIMAP documents or image tiles. Its commands show
+each scene's metadata and generic sensor model as text or JSON lines (info),
+test every scene's validity (check) and show a scene's document (view).
+.
+It comes with a manual page for itself and each command, bash completion and
+the JSON Schema of its JSON output.")
+
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)

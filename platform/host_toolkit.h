@@ -13,6 +13,8 @@
 #ifdef __cplusplus
 #include <string>
 #include <string_view>
+#else
+#include <uchar.h>  // char16_t
 #endif
 
 #if defined(__GNUC__)

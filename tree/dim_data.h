@@ -250,21 +250,6 @@ typedef struct DimData {
 
 #ifdef __cplusplus
 }  // extern "C"
-
-#include <memory>
-
-namespace pleiades {
-
-// Gives back every block of the tree, the root included. Null and part-built trees are fine.
-void ReleaseDimData(DimData* data) noexcept;
-
-struct DimDataRelease {
-  void operator()(DimData* data) const noexcept { ReleaseDimData(data); }
-};
-// Owns a tree until it is handed on: one being built, or one loaded and not yet attached to a handle.
-using DimDataOwner = std::unique_ptr<DimData, DimDataRelease>;
-
-}  // namespace pleiades
 #endif
 
 #endif  // PLEIADES_TREE_DIM_DATA_H

@@ -1,6 +1,6 @@
 // Release of a metadata tree: every block goes back to the host heap once, each after the blocks
 // it owns. Every step skips a null member, so a tree whose building stopped part-way is fine.
-#include "tree/dim_data.h"
+#include "tree/dim_data_owner.h"
 
 namespace pleiades {
 

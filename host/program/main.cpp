@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -28,18 +29,26 @@ std::optional<std::filesystem::path> RunningExecutable() {
   return executable;
 }
 
-// Where the plug-in is when the user names none: beside the executable, else where an install puts
-// it relative to the executable, else the one this program was built with.
+// Where the plug-in is when --plugin names none: the file $PLEIADES_PLUGIN names, else the plug-in
+// beside the program (where the build puts it), else the installed one, found from the program's own
+// place. Nothing else: the program keeps no path of the tree it was built in. Throws naming every
+// place it looked at.
 std::filesystem::path DefaultPluginPath(const std::optional<std::filesystem::path>& executable) {
+  const char* named = std::getenv("PLEIADES_PLUGIN");
+  if (named != nullptr && *named != '\0') return named;
+  std::string looked = "PLEIADES_PLUGIN (not set)";
   if (executable) {
     std::error_code ignored;
     const std::filesystem::path folder = executable->parent_path();
     for (const std::filesystem::path& candidate :
          {folder / PLEIADES_PLUGIN_FILE_NAME, (folder / PLEIADES_INSTALLED_PLUGIN).lexically_normal()}) {
       if (std::filesystem::is_regular_file(candidate, ignored)) return candidate;
+      looked += ", " + candidate.string();
     }
+  } else {
+    looked += ", nothing beside the program (its own path is unknown)";
   }
-  return PLEIADES_BUILD_PLUGIN;
+  throw std::runtime_error("no plug-in found; looked at " + looked + "; name one with --plugin or PLEIADES_PLUGIN");
 }
 
 unsigned Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
@@ -115,8 +124,8 @@ int main(int argc, char** argv) {
                "pleiades-host");
   app.set_version_flag("--version", std::string("pleiades-host ") + PLEIADES_HOST_VERSION);
   app.add_option("--plugin", request.pluginPath,
-                 "the plug-in library to load (default: " PLEIADES_PLUGIN_FILE_NAME
-                 " beside this program, else the installed one, else the one of its build)")
+                 "the plug-in library to load (default: the file PLEIADES_PLUGIN names, else " PLEIADES_PLUGIN_FILE_NAME
+                 " beside this program, else the installed one)")
       ->type_name("PATH");
   app.footer("Exit status: 0 success, 1 a scene or the plug-in failed, 2 a usage error.");
   app.require_subcommand(1);

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# The installed tree works alone, and the Debian package holds the same.
-#   install: installs into a temporary prefix, moves the tree elsewhere, and checks that the program,
-#     the plug-in and the stand-in libraries carry only $ORIGIN-relative RUNPATHs, that the installed
-#     pleiades-host loads the installed plug-in and nothing of the build, and that a small consumer
-#     built against the package (find_package(Pleiades), then pkg-config) loads one scene through it.
-#   package: makes the .deb with CPack, checks that it holds the program and the plug-in, unpacks it
-#     and runs the unpacked program on the same scene.
-# Usage: install_test.sh install|package BUILD SOURCE CMAKE CPACK CXX LIBDIR SAMPLE_IMAGE
+# The installed tree works alone, and the Debian packages are made as Debian makes them.
+#   install: installs into a temporary prefix and moves the tree elsewhere; checks the RUNPATHs (only
+#     $ORIGIN-relative), that the installed pleiades-host loads the installed plug-in and nothing of the
+#     build, that with its plug-in removed it fails naming where it looked, that no installed file holds a
+#     path of the source or build tree, the manual pages (one for each command the program lists), the
+#     bash completion, each installed header alone in C11 and C++17, and hosts built against the
+#     installed headers only (find_package: C11 and C++17; pkg-config), warnings as errors.
+#   package: makes the packages with CPack and checks them: the five packages and how the install is
+#     split between them, lintian (no error, no warning), computed dependencies, no maintainer script,
+#     stripped binaries with their debug information in the -dbgsym packages, no path of the build;
+#     then installs them with dpkg --root into a throw-away root and runs the program and the hosts from
+#     there.
+# Usage: install_test.sh install|package BUILD SOURCE CMAKE CPACK CXX CC LIBDIR VERSION SAMPLE_IMAGE
 set -euo pipefail
-mode=$1 build=$2 source=$3 cmake=$4 cpack=$5 cxx=$6 libdir=$7 sample=$8
+mode=$1 build=$2 source=$3 cmake=$4 cpack=$5 cxx=$6 cc=$7 libdir=$8 version=$9 sample=${10}
 work=$(mktemp -d "${TMPDIR:-/tmp}/pleiades-install-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
+plugin_folder=$libdir/pleiades
 
 # The sample scene, copied beside nothing of the project.
 mkdir "$work/scene"
@@ -25,9 +31,111 @@ check_program() {
   LD_DEBUG=libs "$prefix/bin/pleiades-host" info "$work/scene/scene.tif" >"$work/out" 2>"$work/loads" ||
     fail "the installed pleiades-host: $(grep -v '^ *[0-9]*:' "$work/loads")"
   grep -q '^  valid              yes$' "$work/out" || fail "the installed pleiades-host did not load the scene"
-  grep -q "calling init: $prefix/$libdir/pleiades/libpleiades.so.1" "$work/loads" ||
+  grep -q "calling init: $prefix/$plugin_folder/libpleiades.so.1" "$work/loads" ||
     fail "the installed pleiades-host did not load the installed plug-in"
   if grep "init: $build/" "$work/loads"; then fail "the installed pleiades-host loaded files of the build"; fi
+}
+
+# In: a prefix. With its plug-in removed (from a copy of the tree), the installed program fails,
+# names where it looked, and opens nothing of the build.
+check_plugin_removed() {
+  local copy=$work/without-plugin
+  rm -rf "$copy"
+  cp -a "$1" "$copy"
+  rm "$copy/$plugin_folder/libpleiades.so.1"
+  local status=0
+  env -u PLEIADES_PLUGIN LD_DEBUG=libs "$copy/bin/pleiades-host" info "$work/scene/scene.tif" >/dev/null 2>"$work/loads" ||
+    status=$?
+  [ "$status" = 1 ] || fail "without its plug-in the installed pleiades-host exits $status, not 1"
+  local message
+  message=$(grep -v '^ *[0-9]*:' "$work/loads")
+  for place in "PLEIADES_PLUGIN (not set)" "$copy/bin/libpleiades.so.1" "$copy/$plugin_folder/libpleiades.so.1"; do
+    grep -qF "$place" <<<"$message" || fail "without its plug-in, the message does not name $place: $message"
+  done
+  if grep -F "$build" "$work/loads"; then fail "without its plug-in the installed pleiades-host looked into the build"; fi
+}
+
+# In: a folder (an installed tree, or unpacked packages). No file holds the path of the source or build
+# tree, compressed files included.
+check_no_build_path() {
+  local found
+  found=$(grep -rlaF -e "$build" -e "$source" "$1" || true)
+  while IFS= read -r -d '' file; do
+    if gzip -dc "$file" | grep -qaF -e "$build" -e "$source"; then found+=$'\n'"$file"; fi
+  done < <(find "$1" -name '*.gz' -type f -print0)
+  [ -z "${found//$'\n'/}" ] || fail "files holding a path of the build or source tree:$found"
+}
+
+# In: a prefix. One manual page for the program and one for each command its --help lists, each
+# readable by man; and the completion, which reads commands and options from the same program.
+check_manual_and_completion() {
+  local prefix=$1 commands
+  commands=$("$prefix/bin/pleiades-host" --help | sed -n '/^Subcommands:$/,/^$/s/^  \([a-z][a-z0-9-]*\) .*/\1/p')
+  [ -n "$commands" ] || fail "pleiades-host --help lists no commands"
+  for page in pleiades-host $(sed 's/^/pleiades-host-/' <<<"$commands"); do
+    local file=$prefix/share/man/man1/$page.1.gz
+    [ -f "$file" ] || fail "no manual page $page.1.gz"
+    gzip -dc "$file" | grep -q "^$page \\\\- " || fail "$page.1.gz does not name $page"
+  done
+  local completion=$prefix/share/bash-completion/completions/pleiades-host
+  [ -f "$completion" ] || fail "no bash completion"
+  mkdir -p "$work/completion"
+  touch "$work/completion/scene.tif" "$work/completion/scene.xml" "$work/completion/other.jp2"
+  # Each case: the words typed (the last one being completed), then the completions expected, exactly,
+  # in name order.
+  local program=$prefix/bin/pleiades-host
+  local -a cases=(
+    "|$(sort <<<"$commands" | tr '\n' ' ' | sed 's/ $//')"
+    "in|info"
+    "info --j|--jobs --json"
+    "check --v|--verbose --version"
+    "info --jobs |"
+    "--plugin $work/completion/sc|$work/completion/scene.tif $work/completion/scene.xml"
+    "--plugin x ch|check"
+    "view $work/completion/o|$work/completion/other.jp2"
+  )
+  for entry in "${cases[@]}"; do
+    local typed=${entry%%|*} expected=${entry#*|} got
+    got=$(bash -c 'source "$1"; shift; read -ra words <<<"$1"; [[ $1 == *" " || -z $1 ]] && words+=("");
+                   COMP_WORDS=("$0" "${words[@]}"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _pleiades_host;
+                   printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " " | sed "s/ $//"' "$program" "$completion" "$typed")
+    [ "$got" = "$expected" ] || fail "completing 'pleiades-host $typed' gives '$got', not '$expected'"
+  done
+}
+
+# In: a prefix. Each installed header compiles alone as C11 and as C++17; hosts built against the
+# installed headers alone (find_package, then pkg-config), warnings as errors, load the scene.
+check_consumers() {
+  local prefix=$1 header
+  while IFS= read -r header; do
+    printf '#include "%s"\nint pleiades_header_test;\n' "$header" >"$work/header.c"
+    "$cc" -std=c11 -Wall -Wextra -Wpedantic -Werror -fsyntax-only "-I$prefix/include/pleiades" "$work/header.c" ||
+      fail "$header alone as C11"
+    "$cxx" -x c++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -fsyntax-only "-I$prefix/include/pleiades" \
+      "$work/header.c" || fail "$header alone as C++17"
+  done < <(cd "$prefix/include/pleiades" && find . -name '*.h' | sed 's|^\./||' | sort)
+
+  rm -rf "$work/consumer"
+  "$cmake" -S "$source/tests/host/install_consumer" -B "$work/consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    "-DCMAKE_CXX_COMPILER=$cxx" "-DCMAKE_C_COMPILER=$cc" "-DCMAKE_PREFIX_PATH=$prefix" >"$work/log" 2>&1 ||
+    { cat "$work/log"; fail "configure"; }
+  "$cmake" --build "$work/consumer" >"$work/log" 2>&1 || { cat "$work/log"; fail "build with find_package"; }
+  [ "$("$work/consumer/consumer" "$work/scene/scene.tif")" = "PHR_SENSOR 201" ] || fail "the find_package consumer"
+  [ "$("$work/consumer/consumer-c" "$work/scene/scene.tif")" = "Pleiades PHR_SENSOR 201" ] ||
+    fail "the find_package C consumer"
+
+  local plugin
+  plugin=$(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --variable=plugin pleiades)
+  [ "$(realpath "$plugin")" = "$(realpath "$prefix/$plugin_folder/libpleiades.so.1")" ] ||
+    fail "pkg-config gives the plug-in as $plugin"
+  [ "$(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --modversion pleiades)" = "$version" ] ||
+    fail "pkg-config's version is not $version"
+  # shellcheck disable=SC2046
+  "$cxx" -std=c++17 -Wall -Wextra -Wpedantic -Werror $(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config \
+    --cflags pleiades) "-DPLEIADES_PLUGIN=\"$plugin\"" "$source/tests/host/install_consumer/consumer.cpp" \
+    $(PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig pkg-config --libs pleiades) -o "$work/consumer-pc" ||
+    fail "build with pkg-config"
+  [ "$("$work/consumer-pc" "$work/scene/scene.tif")" = "PHR_SENSOR 201" ] || fail "the pkg-config consumer"
 }
 
 if [ "$mode" = install ]; then
@@ -35,46 +143,123 @@ if [ "$mode" = install ]; then
   # The tree alone, somewhere else: nothing may lean on the prefix it was installed to.
   mv "$work/installed" "$work/moved"
   prefix=$work/moved
-  for file in "$prefix/bin/pleiades-host" "$prefix/$libdir"/pleiades/*.so*; do
+  for file in "$prefix/bin/pleiades-host" "$prefix/$plugin_folder"/*.so*; do
     [ -L "$file" ] && continue
     dynamic=$(readelf -d "$file")
     if grep -q '(RPATH)' <<<"$dynamic"; then fail "$file has an RPATH, not a RUNPATH"; fi
     runpath=$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p' <<<"$dynamic")
     [[ $runpath == '$ORIGIN'* ]] || fail "$file: RUNPATH '$runpath' is not relative to \$ORIGIN"
   done
-  readelf -d "$prefix/$libdir/pleiades/libpleiades.so.1" | grep -q 'Library soname: \[libpleiades.so.1\]' ||
+  readelf -d "$prefix/$plugin_folder/libpleiades.so.1" | grep -q 'Library soname: \[libpleiades.so.1\]' ||
     fail "the plug-in's SONAME is not libpleiades.so.1"
-  for header in plugin/entry_points.h platform/host_toolkit.h platform/generic_parameters_library.h tree/dim_data.h; do
+  for header in plugin/entry_points.h plugin/version.h platform/host_toolkit.h \
+                platform/generic_parameters_library.h tree/dim_data.h; do
     [ -f "$prefix/include/pleiades/$header" ] || fail "no include/pleiades/$header"
   done
+  check_no_build_path "$prefix"
   check_program "$prefix"
-
-  "$cmake" -S "$source/tests/host/install_consumer" -B "$work/consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    "-DCMAKE_CXX_COMPILER=$cxx" "-DCMAKE_PREFIX_PATH=$prefix" >"$work/log" 2>&1 || { cat "$work/log"; fail "configure"; }
-  "$cmake" --build "$work/consumer" >"$work/log" 2>&1 || { cat "$work/log"; fail "build with find_package"; }
-  [ "$("$work/consumer/consumer" "$work/scene/scene.tif")" = "PHR_SENSOR 201" ] || fail "the find_package consumer"
-
-  export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
-  plugin=$(pkg-config --variable=plugin pleiades)
-  [ "$(realpath "$plugin")" = "$(realpath "$prefix/$libdir/pleiades/libpleiades.so.1")" ] || fail "pkg-config gives the plug-in as $plugin"
-  # shellcheck disable=SC2046
-  "$cxx" -std=c++17 $(pkg-config --cflags pleiades) "-DPLEIADES_PLUGIN=\"$plugin\"" \
-    "$source/tests/host/install_consumer/consumer.cpp" $(pkg-config --libs pleiades) -o "$work/consumer-pc" ||
-    fail "build with pkg-config"
-  [ "$("$work/consumer-pc" "$work/scene/scene.tif")" = "PHR_SENSOR 201" ] || fail "the pkg-config consumer"
-  echo "installed tree: relative RUNPATHs, program and consumers (find_package, pkg-config) load the scene"
-else
-  (cd "$work" && "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/log" 2>&1) ||
-    { cat "$work/log"; fail "cpack"; }
-  deb=$(ls "$work"/package/*.deb)
-  contents=$(dpkg-deb -c "$deb")
-  for file in ./usr/bin/pleiades-host "./usr/$libdir/pleiades/libpleiades.so.1" \
-              "./usr/$libdir/pleiades/libzktoolkit.so" ./usr/include/pleiades/plugin/entry_points.h \
-              "./usr/$libdir/pkgconfig/pleiades.pc" "./usr/$libdir/cmake/Pleiades/PleiadesConfig.cmake"; do
-    grep -q " $file" <<<"$contents" || fail "the package lacks $file"
-  done
-  dpkg-deb -f "$deb" Depends | grep -q libproj || fail "the package does not depend on PROJ"
-  dpkg-deb -x "$deb" "$work/unpacked"
-  check_program "$work/unpacked/usr"
-  echo "package $(basename "$deb"): holds the program and the plug-in; the unpacked program loads the scene"
+  check_plugin_removed "$prefix"
+  check_manual_and_completion "$prefix"
+  check_consumers "$prefix"
+  echo "installed tree: relative RUNPATHs, no build path, program, manual pages, completion and consumers work"
+  exit 0
 fi
+
+# --- package
+(cd "$work" && "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/log" 2>&1) ||
+  { cat "$work/log"; fail "cpack"; }
+cd "$work/package"
+arch=$(dpkg --print-architecture)
+packages=(libpleiades1 libpleiades-dev pleiades-host libpleiades1-dbgsym pleiades-host-dbgsym)
+files=()
+for name in "${packages[@]}"; do
+  file=${name}_${version}_${arch}.deb
+  [[ $name == *-dbgsym ]] && file=${file%.deb}.ddeb
+  [ -f "$file" ] || fail "no package $file among: $(ls)"
+  files+=("$file")
+done
+[ "$(find . -maxdepth 1 -name '*.*deb' | wc -l)" = ${#packages[@]} ] || fail "other packages than ${packages[*]}: $(ls)"
+
+# lintian on every package: no error and no warning (overrides, with their reasons, would be in the tree).
+lintian --fail-on error,warning "${files[@]}" >"$work/lintian" 2>&1 ||
+  { cat "$work/lintian"; fail "lintian"; }
+if grep -E '^[EW]: ' "$work/lintian"; then fail "lintian reports errors or warnings"; fi
+
+# Unpacked, the packages hold together exactly what an install under /usr holds, each file in one
+# package; a file of an install rule without its package's component would be missing here.
+mkdir -p "$work/unpacked"
+for file in "${files[@]}"; do
+  dpkg-deb -x "$file" "$work/unpacked/${file%%_*}"
+  dpkg-deb -x "$file" "$work/all"
+done
+DESTDIR=$work/staged "$cmake" --install "$build" --prefix /usr >/dev/null
+listed() { (cd "$1" && find . \( -type f -o -type l \) | sort); }
+listed "$work/staged" >"$work/install-files"
+for name in "${packages[@]}"; do listed "$work/unpacked/$name"; done | grep -v -e '^./usr/lib/debug/' \
+  -e '^./usr/share/doc/[^/]*-dbgsym$' | sort >"$work/package-files"
+diff -u "$work/install-files" "$work/package-files" >&2 || fail "the packages do not hold what an install holds"
+[ -z "$(uniq -d "$work/package-files")" ] || fail "files in two packages: $(uniq -d "$work/package-files")"
+for name in libpleiades1 libpleiades-dev pleiades-host; do
+  for doc in copyright changelog.gz; do
+    [ -f "$work/unpacked/$name/usr/share/doc/$name/$doc" ] || fail "$name has no $doc"
+  done
+done
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$work/unpacked/libpleiades1/usr/share/doc/libpleiades1/copyright" || fail "the copyright file is not DEP-5"
+gzip -dc "$work/unpacked/pleiades-host/usr/share/doc/pleiades-host/changelog.gz" | head -n1 |
+  grep -q "^pleiades ($version) " || fail "the changelog's newest entry is not of $version"
+
+# Where each file lies.
+[ -x "$work/unpacked/pleiades-host/usr/bin/pleiades-host" ] || fail "pleiades-host lacks its program"
+[ -f "$work/unpacked/libpleiades1/usr/$plugin_folder/libpleiades.so.1" ] || fail "libpleiades1 lacks the plug-in"
+[ -f "$work/unpacked/libpleiades-dev/usr/$libdir/pkgconfig/pleiades.pc" ] || fail "libpleiades-dev lacks pleiades.pc"
+[ -f "$work/unpacked/libpleiades-dev/usr/include/pleiades/plugin/entry_points.h" ] || fail "libpleiades-dev lacks headers"
+
+# Dependencies: the system's computed from what the binaries link (so whatever they come to link
+# appears without an edit), the packages' own on the exact version; no maintainer script (no ldconfig).
+depends() { dpkg-deb -f "$1" Depends; }
+for need in "libpleiades1 (= $version)" libc6 libstdc++6; do
+  depends "pleiades-host_${version}_${arch}.deb" | grep -qF "$need" || fail "pleiades-host does not depend on $need"
+done
+for need in libc6 libstdc++6 libproj libpugixml; do
+  depends "libpleiades1_${version}_${arch}.deb" | grep -qF "$need" || fail "libpleiades1 does not depend on $need"
+done
+depends "libpleiades-dev_${version}_${arch}.deb" | grep -qF "libpleiades1 (= $version)" ||
+  fail "libpleiades-dev does not depend on libpleiades1 (= $version)"
+for file in "${files[@]}"; do
+  control=$(dpkg-deb --ctrl-tarfile "$file" | tar -t | sed 's|^\./||' | grep -v -e '^$' -e '^control$' -e '^md5sums$' || true)
+  [ -z "$control" ] || fail "$file has maintainer scripts or other control files: $control"
+  dpkg-deb -f "$file" Maintainer | grep -q '^[^<]* <[^@ ]*@[^> ]*>$' || fail "$file: the Maintainer has no address"
+done
+
+# Stripped binaries, each with its debug information, under its build id, in the -dbgsym package.
+while IFS= read -r -d '' binary; do
+  file -b "$binary" | grep -q '^ELF' || continue
+  sections=$(readelf -S -W "$binary")
+  if grep -q '\.debug_info' <<<"$sections"; then fail "$binary is not stripped"; fi
+  grep -q '\.gnu_debuglink' <<<"$sections" || fail "$binary does not name its debug file"
+  id=$(readelf -n "$binary" | sed -n 's/.*Build ID: \([0-9a-f]*\)/\1/p')
+  debug=$(ls "$work"/unpacked/*-dbgsym/usr/lib/debug/.build-id/"${id:0:2}/${id:2}.debug" 2>/dev/null || true)
+  [ -n "$debug" ] || fail "no debug file for $binary (build id $id)"
+  readelf -S -W "$debug" | grep -q '\.debug_info' || fail "$debug holds no debug information"
+done < <(find "$work/unpacked/libpleiades1" "$work/unpacked/pleiades-host" -type f -print0)
+check_no_build_path "$work/unpacked"
+
+# Installed into a throw-away root (on the machine's own libraries, hence --force-depends), the
+# program and the hosts built against the root's headers run from there.
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+dpkg --root="$root" --log="$work/dpkg.log" --force-depends --force-not-root -i "${files[@]}" >"$work/log" 2>&1 ||
+  { cat "$work/log"; fail "dpkg --root"; }
+[ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${db:Status-Abbrev}\n' "${packages[@]}" | sort -u)" = "ii " ] ||
+  fail "not every package is installed in the root"
+check_program "$root/usr"
+check_plugin_removed "$root/usr"
+check_consumers "$root/usr"
+for name in "${packages[@]}"; do
+  file=${name}_${version}_${arch}.deb
+  [[ $name == *-dbgsym ]] && file=${file%.deb}.ddeb
+  echo "$name: installed size $(dpkg-deb -f "$file" Installed-Size) KiB"
+done
+echo "packages: lintian-clean, split as installed, stripped, computed dependencies; installed with dpkg --root, program and consumers run"

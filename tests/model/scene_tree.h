@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "plugin/entry_points.h"
-#include "tree/dim_data.h"
+#include "tree/dim_data_owner.h"
 
 // The default scene: profile PHR_SENSOR, reference time 2013-03-14T10:20:30.5, line period 1e-4 s, 20000 columns ×
 // 30000 rows, focal length 12.9 with detectors of 1.3e-05, imaging mode "P", look angle X0 0.01,

@@ -10,8 +10,6 @@
 #include "host/plugin_loader/plugin_library.h"
 #include "tests/support/heap_accounting.h"
 
-using namespace pleiades;  // the plug-in's routines under test
-
 namespace {
 
 const std::set<std::string> kEntryPoints = {"pleiadesQueryDLLInstance",      "pleiadesInstanceSupportsUnicode",

@@ -21,8 +21,6 @@
 #include "tests/support/record_checks.h"
 #include "tests/support/temp_folder.h"
 
-using namespace pleiades;  // the plug-in's routines under test
-
 namespace {
 
 // Seconds since 1970 of a time written year-month-dayThour:minute:seconds, through the C library.
