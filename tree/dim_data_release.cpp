@@ -1,8 +1,8 @@
 // Release of a metadata tree, walked along the member lists of tree/dim_data_members.h: every
 // block goes back to the host heap once, each after the blocks it owns. Every step skips a null
 // member, so a tree whose building stopped part-way is fine.
-#include "tree/dim_data_owner.h"
 #include "tree/dim_data_members.h"
+#include "tree/dim_data_owner.h"
 
 namespace pleiades {
 

@@ -16,9 +16,12 @@ namespace {
 using geometry::GeometryError;
 using geometry::SensorModel;
 
+// Never destroyed: a presented document lives no longer than the private folder of its thread,
+// which goes with the thread, before the static objects of the program.
 const LoadedScene& Scene() {
-  static const LoadedScene scene = LoadScene(RealDocument("phr", "DIM_PHR1B_P_202501190507246_SEN_7249969101-1.XML"));
-  return scene;
+  static const LoadedScene* scene =
+      new LoadedScene(LoadScene(RealDocument("phr", "DIM_PHR1B_P_202501190507246_SEN_7249969101-1.XML")));
+  return *scene;
 }
 
 const SensorModel& Model() {

@@ -221,7 +221,8 @@ depends() { dpkg-deb -f "$1" Depends; }
 for need in "libpleiades1 (= $version)" libc6 libstdc++6; do
   depends "pleiades-host_${version}_${arch}.deb" | grep -qF "$need" || fail "pleiades-host does not depend on $need"
 done
-for need in libc6 libstdc++6 libproj libpugixml; do
+# (pugixml is linked into the DIMAP library statically, so it is no dependency of the package.)
+for need in libc6 libstdc++6 libproj; do
   depends "libpleiades1_${version}_${arch}.deb" | grep -qF "$need" || fail "libpleiades1 does not depend on $need"
 done
 depends "libpleiades-dev_${version}_${arch}.deb" | grep -qF "libpleiades1 (= $version)" ||
