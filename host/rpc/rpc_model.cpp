@@ -59,7 +59,7 @@ struct RpcModel::State {
   std::string profile;
   ProfileNumbering numbering;
   std::unique_ptr<void, TransformerDeleter> transformer;
-  std::mutex lock;  // GDAL's transformer keeps working state between calls
+  std::mutex lock;  // GDAL does not promise that one transformer serves several threads at once
 };
 
 RpcModel::RpcModel(std::unique_ptr<State> state) : state_(std::move(state)) {}
