@@ -3,6 +3,7 @@
 #include <gdal_alg.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -59,7 +60,7 @@ struct RpcModel::State {
   std::string profile;
   ProfileNumbering numbering;
   std::unique_ptr<void, TransformerDeleter> transformer;
-  std::mutex lock;  // GDAL's transformer keeps working state between calls
+  std::mutex lock;  // GDAL does not promise that one transformer serves several threads at once
 };
 
 RpcModel::RpcModel(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -110,6 +111,47 @@ std::pair<double, double> RpcModel::ImageToGround(double row, double col, double
     throw std::runtime_error("RPC model " + state_->path.string() + ": GDAL cannot locate row " + std::to_string(row) +
                              ", col " + std::to_string(col) + ", height " + std::to_string(height));
   return {x, y};
+}
+
+std::vector<RpcImagePoint> RpcModel::GroundToImage(std::span<const RpcGroundPoint> points) const {
+  const size_t n = points.size();
+  std::vector<double> x(n), y(n), z(n);
+  std::vector<int> success(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    x[i] = points[i].lonDeg;
+    y[i] = points[i].latDeg;
+    z[i] = points[i].height;
+  }
+  if (n > 0) {
+    const std::lock_guard<std::mutex> guard(state_->lock);
+    GDALRPCTransform(state_->transformer.get(), TRUE, static_cast<int>(n), x.data(), y.data(), z.data(),
+                     success.data());
+  }
+  const double shift = state_->numbering.transformerMinusDocument;
+  std::vector<RpcImagePoint> image(n);
+  for (size_t i = 0; i < n; ++i)
+    image[i] = success[i] ? RpcImagePoint{y[i] - shift, x[i] - shift} : RpcImagePoint{std::nan(""), std::nan("")};
+  return image;
+}
+
+std::vector<std::pair<double, double>> RpcModel::ImageToGround(std::span<const RpcImagePointAtHeight> points) const {
+  const size_t n = points.size();
+  const double shift = state_->numbering.transformerMinusDocument;
+  std::vector<double> x(n), y(n), z(n);
+  std::vector<int> success(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    x[i] = points[i].col + shift;
+    y[i] = points[i].row + shift;
+    z[i] = points[i].height;
+  }
+  if (n > 0) {
+    const std::lock_guard<std::mutex> guard(state_->lock);
+    GDALRPCTransform(state_->transformer.get(), FALSE, static_cast<int>(n), x.data(), y.data(), z.data(),
+                     success.data());
+  }
+  std::vector<std::pair<double, double>> ground(n);
+  for (size_t i = 0; i < n; ++i) ground[i] = success[i] ? std::pair{x[i], y[i]} : std::pair{std::nan(""), std::nan("")};
+  return ground;
 }
 
 }  // namespace rpc

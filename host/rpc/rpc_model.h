@@ -15,9 +15,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace rpc {
 
@@ -45,6 +47,14 @@ struct RpcImagePoint {
   double row, col;  // the document's ROW/COL numbering
 };
 
+struct RpcGroundPoint {
+  double lonDeg, latDeg, height;  // geodetic degrees, metres above the WGS84 ellipsoid
+};
+
+struct RpcImagePointAtHeight {
+  double row, col, height;  // the document's ROW/COL numbering, metres above the ellipsoid
+};
+
 // One RPC model. Its calls may come from several threads at once (GDAL's transformer is used under
 // a lock of the model's own).
 class RpcModel {
@@ -62,12 +72,17 @@ class RpcModel {
   const std::filesystem::path& Path() const;
 
   // Where the ground point (geodetic degrees, metres above the WGS84 ellipsoid) lies in the
-  // image. Throws std::runtime_error when GDAL's transformer fails on it.
+  // image. Throws std::runtime_error when GDAL's transformer fails on it. Like GDAL, it
+  // extrapolates beyond the model's validity domains: what lies far outside is the caller's call.
   RpcImagePoint GroundToImage(double lonDeg, double latDeg, double height) const;
   // The ground point {lon, lat} (degrees) of image point (row, col) at that height, by GDAL's
   // iterative inversion of the ground-to-image functions. Throws std::runtime_error when it
   // does not converge.
   std::pair<double, double> ImageToGround(double row, double col, double height) const;
+
+  // The same for many points in one call of GDAL's transformer; a point it fails on gets NaN.
+  std::vector<RpcImagePoint> GroundToImage(std::span<const RpcGroundPoint> points) const;
+  std::vector<std::pair<double, double>> ImageToGround(std::span<const RpcImagePointAtHeight> points) const;
 
  private:
   struct State;

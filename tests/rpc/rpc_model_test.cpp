@@ -139,6 +139,37 @@ TEST(RpcModel, RefusesWhatItCannotUseSayingWhy) {
   }
 }
 
+TEST(RpcModel, ManyPointsInOneCallAreThePointsOneByOne) {
+  const rpc::RpcModel model = rpc::RpcModel::Read(SampleRpc("pneo"));
+  const std::vector<TruthRow> truth = ReadTruthCsv(SampleTruth("pneo"));
+  std::vector<rpc::RpcGroundPoint> ground;
+  std::vector<rpc::RpcImagePointAtHeight> image;
+  for (const TruthRow& p : truth) {
+    ground.push_back({p.lon, p.lat, p.height});
+    image.push_back({p.row, p.col, p.height});
+  }
+  const std::vector<rpc::RpcImagePoint> projected = model.GroundToImage(ground);
+  const std::vector<std::pair<double, double>> located = model.ImageToGround(image);
+  ASSERT_EQ(projected.size(), truth.size());
+  ASSERT_EQ(located.size(), truth.size());
+  for (size_t i = 0; i < truth.size(); ++i) {
+    const rpc::RpcImagePoint one = model.GroundToImage(truth[i].lon, truth[i].lat, truth[i].height);
+    EXPECT_EQ(projected[i].row, one.row);
+    EXPECT_EQ(projected[i].col, one.col);
+    EXPECT_EQ(located[i], model.ImageToGround(truth[i].row, truth[i].col, truth[i].height));
+  }
+  EXPECT_TRUE(model.GroundToImage(std::span<const rpc::RpcGroundPoint>()).empty());
+
+  // An image point far beyond the scene: GDAL's inversion fails there, alone or among others.
+  image.insert(image.begin() + 1, {1e7, 1e7, 0.0});
+  const std::vector<std::pair<double, double>> withFar = model.ImageToGround(image);
+  ASSERT_EQ(withFar.size(), image.size());
+  EXPECT_TRUE(std::isnan(withFar[1].first) && std::isnan(withFar[1].second));
+  EXPECT_EQ(withFar[0], located[0]);
+  EXPECT_EQ(withFar[2], located[1]);
+  EXPECT_THROW(model.ImageToGround(1e7, 1e7, 0.0), std::runtime_error);
+}
+
 TEST(RpcModel, OneModelAnswersSeveralThreadsAtOnceAsItAnswersOne) {
   const rpc::RpcModel model = rpc::RpcModel::Read(SampleRpc("phr"));
   const std::vector<TruthRow> truth = ReadTruthCsv(SampleTruth("phr"));

@@ -74,6 +74,17 @@ TEST_F(SimulatorProgram, SameOptionsGiveTheSameBytesAndTheListLengthAskedFor) {
   EXPECT_NE(first.find("<START>2022-01-02T03:04:05.500000Z</START>"), std::string::npos);
 }
 
+// The scene's name is no DIM_ name, so only the component list can pair the two.
+TEST_F(SimulatorProgram, HostProgramTakesTheWrittenRpcModelForTheScenes) {
+  ASSERT_EQ(RunSimulator("--sensor phr --truth --name SCENE --out '" + folder_.string() + "'"), 0);
+  const fs::path listing = folder_ / "check.txt";
+  const std::string command = std::string("'") + PLEIADES_HOST_PROGRAM + "' check --verbose '" + folder_.string() +
+                              "' > '" + listing.string() + "' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(listing);
+  const std::string out = ReadFile(listing);
+  EXPECT_NE(out.find((folder_ / "RPC_SCENE.XML").string() + ": RPC model of SCENE.xml\n"), std::string::npos) << out;
+}
+
 TEST_F(SimulatorProgram, RefusesBadOptionsWithUsageStatus) {
   const std::string out = " --out '" + folder_.string() + "'";
   EXPECT_EQ(RunSimulator("--help"), 0);

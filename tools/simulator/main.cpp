@@ -89,8 +89,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(-1000.0, 9000.0));
   app.add_option("--quaternions", o.quaternions, "PNEO: entries of the quaternion list")->check(CLI::Range(2, 200000));
   app.add_flag("--truth", o.truth,
-               "also write NAME_TRUTH.csv (the exact ground points of 11 x 11 pixels at three heights) and\n"
-               "RPC_NAME.XML (an RPC model fitted to the scene), and list the RPC in the document");
+               "also write NAME_TRUTH.csv (the exact ground points of 11 x 11\n"
+               "pixels over the image at three heights) and RPC_NAME.XML (an\n"
+               "RPC model fitted to the scene), and list the RPC in the document");
   app.set_version_flag("--version", "pleiades-simulate 0.1.0");
 
   try {
