@@ -23,6 +23,8 @@ typedef struct GenericCorner {
   double lat;
 } GenericCorner;
 
+// The record and its three arrays (date, lookAngleCoeffs, samples) are host-heap blocks: whoever
+// holds a filled record frees the three with zkmsc_HeapFree, then the record.
 typedef struct GenericParameters {
   int32_t dateLength;             // 0x000
   uint8_t libraryBytes004[4];     // 0x004

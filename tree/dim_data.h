@@ -3,7 +3,8 @@
 // Every record, array, cell and text is a host-heap block of its own, owned by exactly one member
 // of exactly one parent. A "cell" is a block that holds nothing but one pointer to a record.
 // Members marked "never filled" belong to the layout only: they stay null or 0.0 in every tree
-// the importer builds, and the release walks them all the same.
+// the importer builds, and the release walks them all the same. A host only reads a tree: it is
+// given back, with the handle that holds it, by pleiadesFreeSensorMetaData.
 #ifndef PLEIADES_TREE_DIM_DATA_H
 #define PLEIADES_TREE_DIM_DATA_H
 
