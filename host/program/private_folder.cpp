@@ -165,13 +165,15 @@ std::vector<std::string> PrepareTemporaryFolders() {
   return notes;
 }
 
+namespace {
+
 // The folders of one thread, removed when it ends.
 struct ThreadFolders {
   std::vector<std::unique_ptr<PresentationFolder>> folders;
 };
 
-namespace {
 thread_local ThreadFolders threadFolders;
+
 }  // namespace
 
 PresentationFolder& PresentationFolder::Acquire() {
