@@ -33,14 +33,15 @@ sanitize: setup
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The exports under ThreadSanitizer: 16,000 roads from eight threads at once through the loaded
-# plug-in, and the host program's --jobs on a delivery. Only what those tests need is built.
+# plug-in, the host program's --jobs on a delivery and its ends by signal and closed pipe. Only what
+# those tests need is built.
 tsan: setup
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEIADES_WERROR=ON \
 	  "-DCMAKE_C_FLAGS=-fsanitize=thread" "-DCMAKE_CXX_FLAGS=-fsanitize=thread" \
 	  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread"
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target host_concurrency_test host_program_test
 	PLEIADES_CONCURRENT_ROADS=16000 TSAN_OPTIONS="halt_on_error=1" \
-	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '^(ConcurrentRoads|HostDelivery)\.'
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '^(ConcurrentRoads|HostDelivery|HostInterruption)\.'
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -14,7 +14,9 @@ namespace {
 
 constexpr std::string_view kRoot = "Dimap_Document";
 constexpr std::string_view kIdentificationEnd = "</Metadata_Identification>";
-// The first piece read of every file, then pieces that double, up to the cap.
+// The first piece read of a file, then pieces that double, up to the cap; the root must be named
+// within the first 64 KiB.
+constexpr std::size_t kSmallPiece = 4096;
 constexpr std::size_t kFirstPiece = 65536;
 
 std::string Trimmed(std::string_view text) {
@@ -88,47 +90,113 @@ std::optional<std::string_view> RootElementName(std::string_view bytes) {
   }
 }
 
+namespace {
+
+// Where reading a head stopped.
+struct HeadBytes {
+  bool dimap = true;                             // false: known to be no DIMAP document
+  size_t identificationEnd = std::string::npos;  // just past the first end tag of the identification
+};
+
+// In: an open file at its start, the size of the first piece. Out: its first bytes in bytes, read
+// in pieces that double until the root element is known not to be Dimap_Document, the end tag of
+// Metadata_Identification is read, the file ends or the cap is reached.
+HeadBytes ReadHeadBytes(UserFile& opened, std::string& bytes, size_t firstPiece) {
+  HeadBytes head;
+  size_t piece = firstPiece;
+  bool known = false;  // the root element is known to be Dimap_Document
+  bool firstChecked = false;
+  while (bytes.size() < kUserFileCap) {
+    const size_t before = bytes.size();
+    const size_t want = std::min(piece, kUserFileCap - before);
+    const size_t got = opened.ReadSome(bytes, want);
+    piece *= 2;
+    // Nothing that does not name the root within its first 64 KiB is a DIMAP document.
+    if (!firstChecked && (bytes.size() >= kFirstPiece || got < want)) {
+      firstChecked = true;
+      if (std::string_view(bytes).substr(0, kFirstPiece).find(kRoot) == std::string_view::npos) {
+        head.dimap = false;
+        return head;
+      }
+    }
+    if (!known) {
+      const std::optional<std::string_view> root = RootElementName(bytes);
+      if (root && *root != kRoot) {
+        head.dimap = false;
+        return head;
+      }
+      known = root.has_value();
+    }
+    // The end tag may straddle the last two pieces.
+    const size_t from = before >= kIdentificationEnd.size() ? before - kIdentificationEnd.size() : 0;
+    if (const size_t found = bytes.find(kIdentificationEnd, from); known && found != std::string::npos) {
+      head.identificationEnd = found + kIdentificationEnd.size();
+      return head;
+    }
+    if (got < want) return head;  // its end
+    // More is needed past the first 64 KiB: room for the rest at once, so that no piece moves again.
+    if (before < kFirstPiece && bytes.size() >= kFirstPiece) {
+      const auto size = static_cast<size_t>(std::max<off_t>(opened.Status().st_size, 0));
+      bytes.reserve(std::min(std::max(size, 2 * bytes.size()), kUserFileCap));
+    }
+  }
+  return head;
+}
+
+DimapHead HeadOf(const pugi::xml_node& root) {
+  const pugi::xml_node identification = root.child("Metadata_Identification");
+  return {true, Trimmed(identification.child_value("METADATA_PROFILE")),
+          Trimmed(identification.child_value("METADATA_SUBPROFILE"))};
+}
+
+// In: the bytes of a head through the end tag of its identification. Out: the head, when those
+// bytes closed by the root's end tag are a whole, well-formed document whose root holds the
+// identification: then any longer read of the file gives the same (the bytes are used up).
+std::optional<DimapHead> HeadOfPrefix(std::string& bytes, size_t identificationEnd) {
+  constexpr std::string_view kRootEnd = "</Dimap_Document>";
+  bytes.resize(identificationEnd);
+  bytes.append(kRootEnd);
+  pugi::xml_document document;
+  if (!document.load_buffer_inplace(bytes.data(), bytes.size())) return std::nullopt;
+  const pugi::xml_node root = document.document_element();
+  if (std::string_view(root.name()) != kRoot || !root.child("Metadata_Identification")) return std::nullopt;
+  return HeadOf(root);
+}
+
+}  // namespace
+
 HeadReading ReadDimapHead(const fs::path& file) {
   HeadReading reading;
   std::string bytes;
   try {
     UserFile opened(file);
-    size_t piece = kFirstPiece;
-    bool known = false;  // the root element is known to be Dimap_Document
-    while (bytes.size() < kUserFileCap) {
-      const size_t before = bytes.size();
-      const size_t want = std::min(piece, kUserFileCap - before);
-      const size_t got = opened.ReadSome(bytes, want);
-      piece *= 2;
-      // Nothing that does not name the root within its first piece is a DIMAP document.
-      if (before == 0 && bytes.find(kRoot) == std::string::npos) break;
-      if (!known) {
-        const std::optional<std::string_view> root = RootElementName(bytes);
-        if (root && *root != kRoot) break;
-        known = root.has_value();
+    // Most documents end their identification within a few KiB: read and parse only that much.
+    HeadBytes head = ReadHeadBytes(opened, bytes, kSmallPiece);
+    reading.bytesRead = bytes.size();
+    if (!head.dimap) return reading;
+    if (head.identificationEnd != std::string::npos) {
+      if (const std::optional<DimapHead> found = HeadOfPrefix(bytes, head.identificationEnd)) {
+        reading.head = *found;
+        return reading;
       }
-      // The end tag may straddle the last two pieces.
-      const size_t from = before >= kIdentificationEnd.size() ? before - kIdentificationEnd.size() : 0;
-      if (known && bytes.find(kIdentificationEnd, from) != std::string::npos) break;
-      if (got < want) break;  // its end
-      // More is needed: room for the rest at once, so that no piece is moved again.
-      const auto size = static_cast<size_t>(std::max<off_t>(opened.Status().st_size, 0));
-      if (before == 0) bytes.reserve(std::min(std::max(size, 2 * bytes.size()), kUserFileCap));
+      // Not a whole document through that tag (it may lie in a comment, say): read as much as a
+      // parse of the whole head needs, and parse that as far as it goes.
+      opened.Rewind();
+      bytes.clear();
+      head = ReadHeadBytes(opened, bytes, kFirstPiece);
+      reading.bytesRead = bytes.size();
+      if (!head.dimap) return reading;
     }
   } catch (const UnreadableFile& error) {
     reading.unreadable = error.what();
     return reading;
   }
-  reading.bytesRead = bytes.size();
-  if (bytes.find(kRoot) == std::string::npos) return reading;
   // A head that stops inside the document parses as far as it goes; pugixml keeps what it read.
   pugi::xml_document document;
   document.load_buffer_inplace(bytes.data(), bytes.size());
   const pugi::xml_node root = document.document_element();
   if (std::string_view(root.name()) != kRoot) return reading;
-  const pugi::xml_node identification = root.child("Metadata_Identification");
-  reading.head = {true, Trimmed(identification.child_value("METADATA_PROFILE")),
-                  Trimmed(identification.child_value("METADATA_SUBPROFILE"))};
+  reading.head = HeadOf(root);
   return reading;
 }
 

@@ -24,7 +24,9 @@ constexpr char kStop = 0;
 // 128 + 13 = 141 as when the signal kills it, but with the temporary folders removed first.
 constexpr int kRequests[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-volatile std::sig_atomic_t receivedSignal = 0;
+// Written by the handler, read by every thread: a lock-free atomic, which a handler may use.
+std::atomic<int> receivedSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 int wakeRead = -1;
 int wakeWrite = -1;
 std::atomic<int> pagersShown{0};
@@ -54,7 +56,8 @@ void RemoveFolder(const std::string& folder, const std::vector<std::string>& ent
 
 extern "C" void Record(int signal) {
   const int savedErrno = errno;
-  if (receivedSignal == 0) receivedSignal = signal;
+  int none = 0;
+  receivedSignal.compare_exchange_strong(none, signal);
   const char wake = kRequest;
   [[maybe_unused]] const ssize_t written = write(wakeWrite, &wake, 1);
   errno = savedErrno;

@@ -139,6 +139,8 @@ std::string OwnFolderPrefix() {
 }
 
 size_t SweepLeftFolders(const fs::path& base) {
+  // Without /proc no maker can be known to be gone: nothing is swept.
+  if (ProcessStartTime(getpid()) < 0) return 0;
   DIR* folder = opendir(base.c_str());
   if (folder == nullptr) return 0;
   const std::unique_ptr<DIR, int (*)(DIR*)> closer(folder, closedir);
@@ -163,13 +165,15 @@ std::vector<std::string> PrepareTemporaryFolders() {
   return notes;
 }
 
+namespace {
+
 // The folders of one thread, removed when it ends.
 struct ThreadFolders {
   std::vector<std::unique_ptr<PresentationFolder>> folders;
 };
 
-namespace {
 thread_local ThreadFolders threadFolders;
+
 }  // namespace
 
 PresentationFolder& PresentationFolder::Acquire() {

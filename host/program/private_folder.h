@@ -85,7 +85,6 @@ class PresentationFolder {
 
  private:
   PresentationFolder();
-  friend struct ThreadFolders;
   bool Ours() const noexcept;
   void MakeImage();
   bool ImageIsOurs() const noexcept;

@@ -21,6 +21,7 @@ class PresentedDocument {
   // file or the folder cannot be made or is no longer ours; nothing is left behind then.
   explicit PresentedDocument(const std::filesystem::path& document);
   // Removes the link; the folder stays for the thread's next scene. The document is never touched.
+  // Made and destroyed on the same thread (the folder belongs to it).
   ~PresentedDocument();
   PresentedDocument(const PresentedDocument&) = delete;
   PresentedDocument& operator=(const PresentedDocument&) = delete;

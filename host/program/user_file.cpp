@@ -43,6 +43,10 @@ std::size_t UserFile::ReadSome(std::string& bytes, std::size_t most) {
   return got;
 }
 
+void UserFile::Rewind() {
+  if (lseek(descriptor_, 0, SEEK_SET) != 0) throw UnreadableFile(std::strerror(errno));
+}
+
 std::string ReadUserFile(const std::filesystem::path& file, std::size_t cap) {
   UserFile opened(file);
   const auto size = static_cast<std::size_t>(std::max<off_t>(opened.Status().st_size, 0));

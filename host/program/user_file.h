@@ -37,6 +37,8 @@ class UserFile {
   // Appends at most `most` further bytes of the file to bytes. Out: how many were appended, 0 at
   // its end. Throws UnreadableFile when a read fails.
   std::size_t ReadSome(std::string& bytes, std::size_t most);
+  // Goes back to the start of the file. Throws UnreadableFile when it cannot.
+  void Rewind();
 
  private:
   int descriptor_ = -1;

@@ -3,8 +3,11 @@
 // never read); the head's profile the same however far the file goes on.
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
 #include "host/program/dimap_head.h"
 #include "host/program/user_file.h"
+
+#include "tests/support/document_folders.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -89,6 +92,82 @@ TEST(HostDimapHead, ReadsNoFurtherThanTheAnswerNeeds) {
     const HeadReading reading = ReadDimapHead(folder.Path() / name);
     EXPECT_EQ(reading.head.profile, "PHR_SENSOR") << name;
     EXPECT_EQ(reading.head.subprofile, "PRODUCT") << name;
+  }
+}
+
+// The head a parse of the whole file gives, as the walk read it before it read only prefixes.
+DimapHead WholeParseHead(const fs::path& file) {
+  pugi::xml_document document;
+  document.load_file(file.c_str());
+  const pugi::xml_node root = document.document_element();
+  if (std::string_view(root.name()) != "Dimap_Document") return {};
+  auto trimmed = [](std::string text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string()
+                                      : text.substr(first, text.find_last_not_of(" \t\r\n") + 1 - first);
+  };
+  const pugi::xml_node identification = root.child("Metadata_Identification");
+  return {true, trimmed(identification.child_value("METADATA_PROFILE")),
+          trimmed(identification.child_value("METADATA_SUBPROFILE"))};
+}
+
+// Of most documents only the first few KiB are read; wherever the end tag of the identification
+// is not the end of a whole first part of the document (in a comment, in CDATA, closing a nested
+// element), the head is still the one a parse of the whole file gives.
+TEST(HostDimapHead, PrefixGivesWhatTheWholeFileGives) {
+  const TempFolder folder;
+  const std::string profile =
+      "<METADATA_PROFILE>PHR_SENSOR</METADATA_PROFILE><METADATA_SUBPROFILE>PRODUCT"
+      "</METADATA_SUBPROFILE></Metadata_Identification>";
+  const std::string rest = "<Raster_Data>" + std::string(100000, ' ') + "</Raster_Data></Dimap_Document>";
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"end tag in a comment before it",
+       "<Dimap_Document><!-- </Metadata_Identification> --><Metadata_Identification>" + profile + rest},
+      {"end tag in a comment inside it",
+       "<Dimap_Document><Metadata_Identification><!-- </Metadata_Identification> -->" + profile + rest},
+      {"end tag in CDATA inside it",
+       "<Dimap_Document><Metadata_Identification><X><![CDATA[</Metadata_Identification>]]></X>" + profile + rest},
+      {"a nested one first",
+       "<Dimap_Document><Other><Metadata_Identification><METADATA_PROFILE>OTHER</METADATA_PROFILE>"
+       "</Metadata_Identification></Other><Metadata_Identification>" +
+           profile + rest},
+      {"longer than the first piece",
+       "<Dimap_Document><Metadata_Identification><NOTE>" + std::string(20000, 'n') + "</NOTE>" + profile + rest},
+      {"in Latin-1",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Dimap_Document><Metadata_Identification>"
+       "<METADATA_PROFILE>PHR_SENSOR\xE9</METADATA_PROFILE></Metadata_Identification>" +
+           rest},
+      {"broken before its end",
+       "<Dimap_Document><Metadata_Identification><METADATA_PROFILE>PHR_SENSOR</WRONG>" + profile + rest},
+      {"no identification", "<Dimap_Document>" + rest},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = folder.Write("DIM.XML", c.content);
+    const HeadReading reading = ReadDimapHead(file);
+    const DimapHead whole = WholeParseHead(file);
+    EXPECT_EQ(reading.head.dimap, whole.dimap);
+    EXPECT_EQ(reading.head.profile, whole.profile);
+    EXPECT_EQ(reading.head.subprofile, whole.subprofile);
+  }
+
+  std::vector<fs::path> documents = RealDocuments("phr");
+  const std::vector<fs::path> pneo = RealDocuments("pneo");
+  documents.insert(documents.end(), pneo.begin(), pneo.end());
+  documents.push_back(SampleDocument("phr"));
+  documents.push_back(SampleDocument("pneo"));
+  for (const fs::path& document : documents) {
+    SCOPED_TRACE(document.string());
+    const HeadReading reading = ReadDimapHead(document);
+    const DimapHead whole = WholeParseHead(document);
+    EXPECT_TRUE(reading.head.dimap);
+    EXPECT_EQ(reading.head.profile, whole.profile);
+    EXPECT_EQ(reading.head.subprofile, whole.subprofile);
+    EXPECT_LE(reading.bytesRead, 16384u);
+    EXPECT_LT(reading.bytesRead, fs::file_size(document));
   }
 }
 

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/temp_folder.h"
+
 HostRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const std::vector<std::string>& environment) {
   std::vector<std::string> argv{program};
@@ -14,9 +16,12 @@ HostRun RunProgram(const std::string& program, const std::vector<std::string>& a
 
 HostRun RunHostUnprivileged(const std::vector<std::string>& arguments) {
   if (geteuid() != 0) return RunHost(arguments);
+  // Its own temporary folder, whatever TMPDIR this process has.
+  const TempFolder temporary;
+  if (chown(temporary.Path().c_str(), 65534, 65534) != 0) throw std::runtime_error("cannot hand a folder to uid 65534");
   std::vector<std::string> unprivileged{"--reuid=65534", "--regid=65534", "--clear-groups", PLEIADES_HOST_PROGRAM};
   unprivileged.insert(unprivileged.end(), arguments.begin(), arguments.end());
-  return RunProgram("setpriv", unprivileged);
+  return RunProgram("setpriv", unprivileged, {"TMPDIR=" + temporary.Path().string()});
 }
 
 std::vector<nlohmann::json> JsonLines(const std::string& out) {

@@ -26,7 +26,8 @@ inline HostRun RunHost(const std::vector<std::string>& arguments, const std::vec
 }
 
 // RunHost as a user whom file permissions bind: this user when it is not the superuser, else
-// uid and gid 65534 through setpriv (no user is made for it). What it reads must be open to others.
+// uid and gid 65534 through setpriv (no user is made for it), with a TMPDIR of its own. What it
+// reads must be open to others.
 HostRun RunHostUnprivileged(const std::vector<std::string>& arguments);
 
 // Each line of out parsed as one JSON document (info --json writes one a line).

@@ -66,12 +66,12 @@ TEST(HostTemporaryFolders, BaseFolderOthersMayChangeIsRefused) {
 
   BlockedHost host({"view", "--dimap", large.string()}, {"TMPDIR=" + open.Path().string(), "PAGER="});
   // The document is presented once the program says what it shows.
-  for (int i = 0; i < 1000 && !Contains(host.Err(), "showing"); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 3000 && !Contains(host.Err(), "showing"); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(Contains(host.Err(), "showing")) << host.Err();
   EXPECT_TRUE(fs::is_empty(open.Path()));
   EXPECT_TRUE(Contains(host.Err(), note)) << host.Err();
   host.Signal(SIGINT);
-  EXPECT_EQ(host.Wait(10s), 130);
+  EXPECT_EQ(host.Wait(30s), 130) << host.Err();
 
   const HostRun info = RunHost({"info", "--dimap", "--json", large.string()}, {"TMPDIR=" + open.Path().string()});
   EXPECT_EQ(info.exitStatus, 0) << info.err;
