@@ -2,9 +2,6 @@
 // type and the very same bytes, handed out once, bounded, and safe when threads open at once.
 #include <gtest/gtest.h>
 #include <malloc.h>
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
-#endif
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +17,20 @@
 #include "tests/dimap/library_calls.h"
 #include "tests/support/fixture_documents.h"
 #include "tests/support/temp_folder.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PLEIADES_SANITIZER_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PLEIADES_SANITIZER_HEAP 1
+#endif
+
+#ifdef PLEIADES_SANITIZER_HEAP
+// The sanitizer runtime's count of the bytes its allocator has handed out and not taken back.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace fs = std::filesystem;
 
@@ -216,7 +227,7 @@ TEST_F(DocumentCache, AFileWhoseIdentityChangedIsReadAndParsedAgain) {
 // Bytes in use on the heap now: the allocator's own count under a sanitizer, else glibc's (the main
 // arena's chunks in use and the blocks it mapped on their own).
 std::size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef PLEIADES_SANITIZER_HEAP
   return __sanitizer_get_current_allocated_bytes();
 #else
   const struct mallinfo2 info = mallinfo2();
