@@ -186,6 +186,23 @@ TEST_F(DocumentCache, AnUnchangedFileIsTakenAgainWithoutOpeningIt) {
   EXPECT_EQ(counts.Reused(), 1);
 }
 
+// Opened by the factory alone, an unchanged file is opened, and its kept parse taken by its identity.
+TEST_F(DocumentCache, TheFactoryAloneTakesTheKeptParseOfAnUnchangedFile) {
+  const SettledAtOnce settled;
+  const fs::path path = folder_.Write("scene.xml", PhrFixture());
+  EXPECT_EQ(Columns(path), 640);
+  const ParseCounts counts;
+  EXPECT_EQ(Columns(path), 640);
+  EXPECT_EQ(counts.Parsed(), 0);
+  EXPECT_EQ(counts.Reused(), 1);
+  // Kept again, then rewritten with another size: the identity shows it.
+  EXPECT_EQ(Columns(path), 640);
+  folder_.Write("scene.xml", Replaced(PhrFixture(), "<NCOLS>640</NCOLS>", "<NCOLS>64000</NCOLS>"));
+  EXPECT_EQ(Columns(path), 64000);
+  EXPECT_EQ(counts.Parsed(), 2);
+  EXPECT_EQ(counts.Reused(), 1);
+}
+
 // Every change the identity shows makes the next open read and parse the file: another file renamed
 // over the name (same size), the file rewritten in place with another size or, later, with the same.
 TEST_F(DocumentCache, AFileWhoseIdentityChangedIsReadAndParsedAgain) {
