@@ -83,18 +83,18 @@ pugi::xml_node Required(pugi::xml_node from, pugi::xml_node found, const char* n
   return found;
 }
 
-std::wstring WideText(pugi::xml_node element) { return WideFromUtf8(element.text().get()); }
+std::wstring WideText(pugi::xml_node element) { return WideFromUtf8(element.child_value()); }
 
 double DoubleValue(pugi::xml_node element) {
   double value = 0.0;
-  const NumberStatus status = ParseDouble(element.text().get(), value);
+  const NumberStatus status = ParseDouble(element.child_value(), value);
   if (status != NumberStatus::kOk) ThrowBadNumber(element, status, "number");
   return value;
 }
 
 int32_t Int32Value(pugi::xml_node element) {
   int32_t value = 0;
-  const NumberStatus status = ParseInt32(element.text().get(), value);
+  const NumberStatus status = ParseInt32(element.child_value(), value);
   if (status == NumberStatus::kOutOfRange) ThrowBadNumber(element, status, "32-bit integer");
   if (status != NumberStatus::kOk) ThrowBadNumber(element, status, "decimal integer");
   return value;
@@ -102,7 +102,7 @@ int32_t Int32Value(pugi::xml_node element) {
 
 std::vector<double> DoubleList(pugi::xml_node element) {
   // One pass over the text, each blank looked at once.
-  const char* at = element.text().get();
+  const char* at = element.child_value();
   std::vector<double> values;
   while (true) {
     while (IsXmlBlank(*at)) ++at;

@@ -65,7 +65,8 @@ std::array<pugi::xml_node, N> FirstChildren(pugi::xml_node from, const std::arra
 // The first element at the slash-separated path below from, or an empty node.
 inline pugi::xml_node Optional(pugi::xml_node from, const char* path) { return from.first_element_by_path(path); }
 
-// The text of element (UTF-8 as written) as a wide string; empty for an empty node. ASCII text, the
+// The text of element (UTF-8 as written; its first text or CDATA child, as xml_text gives it, read in
+// one call) as a wide string; empty for an empty node. ASCII text, the
 // usual, is widened directly.
 std::wstring WideText(pugi::xml_node element);
 

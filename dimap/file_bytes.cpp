@@ -55,14 +55,13 @@ bool SettledAt(const FileIdentity& identity, std::int64_t now) {
   return identity.modified <= before && identity.changed <= before;
 }
 
-// Grows bytes to hold at least capacity bytes, keeping what they hold. A buffer grows at least to
-// twice its size, so that reading a file piece by piece copies each byte a bounded number of times
-// whatever the number of pieces; it grows past expected (the whole file and one byte) only when
-// capacity asks for more.
+// Grows bytes to hold at least capacity bytes, keeping what they hold. The first buffer holds expected
+// (the whole file as opened and one byte) at once: what is not read of it is never touched, so it costs
+// no memory, and a file read piece by piece is then never copied. A buffer that must grow beyond
+// (the file grew) at least doubles, so that each byte is copied a bounded number of times.
 void Reserve(DocumentBytes& bytes, std::size_t capacity, std::size_t expected) {
   if (bytes.capacity >= capacity) return;
-  const std::size_t doubled = std::min(bytes.capacity * 2, std::max(expected, capacity));
-  capacity = std::max(capacity, doubled);
+  capacity = std::max(capacity, bytes.capacity == 0 ? expected : std::min(bytes.capacity * 2, kMaxDocumentBytes + 1));
   auto grown = std::make_unique_for_overwrite<char[]>(capacity);
   std::copy(bytes.data.get(), bytes.data.get() + bytes.size, grown.get());
   bytesCopiedGrowing += static_cast<int64_t>(bytes.size);

@@ -176,7 +176,7 @@ class ZKDIMAP_API DimapEphemerisPoint {
       : time_(std::move(time)), position_(position), velocity_(velocity) {}
   DimapPoint PositionGet() const { return position_; }  // metres, Earth-fixed
   DimapPoint VelocityGet() const { return velocity_; }  // metres per second
-  std::wstring TimeGet() const { return time_; }
+  const std::wstring& TimeGet() const { return time_; }
 
  private:
   std::wstring time_;
@@ -212,7 +212,7 @@ class ZKDIMAP_API DimapQuaternion {
   double Q1Get() const { return q1_; }
   double Q2Get() const { return q2_; }
   double Q3Get() const { return q3_; }
-  std::wstring TimeGet() const { return time_; }
+  const std::wstring& TimeGet() const { return time_; }
 
  private:
   std::wstring time_;

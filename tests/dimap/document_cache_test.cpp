@@ -2,9 +2,6 @@
 // type and the very same bytes, handed out once, bounded, and safe when threads open at once.
 #include <gtest/gtest.h>
 #include <malloc.h>
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
-#endif
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +17,20 @@
 #include "tests/dimap/library_calls.h"
 #include "tests/support/fixture_documents.h"
 #include "tests/support/temp_folder.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PLEIADES_SANITIZER_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PLEIADES_SANITIZER_HEAP 1
+#endif
+
+#ifdef PLEIADES_SANITIZER_HEAP
+// The sanitizer runtime's count of the bytes its allocator has handed out and not taken back.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace fs = std::filesystem;
 
@@ -175,6 +186,23 @@ TEST_F(DocumentCache, AnUnchangedFileIsTakenAgainWithoutOpeningIt) {
   EXPECT_EQ(counts.Reused(), 1);
 }
 
+// Opened by the factory alone, an unchanged file is opened, and its kept parse taken by its identity.
+TEST_F(DocumentCache, TheFactoryAloneTakesTheKeptParseOfAnUnchangedFile) {
+  const SettledAtOnce settled;
+  const fs::path path = folder_.Write("scene.xml", PhrFixture());
+  EXPECT_EQ(Columns(path), 640);
+  const ParseCounts counts;
+  EXPECT_EQ(Columns(path), 640);
+  EXPECT_EQ(counts.Parsed(), 0);
+  EXPECT_EQ(counts.Reused(), 1);
+  // Kept again, then rewritten with another size: the identity shows it.
+  EXPECT_EQ(Columns(path), 640);
+  folder_.Write("scene.xml", Replaced(PhrFixture(), "<NCOLS>640</NCOLS>", "<NCOLS>64000</NCOLS>"));
+  EXPECT_EQ(Columns(path), 64000);
+  EXPECT_EQ(counts.Parsed(), 2);
+  EXPECT_EQ(counts.Reused(), 1);
+}
+
 // Every change the identity shows makes the next open read and parse the file: another file renamed
 // over the name (same size), the file rewritten in place with another size or, later, with the same.
 TEST_F(DocumentCache, AFileWhoseIdentityChangedIsReadAndParsedAgain) {
@@ -216,7 +244,7 @@ TEST_F(DocumentCache, AFileWhoseIdentityChangedIsReadAndParsedAgain) {
 // Bytes in use on the heap now: the allocator's own count under a sanitizer, else glibc's (the main
 // arena's chunks in use and the blocks it mapped on their own).
 std::size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef PLEIADES_SANITIZER_HEAP
   return __sanitizer_get_current_allocated_bytes();
 #else
   const struct mallinfo2 info = mallinfo2();

@@ -228,4 +228,37 @@ TEST_F(Extraction, TheValidityTestAndTheExtractionParseTheDocumentOnce) {
   }
 }
 
+// A scene whose document is unchanged since the validity test is opened and read once on its road: the
+// extraction takes the validity test's parse after one look at the file. A document changed between the
+// two calls in a way its identity shows (here: another size) is opened and parsed again.
+TEST_F(Extraction, AnUnchangedDocumentIsOpenedOnceOnTheRoad) {
+  zkdimap_test_ReleaseKeptParses();
+  // The document was just written: its identity is trusted all the same, until the test ends.
+  struct SettledAtOnce {
+    SettledAtOnce() { zkdimap_test_SetSettledAfter(0); }
+    ~SettledAtOnce() { zkdimap_test_SetSettledAfter(-1); }
+  } const settled;
+  const auto image = WriteScene(folder_, {});
+  const std::u16string imageName = HostTextOf(image);
+  const HostList list = PathList({folder_.Path() / "scene.xml"});
+  for (const bool changedBetween : {false, true}) {
+    SCOPED_TRACE(changedBetween ? "document changed between the calls" : "same document");
+    WriteScene(folder_, {});
+    const int64_t parsedBefore = zkdimap_test_DocumentsParsed();
+    const int64_t openedBefore = zkdimap_test_FilesOpened();
+    int32_t valid = 0;
+    EXPECT_EQ(pleiadesIsFileValid(imageName.c_str(), nullptr, &valid), 1);
+    EXPECT_EQ(zkdimap_test_FilesOpened() - openedBefore, 1);
+    DimapFixture changed;
+    changed.nCols = 77777;
+    if (changedBetween) folder_.Write("scene.xml", DimapDocumentText(changed));
+    SensorMetaData* metaData = pleiadesExtractSensorMetaData(list.Get(), imageName.c_str(), &report_);
+    ASSERT_NE(metaData, nullptr);
+    EXPECT_EQ(metaData->dimData->rasterDimensions->nCols, changedBetween ? 77777.0 : 640.0);
+    EXPECT_EQ(zkdimap_test_FilesOpened() - openedBefore, changedBetween ? 2 : 1);
+    EXPECT_EQ(zkdimap_test_DocumentsParsed() - parsedBefore, changedBetween ? 2 : 1);
+    pleiadesFreeSensorMetaData(metaData, nullptr);
+  }
+}
+
 }  // namespace
