@@ -65,6 +65,75 @@ bool StateAtTime(const SensorModel& model, double t, SatelliteState& state, bool
   return true;
 }
 
+// The rates of change in time of a state's position and attitude matrix.
+struct StateRates {
+  Vector3 position;
+  Matrix3 attitude;
+};
+
+// In: a model, a time. Out: the position and attitude there (state, without velocity) and their
+// derivatives in time, of the same interpolation: the Lagrange weights are carried with their
+// derivatives, and the matrix's derivative follows the normalised quaternion's. Result: false when
+// the time lies outside the samples.
+bool StateAndRatesAtTime(const SensorModel& model, double t, SatelliteState& state, StateRates& rates) noexcept {
+  const std::vector<ModelSample>& samples = model.samples;
+  const auto count = static_cast<int>(samples.size());
+  if (!(t >= samples.front().time && t <= samples.back().time)) return false;
+  int nearest = std::clamp(static_cast<int>(std::lround((t - model.firstTime) / model.sampleStep)), 0, count - 1);
+  while (nearest > 0 && t - samples[nearest - 1].time <= samples[nearest].time - t) --nearest;
+  while (nearest + 1 < count && samples[nearest + 1].time - t < t - samples[nearest].time) ++nearest;
+  const int start = std::clamp(nearest - kWindow / 2, 0, count - kWindow);
+  const ModelSample* window = samples.data() + start;
+  const std::array<double, 8>& reciprocals = model.windowWeights[start];
+  // Products of (t - t_m) with their derivatives, before and after each sample.
+  double differences[kWindow], before[kWindow], beforeRate[kWindow], w[kWindow], wRate[kWindow];
+  for (int j = 0; j < kWindow; ++j) differences[j] = t - window[j].time;
+  double product = 1.0, productRate = 0.0;
+  for (int j = 0; j < kWindow; ++j) {
+    before[j] = product;
+    beforeRate[j] = productRate;
+    productRate = productRate * differences[j] + product;
+    product *= differences[j];
+  }
+  product = 1.0;
+  productRate = 0.0;
+  for (int j = kWindow - 1; j >= 0; --j) {
+    w[j] = before[j] * product * reciprocals[j];
+    wRate[j] = (beforeRate[j] * product + before[j] * productRate) * reciprocals[j];
+    productRate = productRate * differences[j] + product;
+    product *= differences[j];
+  }
+  std::array<double, 7> sum{}, sumRate{};
+  for (int j = 0; j < kWindow; ++j) {
+    const double* v = window[j].values.data();
+    for (int k = 0; k < 7; ++k) {
+      sum[k] += w[j] * v[k];
+      sumRate[k] += wRate[j] * v[k];
+    }
+  }
+  state.time = t;
+  state.position = {sum[0], sum[1], sum[2]};
+  state.velocity = {0.0, 0.0, 0.0};
+  rates.position = {sumRate[0], sumRate[1], sumRate[2]};
+  // R = I + s X(q), s = 2 / |q|^2, X the quadratic forms of QuaternionMatrix.
+  const double a = sum[3], b = sum[4], c = sum[5], d = sum[6];
+  const double da = sumRate[3], db = sumRate[4], dc = sumRate[5], dd = sumRate[6];
+  const double n2 = a * a + b * b + c * c + d * d;
+  const double sc = 2.0 / n2;
+  const double dsc = -sc * 2.0 * (a * da + b * db + c * dc + d * dd) / n2;
+  const Matrix3 x = {-(c * c + d * d), b * c - a * d, b * d + a * c, b * c + a * d,   -(b * b + d * d),
+                     c * d - a * b,    b * d - a * c, c * d + a * b, -(b * b + c * c)};
+  const Matrix3 dx = {
+      -2.0 * (c * dc + d * dd),          db * c + b * dc - da * d - a * dd, db * d + b * dd + da * c + a * dc,
+      db * c + b * dc + da * d + a * dd, -2.0 * (b * db + d * dd),          dc * d + c * dd - da * b - a * db,
+      db * d + b * dd - da * c - a * dc, dc * d + c * dd + da * b + a * db, -2.0 * (b * db + c * dc)};
+  for (int e = 0; e < 9; ++e) {
+    state.attitude[e] = (e % 4 == 0 ? 1.0 : 0.0) + sc * x[e];
+    rates.attitude[e] = dsc * x[e] + sc * dx[e];
+  }
+  return true;
+}
+
 bool StateAtRowNoThrow(const SensorModel& model, double row, SatelliteState& state, bool velocity = true) noexcept {
   return StateAtTime(model, row * model.linePeriod, state, velocity);
 }
@@ -330,31 +399,30 @@ ImageLocation GroundToImage(const SensorModel& model, double lon, double lat, do
     row = 0.5 * (model.rows - 1);
     col = 0.5 * (model.columns - 1);
   }
-  // Newton on the two look-angle misclosures: the derivative along the columns is the look angles'
-  // own slope; the one along the rows starts as the scene centre's and is corrected by each step's
-  // secant (the satellite's sweep changes slowly along the scene).
+  // Newton on the two look-angle misclosures with their exact derivatives: along the columns the
+  // look angles' own slope, along the rows that of the interpolated position and attitude. It
+  // converges quadratically: a last correction below kSettled leaves an error of the order of its
+  // square times the sweep's curvature (below 1e-4 a pixel on the scenes here), far below 1e-6 pixel.
+  constexpr double kSettled = 1e-2;
   const double dCol0 = -model.lookY1, dCol1 = model.lookX1;
-  double dRow0 = model.alongRow0, dRow1 = model.alongRow1;
-  double lastF[2] = {0.0, 0.0}, lastRowTried = std::nan(""), lastColTried = 0.0;
   int heldAtEnd = 0;
   ImageLocation result{row, col, 0, std::nan("")};
   constexpr int kMaxIterations = 30;
   constexpr char kUnseen[] = "no line of the scene sees the ground point";
   for (int iteration = 1; iteration <= kMaxIterations; ++iteration) {
     SatelliteState state;
+    StateRates rates;
     double f[2];
-    if (!StateAtRowNoThrow(model, row, state, false) || !Misclosure(model, state, p, col, f)) {
+    if (!StateAndRatesAtTime(model, row * model.linePeriod, state, rates) || !Misclosure(model, state, p, col, f)) {
       throw GeometryError(std::string(kUnseen) + " (it lies behind the instrument)");
     }
-    // Rows less than a millionth apart leave a secant of rounding only.
-    if (std::fabs(row - lastRowTried) > 1e-6) {
-      dRow0 = (f[0] - lastF[0] - dCol0 * (col - lastColTried)) / (row - lastRowTried);
-      dRow1 = (f[1] - lastF[1] - dCol1 * (col - lastColTried)) / (row - lastRowTried);
-    }
-    lastF[0] = f[0];
-    lastF[1] = f[1];
-    lastRowTried = row;
-    lastColTried = col;
+    const Vector3 d = {p[0] - state.position[0], p[1] - state.position[1], p[2] - state.position[2]};
+    const Vector3 v = RotateBack(state.attitude, d);
+    const Vector3 turned = RotateBack(rates.attitude, d);
+    const Vector3 moved = RotateBack(state.attitude, rates.position);
+    const Vector3 vRate = {turned[0] - moved[0], turned[1] - moved[1], turned[2] - moved[2]};
+    const double dRow0 = (vRate[0] * v[2] - v[0] * vRate[2]) / (v[2] * v[2]) * model.linePeriod;
+    const double dRow1 = (vRate[1] * v[2] - v[1] * vRate[2]) / (v[2] * v[2]) * model.linePeriod;
     const double det = dRow0 * dCol1 - dRow1 * dCol0;
     if (!(std::fabs(det) > 0.0)) throw GeometryError("the model's lines of sight do not sweep the ground");
     const double dr = -(f[0] * dCol1 - f[1] * dCol0) / det;
@@ -370,11 +438,9 @@ ImageLocation GroundToImage(const SensorModel& model, double lon, double lat, do
       row = std::clamp(row, firstRow, lastRow);
       continue;
     }
-    // Rounding leaves about 1e-9 pixel of noise in the misclosures; the steps shrink faster than
-    // linearly, so the next one would be far below this.
-    if (result.misclosure < 1e-7) break;
+    if (result.misclosure < kSettled) break;
   }
-  if (!(result.misclosure < 1e-6)) throw GeometryError("the ground-to-image iteration did not settle");
+  if (!(result.misclosure < kSettled)) throw GeometryError("the ground-to-image iteration did not settle");
   // A point on the image's very edge stays on it, whatever the iteration's last rounding.
   margin += 1e-6;
   if (row < -0.5 - margin || row > model.rows - 0.5 + margin) {
