@@ -237,3 +237,21 @@ TEST(HostGeometryCheck, RecordAgainstRpcModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Many scenes at once (`make tsan` runs it too): check --geometry prints the same, in
+// the same order, whatever the number of jobs.
+TEST(HostGeometryCheck, SameWhateverTheJobs) {
+  const std::vector<std::string> folders = {SamplesFolder().string(), RealDocumentsFolder().string()};
+  std::vector<std::string> one = {"check", "--geometry", "--jobs", "1"}, many = {"check", "--geometry", "--jobs", "6"};
+  one.insert(one.end(), folders.begin(), folders.end());
+  many.insert(many.end(), folders.begin(), folders.end());
+  const HostRun alone = RunHost(one), together = RunHost(many);
+  EXPECT_EQ(alone.exitStatus, 1);  // the real PNEO documents make no record
+  EXPECT_THAT(alone.out, HasSubstr("geometry held by 6, failed by 2"));
+  EXPECT_EQ(together.exitStatus, alone.exitStatus);
+  EXPECT_EQ(together.out, alone.out);
+}
+
+}  // namespace
