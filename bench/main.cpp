@@ -12,6 +12,7 @@
 
 #include "bench/bench_inputs.h"
 #include "bench/closing_table.h"
+#include "bench/geometry_bench.h"
 #include "bench/probes.h"
 #include "bench/registration.h"
 #include "host/plugin_loader/plugin_library.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   ClosingTableReporter reporter(isatty(STDOUT_FILENO) != 0);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintClosingTable(std::cout, notes);
+  if (plugin) RunGeometryBench(std::cout, plugin->Exports());
   benchmark::Shutdown();
   return 0;
 }

@@ -27,8 +27,10 @@ Geodetic GeodeticOf(const Vector3& xyz) noexcept;
 
 // In: origin (Earth-fixed, metres, above the surface), direction (unit), height (metres above the
 // ellipsoid). Out: the first point along origin + d direction (d > 0) whose geodetic height is
-// height, to 0.1 micrometre; nothing when the line misses that raised ellipsoid.
-std::optional<Vector3> IntersectAtHeight(const Vector3& origin, const Vector3& direction, double height) noexcept;
+// height, to 0.1 micrometre; nothing when the line misses that raised ellipsoid. geodetic (when not
+// null): that point's lon, lat and height.
+std::optional<Vector3> IntersectAtHeight(const Vector3& origin, const Vector3& direction, double height,
+                                         Geodetic* geodetic = nullptr) noexcept;
 
 }  // namespace geometry
 

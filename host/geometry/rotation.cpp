@@ -5,11 +5,12 @@
 namespace geometry {
 
 Matrix3 QuaternionMatrix(const Quaternion& q) noexcept {
-  const double n = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-  const double a = q[0] / n, b = q[1] / n, c = q[2] / n, d = q[3] / n;
-  return {a * a + b * b - c * c - d * d, 2.0 * (b * c - a * d),         2.0 * (b * d + a * c),
-          2.0 * (b * c + a * d),         a * a - b * b + c * c - d * d, 2.0 * (c * d - a * b),
-          2.0 * (b * d - a * c),         2.0 * (c * d + a * b),         a * a - b * b - c * c + d * d};
+  // The matrix of q / |q|, written with 2 / |q|^2 so that no square root is needed.
+  const double a = q[0], b = q[1], c = q[2], d = q[3];
+  const double s = 2.0 / (a * a + b * b + c * c + d * d);
+  return {1.0 - s * (c * c + d * d), s * (b * c - a * d),       s * (b * d + a * c),
+          s * (b * c + a * d),       1.0 - s * (b * b + d * d), s * (c * d - a * b),
+          s * (b * d - a * c),       s * (c * d + a * b),       1.0 - s * (b * b + c * c)};
 }
 
 AttitudeAngles AnglesOfMatrix(const Matrix3& m) noexcept {

@@ -25,46 +25,126 @@ Vector3 RotateBack(const Matrix3& m, const Vector3& v) noexcept {
           m[2] * v[0] + m[5] * v[1] + m[8] * v[2]};
 }
 
-// In: a model, a time. Out: state at that time. Result: false when the time lies outside the samples.
-bool StateAtTime(const SensorModel& model, double t, SatelliteState& state) noexcept {
+// In: a model, a time; whether the velocity is wanted. Out: state at that time (its velocity zero
+// when not wanted). Result: false when the time lies outside the samples.
+bool StateAtTime(const SensorModel& model, double t, SatelliteState& state, bool velocity = true) noexcept {
   const std::vector<ModelSample>& samples = model.samples;
   const auto count = static_cast<int>(samples.size());
   if (!(t >= samples.front().time && t <= samples.back().time)) return false;
-  // The nearest sample, then the window of 8 with it at its fifth place, kept inside the list.
-  const auto after = std::lower_bound(samples.begin(), samples.end(), t,
-                                      [](const ModelSample& s, double time) { return s.time < time; });
-  int nearest = static_cast<int>(after - samples.begin());
-  if (nearest == count || (nearest > 0 && t - samples[nearest - 1].time <= samples[nearest].time - t)) --nearest;
+  // The nearest sample: first guessed from the mean step, then moved to the true nearest one.
+  int nearest = std::clamp(static_cast<int>(std::lround((t - model.firstTime) / model.sampleStep)), 0, count - 1);
+  while (nearest > 0 && t - samples[nearest - 1].time <= samples[nearest].time - t) --nearest;
+  while (nearest + 1 < count && samples[nearest + 1].time - t < t - samples[nearest].time) ++nearest;
+  // The window of 8 with it at its fifth place, kept inside the list.
   const int start = std::clamp(nearest - kWindow / 2, 0, count - kWindow);
-  const std::array<double, 8>& denominators = model.windowDenominators[start];
-  double differences[kWindow];
-  for (int j = 0; j < kWindow; ++j) differences[j] = t - samples[start + j].time;
-  state = SatelliteState{t, {0, 0, 0}, {0, 0, 0}, {}};
-  Quaternion q = {0, 0, 0, 0};
+  const ModelSample* window = samples.data() + start;
+  const std::array<double, 8>& reciprocals = model.windowWeights[start];
+  // Lagrange weights from products of the differences before and after each sample.
+  double differences[kWindow], before[kWindow], w[kWindow];
+  for (int j = 0; j < kWindow; ++j) differences[j] = t - window[j].time;
+  double product = 1.0;
   for (int j = 0; j < kWindow; ++j) {
-    double w = 1.0;
-    for (int m = 0; m < kWindow; ++m) {
-      if (m != j) w *= differences[m];
-    }
-    w /= denominators[j];
-    const ModelSample& s = samples[start + j];
-    for (int k = 0; k < 3; ++k) {
-      state.position[k] += w * s.position[k];
-      state.velocity[k] += w * s.velocity[k];
-    }
-    for (int k = 0; k < 4; ++k) q[k] += w * s.attitude[k];
+    before[j] = product;
+    product *= differences[j];
   }
-  state.attitude = QuaternionMatrix(q);  // normalises
+  product = 1.0;
+  for (int j = kWindow - 1; j >= 0; --j) {
+    w[j] = before[j] * product * reciprocals[j];
+    product *= differences[j];
+  }
+  std::array<double, 10> sum{};
+  const int values = velocity ? 10 : 7;
+  for (int j = 0; j < kWindow; ++j) {
+    const double* v = window[j].values.data();
+    for (int k = 0; k < values; ++k) sum[k] += w[j] * v[k];
+  }
+  state.time = t;
+  state.position = {sum[0], sum[1], sum[2]};
+  state.velocity = {sum[7], sum[8], sum[9]};
+  state.attitude = QuaternionMatrix({sum[3], sum[4], sum[5], sum[6]});  // normalises
   return true;
 }
 
-bool StateAtRowNoThrow(const SensorModel& model, double row, SatelliteState& state) noexcept {
-  return StateAtTime(model, row * model.linePeriod, state);
+// The rates of change in time of a state's position and attitude matrix.
+struct StateRates {
+  Vector3 position;
+  Matrix3 attitude;
+};
+
+// In: a model, a time. Out: the position and attitude there (state, without velocity) and their
+// derivatives in time, of the same interpolation: the Lagrange weights are carried with their
+// derivatives, and the matrix's derivative follows the normalised quaternion's. Result: false when
+// the time lies outside the samples.
+bool StateAndRatesAtTime(const SensorModel& model, double t, SatelliteState& state, StateRates& rates) noexcept {
+  const std::vector<ModelSample>& samples = model.samples;
+  const auto count = static_cast<int>(samples.size());
+  if (!(t >= samples.front().time && t <= samples.back().time)) return false;
+  int nearest = std::clamp(static_cast<int>(std::lround((t - model.firstTime) / model.sampleStep)), 0, count - 1);
+  while (nearest > 0 && t - samples[nearest - 1].time <= samples[nearest].time - t) --nearest;
+  while (nearest + 1 < count && samples[nearest + 1].time - t < t - samples[nearest].time) ++nearest;
+  const int start = std::clamp(nearest - kWindow / 2, 0, count - kWindow);
+  const ModelSample* window = samples.data() + start;
+  const std::array<double, 8>& reciprocals = model.windowWeights[start];
+  // Products of (t - t_m) with their derivatives, before and after each sample.
+  double differences[kWindow], before[kWindow], beforeRate[kWindow], w[kWindow], wRate[kWindow];
+  for (int j = 0; j < kWindow; ++j) differences[j] = t - window[j].time;
+  double product = 1.0, productRate = 0.0;
+  for (int j = 0; j < kWindow; ++j) {
+    before[j] = product;
+    beforeRate[j] = productRate;
+    productRate = productRate * differences[j] + product;
+    product *= differences[j];
+  }
+  product = 1.0;
+  productRate = 0.0;
+  for (int j = kWindow - 1; j >= 0; --j) {
+    w[j] = before[j] * product * reciprocals[j];
+    wRate[j] = (beforeRate[j] * product + before[j] * productRate) * reciprocals[j];
+    productRate = productRate * differences[j] + product;
+    product *= differences[j];
+  }
+  std::array<double, 7> sum{}, sumRate{};
+  for (int j = 0; j < kWindow; ++j) {
+    const double* v = window[j].values.data();
+    for (int k = 0; k < 7; ++k) {
+      sum[k] += w[j] * v[k];
+      sumRate[k] += wRate[j] * v[k];
+    }
+  }
+  state.time = t;
+  state.position = {sum[0], sum[1], sum[2]};
+  state.velocity = {0.0, 0.0, 0.0};
+  rates.position = {sumRate[0], sumRate[1], sumRate[2]};
+  // R = I + s X(q), s = 2 / |q|^2, X the quadratic forms of QuaternionMatrix.
+  const double a = sum[3], b = sum[4], c = sum[5], d = sum[6];
+  const double da = sumRate[3], db = sumRate[4], dc = sumRate[5], dd = sumRate[6];
+  const double n2 = a * a + b * b + c * c + d * d;
+  const double sc = 2.0 / n2;
+  const double dsc = -sc * 2.0 * (a * da + b * db + c * dc + d * dd) / n2;
+  const Matrix3 x = {-(c * c + d * d), b * c - a * d, b * d + a * c, b * c + a * d,   -(b * b + d * d),
+                     c * d - a * b,    b * d - a * c, c * d + a * b, -(b * b + c * c)};
+  const Matrix3 dx = {
+      -2.0 * (c * dc + d * dd),          db * c + b * dc - da * d - a * dd, db * d + b * dd + da * c + a * dc,
+      db * c + b * dc + da * d + a * dd, -2.0 * (b * db + d * dd),          dc * d + c * dd - da * b - a * db,
+      db * d + b * dd - da * c - a * dc, dc * d + c * dd + da * b + a * db, -2.0 * (b * db + c * dc)};
+  for (int e = 0; e < 9; ++e) {
+    state.attitude[e] = (e % 4 == 0 ? 1.0 : 0.0) + sc * x[e];
+    rates.attitude[e] = dsc * x[e] + sc * dx[e];
+  }
+  return true;
+}
+
+bool StateAtRowNoThrow(const SensorModel& model, double row, SatelliteState& state, bool velocity = true) noexcept {
+  return StateAtTime(model, row * model.linePeriod, state, velocity);
 }
 
 bool InsideImage(const SensorModel& model, double row, double col) noexcept {
   return row >= -0.5 && row <= model.rows - 0.5 && col >= -0.5 && col <= model.columns - 0.5;
 }
+
+// In: a model whose samples and camera are set. Out: its guessCentre, guessScale, guessRow,
+// guessCol, alongRow0 and alongRow1 (defined below, once image to ground is).
+void FitFirstGuess(SensorModel& model);
 
 }  // namespace
 
@@ -109,24 +189,27 @@ SensorModel MakeSensorModel(const GenericParameters& record) {
     }
     Quaternion q = QuaternionOfMatrix(MatrixOfAngles({s.angle1, s.angle2, s.angle3}));
     if (!model.samples.empty()) {
-      const Quaternion& before = model.samples.back().attitude;
+      const double* before = model.samples.back().values.data() + 3;
       if (q[0] * before[0] + q[1] * before[1] + q[2] * before[2] + q[3] * before[3] < 0.0) {
         for (double& v : q) v = -v;
       }
     }
-    model.samples.push_back({s.relTime, {s.posX, s.posY, s.posZ}, {s.velX, s.velY, s.velZ}, q});
+    model.samples.push_back({s.relTime, {s.posX, s.posY, s.posZ, q[0], q[1], q[2], q[3], s.velX, s.velY, s.velZ}});
   }
   const auto count = static_cast<int>(model.samples.size());
-  model.windowDenominators.resize(count - kWindow + 1);
+  model.windowWeights.resize(count - kWindow + 1);
   for (int start = 0; start + kWindow <= count; ++start) {
     for (int j = 0; j < kWindow; ++j) {
       double d = 1.0;
       for (int m = 0; m < kWindow; ++m) {
         if (m != j) d *= model.samples[start + j].time - model.samples[start + m].time;
       }
-      model.windowDenominators[start][j] = d;
+      model.windowWeights[start][j] = 1.0 / d;
     }
   }
+  model.firstTime = model.samples.front().time;
+  model.sampleStep = (model.samples.back().time - model.firstTime) / (count - 1);
+  FitFirstGuess(model);
   return model;
 }
 
@@ -151,9 +234,9 @@ namespace {
 bool LocateFromState(const SensorModel& model, const SatelliteState& state, double col, double height,
                      GroundLocation& location) noexcept {
   const Vector3 lineOfSight = Rotate(state.attitude, SatelliteLineOfSight(model, col));
-  const std::optional<Vector3> ground = IntersectAtHeight(state.position, lineOfSight, height);
+  Geodetic g{};
+  const std::optional<Vector3> ground = IntersectAtHeight(state.position, lineOfSight, height, &g);
   if (!ground) return false;
-  const Geodetic g = GeodeticOf(*ground);
   location = {g.lon, g.lat, height, *ground, state.position, lineOfSight};
   return true;
 }
@@ -167,7 +250,7 @@ GroundLocation ImageToGround(const SensorModel& model, double row, double col, d
   }
   SatelliteState state;
   GroundLocation location;
-  if (!StateAtRowNoThrow(model, row, state)) throw GeometryError("the row lies outside the record's samples");
+  if (!StateAtRowNoThrow(model, row, state, false)) throw GeometryError("the row lies outside the record's samples");
   if (!LocateFromState(model, state, col, height, location)) {
     throw GeometryError("the line of sight misses the ellipsoid raised by the height");
   }
@@ -185,7 +268,7 @@ std::vector<BatchGround> ImageToGroundBatch(const SensorModel& model, std::span<
     out[i] = {std::nan(""), std::nan(""), false};
     if (!InsideImage(model, row, col)) continue;
     if (row != stateRow) {
-      stateOk = StateAtRowNoThrow(model, row, state);
+      stateOk = StateAtRowNoThrow(model, row, state, false);
       stateRow = row;
     }
     GroundLocation location;
@@ -210,6 +293,93 @@ bool Misclosure(const SensorModel& model, const SatelliteState& state, const Vec
 
 }  // namespace
 
+namespace {
+
+// The ten terms of the first guess at a ground point, in units of the guess's scale.
+std::array<double, 10> GuessTerms(const SensorModel& model, double lon, double lat, double height) noexcept {
+  const double u = (lon - model.guessCentre[0]) / model.guessScale[0];
+  const double v = (lat - model.guessCentre[1]) / model.guessScale[1];
+  const double w = (height - model.guessCentre[2]) / model.guessScale[2];
+  return {1.0, u, v, w, u * u, u * v, v * v, u * w, v * w, w * w};
+}
+
+// In: the normal equations a x = b of n unknowns (a row-major), by Gaussian elimination with partial
+// pivoting. Result: false when they are singular.
+template <std::size_t N>
+bool Solve(std::array<std::array<double, N + 1>, N>& a) noexcept {
+  for (std::size_t k = 0; k < N; ++k) {
+    std::size_t pivot = k;
+    for (std::size_t i = k + 1; i < N; ++i) {
+      if (std::fabs(a[i][k]) > std::fabs(a[pivot][k])) pivot = i;
+    }
+    if (!(std::fabs(a[pivot][k]) > 1e-300)) return false;
+    std::swap(a[k], a[pivot]);
+    for (std::size_t i = k + 1; i < N; ++i) {
+      const double factor = a[i][k] / a[k][k];
+      for (std::size_t j = k; j <= N; ++j) a[i][j] -= factor * a[k][j];
+    }
+  }
+  for (std::size_t k = N; k-- > 0;) {
+    for (std::size_t j = k + 1; j < N; ++j) a[k][N] -= a[k][j] * a[j][N];
+    a[k][N] /= a[k][k];
+  }
+  return true;
+}
+
+void FitFirstGuess(SensorModel& model) {
+  // The scene's centre and extent at a middle height, then a least-squares quadratic through a 7 x 7
+  // grid of pixels at three heights. Without a fit, the guess is the image's centre.
+  model.guessRow = {0.5 * (model.rows - 1)};
+  model.guessCol = {0.5 * (model.columns - 1)};
+  model.guessScale = {1.0, 1.0, 1.0};
+  constexpr double kHeights[3] = {-500.0, 1500.0, 4000.0};
+  constexpr int kSide = 7;
+  SatelliteState state;
+  GroundLocation centre, corner;
+  const double midRow = 0.5 * (model.rows - 1), midCol = 0.5 * (model.columns - 1);
+  if (!StateAtRowNoThrow(model, midRow, state) || !LocateFromState(model, state, midCol, kHeights[1], centre)) return;
+  double alongCentre[2], alongNext[2];
+  SatelliteState next;
+  if (!StateAtRowNoThrow(model, midRow + 1.0, next) || !Misclosure(model, state, centre.ground, midCol, alongCentre) ||
+      !Misclosure(model, next, centre.ground, midCol, alongNext)) {
+    return;
+  }
+  model.alongRow0 = alongNext[0] - alongCentre[0];
+  model.alongRow1 = alongNext[1] - alongCentre[1];
+  if (!StateAtRowNoThrow(model, 0.0, state) || !LocateFromState(model, state, 0.0, kHeights[1], corner)) return;
+  model.guessCentre = {centre.lon, centre.lat, kHeights[1]};
+  model.guessScale = {std::max(1e-6, std::fabs(corner.lon - centre.lon)),
+                      std::max(1e-6, std::fabs(corner.lat - centre.lat)), 2500.0};
+  std::array<std::array<double, 11>, 10> rowEquations{}, colEquations{};
+  for (double height : kHeights) {
+    for (int i = 0; i < kSide; ++i) {
+      const double row = (model.rows - 1) * i / (kSide - 1.0);
+      if (!StateAtRowNoThrow(model, row, state)) return;
+      for (int j = 0; j < kSide; ++j) {
+        const double col = (model.columns - 1) * j / (kSide - 1.0);
+        GroundLocation ground;
+        if (!LocateFromState(model, state, col, height, ground)) return;
+        const std::array<double, 10> terms = GuessTerms(model, ground.lon, ground.lat, height);
+        for (int a = 0; a < 10; ++a) {
+          for (int b = 0; b < 10; ++b) {
+            rowEquations[a][b] += terms[a] * terms[b];
+            colEquations[a][b] += terms[a] * terms[b];
+          }
+          rowEquations[a][10] += terms[a] * row;
+          colEquations[a][10] += terms[a] * col;
+        }
+      }
+    }
+  }
+  if (!Solve<10>(rowEquations) || !Solve<10>(colEquations)) return;
+  for (int a = 0; a < 10; ++a) {
+    model.guessRow[a] = rowEquations[a][10];
+    model.guessCol[a] = colEquations[a][10];
+  }
+}
+
+}  // namespace
+
 ImageLocation GroundToImage(const SensorModel& model, double lon, double lat, double height, double margin) {
   if (!std::isfinite(lon) || !std::isfinite(lat) || !std::isfinite(height) || std::fabs(lat) > 90.0) {
     throw GeometryError("the ground point is not a finite geodetic point");
@@ -218,54 +388,59 @@ ImageLocation GroundToImage(const SensorModel& model, double lon, double lat, do
   // The rows whose times the samples cover.
   const double firstRow = model.samples.front().time / model.linePeriod;
   const double lastRow = model.samples.back().time / model.linePeriod;
-  double row = 0.5 * (model.rows - 1), col = 0.5 * (model.columns - 1);
-  // Newton on the two look-angle misclosures: the derivative along the columns is the look angles'
-  // own slope, the one along the rows a difference over one row, taken again while the steps are
-  // long and kept once they are short (the satellite's sweep changes slowly along the scene).
+  // The first guess, from the quadratic fit; for a point far from the scene, the image's centre.
+  const std::array<double, 10> terms = GuessTerms(model, lon, lat, height);
+  double row = 0.0, col = 0.0;
+  for (int a = 0; a < 10; ++a) {
+    row += model.guessRow[a] * terms[a];
+    col += model.guessCol[a] * terms[a];
+  }
+  if (!(row >= firstRow && row <= lastRow) || !std::isfinite(col)) {
+    row = 0.5 * (model.rows - 1);
+    col = 0.5 * (model.columns - 1);
+  }
+  // Newton on the two look-angle misclosures with their exact derivatives: along the columns the
+  // look angles' own slope, along the rows that of the interpolated position and attitude. It
+  // converges quadratically: a last correction below kSettled leaves an error of the order of its
+  // square times the sweep's curvature (below 1e-4 a pixel on the scenes here), far below 1e-6 pixel.
+  constexpr double kSettled = 1e-2;
   const double dCol0 = -model.lookY1, dCol1 = model.lookX1;
-  double dRow0 = 0.0, dRow1 = 0.0;
-  bool difference = true;
   int heldAtEnd = 0;
   ImageLocation result{row, col, 0, std::nan("")};
   constexpr int kMaxIterations = 30;
   constexpr char kUnseen[] = "no line of the scene sees the ground point";
   for (int iteration = 1; iteration <= kMaxIterations; ++iteration) {
     SatelliteState state;
+    StateRates rates;
     double f[2];
-    if (!StateAtRowNoThrow(model, row, state) || !Misclosure(model, state, p, col, f)) {
+    if (!StateAndRatesAtTime(model, row * model.linePeriod, state, rates) || !Misclosure(model, state, p, col, f)) {
       throw GeometryError(std::string(kUnseen) + " (it lies behind the instrument)");
     }
-    if (difference) {
-      SatelliteState next;
-      double g[2];
-      const double step = row + 1.0 <= lastRow ? 1.0 : -1.0;
-      if (!StateAtRowNoThrow(model, row + step, next) || !Misclosure(model, next, p, col, g)) {
-        throw GeometryError(std::string(kUnseen) + " (it lies behind the instrument)");
-      }
-      dRow0 = (g[0] - f[0]) / step;
-      dRow1 = (g[1] - f[1]) / step;
-    }
+    const Vector3 d = {p[0] - state.position[0], p[1] - state.position[1], p[2] - state.position[2]};
+    const Vector3 v = RotateBack(state.attitude, d);
+    const Vector3 turned = RotateBack(rates.attitude, d);
+    const Vector3 moved = RotateBack(state.attitude, rates.position);
+    const Vector3 vRate = {turned[0] - moved[0], turned[1] - moved[1], turned[2] - moved[2]};
+    const double dRow0 = (vRate[0] * v[2] - v[0] * vRate[2]) / (v[2] * v[2]) * model.linePeriod;
+    const double dRow1 = (vRate[1] * v[2] - v[1] * vRate[2]) / (v[2] * v[2]) * model.linePeriod;
     const double det = dRow0 * dCol1 - dRow1 * dCol0;
     if (!(std::fabs(det) > 0.0)) throw GeometryError("the model's lines of sight do not sweep the ground");
     const double dr = -(f[0] * dCol1 - f[1] * dCol0) / det;
     const double dc = -(dRow0 * f[1] - dRow1 * f[0]) / det;
     row += dr;
     col += dc;
-    result = {row, col, iteration, std::hypot(dr, dc)};
+    result = {row, col, iteration, std::sqrt(dr * dr + dc * dc)};
     if (!std::isfinite(row) || !std::isfinite(col)) throw GeometryError("the ground-to-image iteration diverged");
-    // A long first step may overshoot the samples: it is held at their end, and a point that keeps
+    // A long step may overshoot the samples: it is held at their end, and a point that keeps
     // pulling the row out of them lies before or after the scene.
     if (row < firstRow || row > lastRow) {
       if (++heldAtEnd == 3) throw GeometryError(std::string(kUnseen) + " (it lies before or after the scene)");
       row = std::clamp(row, firstRow, lastRow);
-      difference = true;
       continue;
     }
-    difference = std::fabs(dr) > 1.0;
-    // Rounding leaves about 1e-9 pixel of noise in the misclosures.
-    if (result.misclosure < 1e-8) break;
+    if (result.misclosure < kSettled) break;
   }
-  if (!(result.misclosure < 1e-6)) throw GeometryError("the ground-to-image iteration did not settle");
+  if (!(result.misclosure < kSettled)) throw GeometryError("the ground-to-image iteration did not settle");
   // A point on the image's very edge stays on it, whatever the iteration's last rounding.
   margin += 1e-6;
   if (row < -0.5 - margin || row > model.rows - 0.5 + margin) {

@@ -39,8 +39,9 @@ class GeometryError : public std::runtime_error {
 // One sample of the record, read back: its time, position, velocity and attitude quaternion.
 struct ModelSample {
   double time;
-  Vector3 position, velocity;
-  Quaternion attitude;  // sign-aligned with the sample before it
+  // Position x, y, z; the attitude quaternion q0..q3, sign-aligned with the sample before it;
+  // velocity x, y, z: the ten values interpolated, in one row.
+  std::array<double, 10> values;
 };
 
 // Everything the model needs of a record, copied out of it.
@@ -50,8 +51,16 @@ struct SensorModel {
   std::vector<ModelSample> samples;
   // tan psi_x = lookX0 + lookX1 c and tan psi_y = lookY0 + lookY1 c, the look angles at column c.
   double lookX0 = 0.0, lookX1 = 0.0, lookY0 = 0.0, lookY1 = 0.0;
-  // The Lagrange denominators of every 8-sample window, by its first sample.
-  std::vector<std::array<double, 8>> windowDenominators;
+  // The reciprocals of the Lagrange denominators of every 8-sample window, by its first sample.
+  std::vector<std::array<double, 8>> windowWeights;
+  // The first sample's time and the mean step between samples: the first guess of the nearest one.
+  double firstTime = 0.0, sampleStep = 0.0;
+  // Ground to image starts from a quadratic fit of row and col over lon, lat and height around the
+  // scene (guessCentre: lon, lat, height; guessScale: degrees, degrees, metres), and from the
+  // misclosures' change along one row at the scene's centre.
+  std::array<double, 3> guessCentre{}, guessScale{};
+  std::array<double, 10> guessRow{}, guessCol{};
+  double alongRow0 = 0.0, alongRow1 = 0.0;
 };
 
 // In: a record as the plug-in makes it. Out: its model. Throws GeometryError when the record cannot

@@ -6,9 +6,7 @@
 #include "host/program/json_values.h"
 #include "host/program/number_text.h"
 #include "host/program/scene_run.h"
-#ifdef PLEIADES_HOST_RPC
 #include "host/rpc/rpc_model.h"
-#endif
 
 using Json = nlohmann::ordered_json;
 
@@ -35,7 +33,6 @@ void CheckVertices(const SceneGeometry& scene, GeometryReport& report) {
   }
 }
 
-#ifdef PLEIADES_HOST_RPC
 void CompareRpc(const SceneGeometry& scene, const std::filesystem::path& path, double centreHeight,
                 GeometryReport& report) {
   RpcComparison comparison;
@@ -74,9 +71,12 @@ void CompareRpc(const SceneGeometry& scene, const std::filesystem::path& path, d
     report.rpcError = path.filename().string() + ": " + error.what();
   }
 }
-#endif
 
-std::string Fixed(double value, int decimals) { return FixedText(value, decimals); }
+// Fixed-point text, a value that rounds to zero written without its sign.
+std::string Fixed(double value, int decimals) {
+  const std::string text = FixedText(value, decimals);
+  return text.find_first_not_of("-0.") == std::string::npos && text.front() == '-' ? text.substr(1) : text;
+}
 
 }  // namespace
 
@@ -110,9 +110,7 @@ GeometryReport CheckSceneGeometry(const SceneRoad& road, const std::filesystem::
   double centreHeight = 0.0;
   for (const VertexResidual& v : report.vertices)
     centreHeight += v.fit.height / static_cast<double>(report.vertices.size());
-#ifdef PLEIADES_HOST_RPC
   if (scene->rpcModel) CompareRpc(*scene, *scene->rpcModel, centreHeight, report);
-#endif
   return report;
 }
 
@@ -137,8 +135,8 @@ std::string GeometryText(const GeometryReport& report) {
     const RpcComparison& r = *report.rpc;
     text += "\n  RPC model " + r.path.filename().string() + ": " + std::to_string(r.points) + " points at heights " +
             Fixed(r.heights[0], 0) + ", " + Fixed(r.heights[1], 0) + ", " + Fixed(r.heights[2], 0) + " m: mean line " +
-            Fixed(r.meanLine, 4) + ", sample " + Fixed(r.meanSample, 4) + ", spread " + Fixed(r.spreadPixels, 4) +
-            ", worst " + Fixed(r.worstPixels, 4) + " pixel";
+            Fixed(r.meanLine, 5) + ", sample " + Fixed(r.meanSample, 5) + ", spread " + Fixed(r.spreadPixels, 5) +
+            ", worst " + Fixed(r.worstPixels, 5) + " pixel";
   } else if (!report.rpcError.empty()) {
     text += "\n  RPC model " + report.rpcError;
   }

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <cctype>
 #include <cmath>
 #include <string_view>
 
@@ -41,11 +42,16 @@ std::optional<fs::path> RpcModelOfScene(const fs::path& document) {
   pugi::xml_document xml;
   if (xml.load_file(document.c_str())) {
     const pugi::xml_node root = xml.document_element();
+    // The geoposition models first, then any component of the dataset named RPC_....
     for (const pugi::xpath_node& found :
          root.select_nodes("Geometric_Data/Geoposition_Models/Rational_Function_Model/Component/COMPONENT_PATH | "
-                           "Geoposition/Geoposition_Models/Rational_Function_Model/Component/COMPONENT_PATH")) {
-      const fs::path rpc = folder / found.node().attribute("href").value();
-      if (!found.node().attribute("href").empty() && fs::is_regular_file(rpc, error)) return rpc;
+                           "Geoposition/Geoposition_Models/Rational_Function_Model/Component/COMPONENT_PATH | "
+                           "Dataset_Content/Dataset_Components/Component/COMPONENT_PATH")) {
+      const std::string href = found.node().attribute("href").value();
+      const fs::path rpc = folder / href;
+      std::string name = rpc.filename().string();
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (name.rfind("RPC_", 0) == 0 && fs::is_regular_file(rpc, error)) return rpc;
     }
   }
   std::string name = document.filename().string();

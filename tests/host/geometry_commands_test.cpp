@@ -187,3 +187,71 @@ TEST(HostGeometryCheck, MovedVertexFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// The samples' record and their fitted RPC models (PHR numbering its pixels from 1, PNEO from 0)
+// agree to a thousandth of a pixel everywhere on the grid; an RPC model read in the other profile's
+// numbering, or shifted by one line, is a geometry failure at the mistake's own size.
+TEST(HostGeometryCheck, RecordAgainstRpcModel) {
+  for (const std::string sensor : {"phr", "pneo"}) {
+    SCOPED_TRACE(sensor);
+    const HostRun run = RunHost({"check", "--json", "--geometry", SampleDocument(sensor).string()});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const nlohmann::json rpc = JsonLines(run.out).at(0)["geometry"]["rpc"];
+    ASSERT_TRUE(rpc.is_object()) << run.out;
+    EXPECT_THAT(rpc["path"].get<std::string>(), testing::EndsWith(SampleRpc(sensor).filename().string()));
+    EXPECT_EQ(rpc["points"].get<int>(), 363);
+    EXPECT_LT(rpc["worstPixels"].get<double>(), 1e-3);
+    EXPECT_LT(std::fabs(rpc["meanLine"].get<double>()), 1e-3);
+    EXPECT_LT(std::fabs(rpc["meanSample"].get<double>()), 1e-3);
+    EXPECT_LT(rpc["spreadPixels"].get<double>(), 1e-3);
+  }
+  const struct {
+    const char* what;
+    std::string sensor, from, to;
+    double meanLine, meanSample;  // RPC minus record
+  } mistakes[] = {
+      {"a PNEO RPC read as PHR", "pneo", "<METADATA_PROFILE>PNEO_SENSOR", "<METADATA_PROFILE>PHR_SENSOR", -1.0, -1.0},
+      {"a PHR RPC read as PNEO", "phr", "<METADATA_PROFILE>PHR_SENSOR", "<METADATA_PROFILE>PNEO_SENSOR", 1.0, 1.0},
+      {"a PHR RPC one line off", "phr", "<LINE_OFF>6000.5</LINE_OFF>", "<LINE_OFF>6001.5</LINE_OFF>", 1.0, 0.0},
+  };
+  for (const auto& m : mistakes) {
+    SCOPED_TRACE(m.what);
+    const TempFolder folder;
+    const auto document = folder.Copy(SampleDocument(m.sensor), SampleDocument(m.sensor).filename().string());
+    std::string rpc = ReadBytes(SampleRpc(m.sensor));
+    ASSERT_NE(rpc.find(m.from), std::string::npos);
+    rpc.replace(rpc.find(m.from), m.from.size(), m.to);
+    folder.Write(SampleRpc(m.sensor).filename().string(), rpc);
+    const HostRun run = RunHost({"check", "--json", "--geometry", document.string()});
+    EXPECT_EQ(run.exitStatus, 1);
+    const nlohmann::json geometry = JsonLines(run.out).at(0)["geometry"];
+    EXPECT_NEAR(geometry["rpc"]["meanLine"].get<double>(), m.meanLine, 1e-3);
+    EXPECT_NEAR(geometry["rpc"]["meanSample"].get<double>(), m.meanSample, 1e-3);
+    ASSERT_EQ(geometry["failures"].size(), 1u);
+    EXPECT_THAT(geometry["failures"][0].get<std::string>(), HasSubstr("more than 0.05"));
+    const HostRun text = RunHost({"check", "--geometry", document.string()});
+    EXPECT_THAT(text.out, HasSubstr(": fails: record and RPC model"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Many scenes at once (`make tsan` runs it too): check --geometry prints the same, in
+// the same order, whatever the number of jobs.
+TEST(HostGeometryCheck, SameWhateverTheJobs) {
+  const std::vector<std::string> folders = {SamplesFolder().string(), RealDocumentsFolder().string()};
+  std::vector<std::string> one = {"check", "--geometry", "--jobs", "1"}, many = {"check", "--geometry", "--jobs", "6"};
+  one.insert(one.end(), folders.begin(), folders.end());
+  many.insert(many.end(), folders.begin(), folders.end());
+  const HostRun alone = RunHost(one), together = RunHost(many);
+  EXPECT_EQ(alone.exitStatus, 1);  // the real PNEO documents make no record
+  EXPECT_THAT(alone.out, HasSubstr("geometry held by 6, failed by 2"));
+  EXPECT_EQ(together.exitStatus, alone.exitStatus);
+  EXPECT_EQ(together.out, alone.out);
+}
+
+}  // namespace

@@ -23,6 +23,7 @@ plugin_folder=$libdir/pleiades
 mkdir "$work/scene"
 cp "$sample" "$work/scene/scene.tif"
 cp "${sample%.tif}.xml" "$work/scene/scene.xml"
+cp "$(dirname "$sample")"/RPC_*.XML "$work/scene/"
 
 # In: a prefix. The installed program, run from there, loads the plug-in of that prefix and no file
 # of the build, and shows the scene.
@@ -34,6 +35,16 @@ check_program() {
   grep -q "calling init: $prefix/$plugin_folder/libpleiades.so.1" "$work/loads" ||
     fail "the installed pleiades-host did not load the installed plug-in"
   if grep "init: $build/" "$work/loads"; then fail "the installed pleiades-host loaded files of the build"; fi
+  # A pixel to the ground and back, and the scene's geometry check against its RPC model.
+  local ground image
+  ground=$("$prefix/bin/pleiades-host" locate "$work/scene/scene.tif" 1 1 --height 150) || fail "locate"
+  image=$("$prefix/bin/pleiades-host" project "$work/scene/scene.tif" "$(cut -d, -f1 <<<"$ground")" \
+    "$(cut -d, -f2 <<<"$ground")" --height 150) || fail "project"
+  awk -F, '{ exit !($1 > 0.9999 && $1 < 1.0001 && $2 > 0.9999 && $2 < 1.0001) }' <<<"$image" ||
+    fail "locate then project gave $image"
+  "$prefix/bin/pleiades-host" check --geometry "$work/scene/scene.tif" >"$work/geometry" || fail "check --geometry"
+  grep -q ': holds$' "$work/geometry" && grep -q '^  RPC model RPC_' "$work/geometry" ||
+    fail "check --geometry: $(cat "$work/geometry")"
 }
 
 # In: a prefix. With its plug-in removed (from a copy of the tree), the installed program fails,
