@@ -1,6 +1,7 @@
 // Collecting the runs and printing the closing table.
 #include "bench/closing_table.h"
 
+#include "bench/registration.h"
 #include "bench/scenes_per_second.h"
 
 #include <algorithm>
@@ -32,6 +33,8 @@ const std::vector<Column> kKnownColumns = {
     {"BM_ExtractSensorMetaData", "extract", ""},
     {"BM_ExtractAfterValid", "extr-road", ""},
     {"BM_ExtractGenericParams", "genparams", ""},
+    {"BM_GenParamsOwn", "gp-own", ""},
+    {"BM_GenParamsBaseline", "gp-base", ""},
     {"BM_FreeSensorMetaData", "free", ""},
     {"BM_Road", "road", ""},
 };
@@ -68,6 +71,8 @@ void PrintRow(std::ostream& out, const std::string& first, const std::vector<std
 constexpr double kValidTarget = 1.3;
 constexpr double kRoadTarget = 3.0;
 constexpr double kSampleRoadTarget = 6.0;
+// The generic parameters against those of the baseline commit, the same scene in the same run.
+constexpr double kBaselineGenericParamsTarget = 0.5;
 
 std::optional<long> TrailingCount(const std::string& input);
 
@@ -152,6 +157,7 @@ void ClosingTableReporter::PrintClosingTable(std::ostream& out, const std::vecto
   PrintRatios(out, kinds_);
   PrintTargets(out);
   PrintProbes(out);
+  PrintHeapPairs(out);
   PrintScenesPerSecond(out);
   if (!notes.empty()) {
     out << "\nNotes\n";
@@ -236,82 +242,91 @@ void ClosingTableReporter::PrintRatios(std::ostream& out, const std::vector<std:
 
 void ClosingTableReporter::PrintTargets(std::ostream& out) const {
   out << "\nTargets\n";
-  const auto ratioTarget = [&](const std::string& kind, const char* label, const std::string& where, double limit) {
-    int met = 0;
-    int measured = 0;
-    std::string misses;
-    for (const std::string& input : inputs_) {
-      const Result* ours = Find(kind, input);
-      const Result* parse = Find("BM_BareParse", input);
-      if (ours == nullptr || parse == nullptr || !ours->error.empty() || !parse->error.empty()) continue;
-      const std::optional<double> target = RatioTarget(kind, input);
-      if (!target || *target != limit) continue;
-      const double ratio = ours->microseconds / parse->microseconds;
-      ++measured;
-      if (ratio <= limit) {
-        ++met;
-        continue;
-      }
-      // Any reader of the file pays its reading as well: the ratio to read + parse says how much of the
-      // excess that explains.
-      misses += " " + input + " " + Cell(ratio, 2) + "x";
-      const Result* read = Find("BM_ReadFile", input);
-      if (read != nullptr && read->error.empty()) {
-        misses += " (" + Cell(ours->microseconds / (read->microseconds + parse->microseconds), 2) + "x read+parse)";
-      }
-      misses += ";";
-    }
-    out << "  " << label << " <= " << Cell(limit, 1) << " x bare parse" << where << ": ";
-    if (measured == 0) {
-      out << "not measured\n";
-      return;
-    }
-    out << "met on " << met << " of " << measured << " inputs" << (misses.empty() ? "" : "; missed on:" + misses)
-        << '\n';
-  };
-  ratioTarget("BM_IsFileValid", "pleiadesIsFileValid (first call on a scene)", "", kValidTarget);
-  ratioTarget("BM_Road", "whole road", " (real documents, sim_q1000 and more)", kRoadTarget);
-  ratioTarget("BM_Road", "whole road", " (samples)", kSampleRoadTarget);
+  PrintRatioTarget(out, "BM_IsFileValid", "pleiadesIsFileValid (first call on a scene)", "", kValidTarget);
+  PrintRatioTarget(out, "BM_Road", "whole road", " (real documents, sim_q1000 and more)", kRoadTarget);
+  PrintRatioTarget(out, "BM_Road", "whole road", " (samples)", kSampleRoadTarget);
+  PrintRoadGrowth(out);
+  PrintGenericParamsGrowth(out);
+  PrintGenericParamsAgainstBaseline(out);
+}
 
-  // The whole road along the simulated scenes: its cost should grow as the document does.
-  if (const auto roads = results_.find("BM_Road"); roads != results_.end()) {
-    std::vector<std::pair<long, std::string>> scenes;
-    for (const auto& [input, result] : roads->second) {
-      const std::optional<long> count = TrailingCount(input);
-      if (count && input.rfind("sim_q", 0) == 0 && result.error.empty()) scenes.emplace_back(*count, input);
+// The inputs whose ratio target for kind is limit: how many meet it, and by how much the others miss.
+void ClosingTableReporter::PrintRatioTarget(std::ostream& out, const std::string& kind, const char* label,
+                                            const std::string& where, double limit) const {
+  int met = 0;
+  int measured = 0;
+  std::string misses;
+  for (const std::string& input : inputs_) {
+    const Result* ours = Find(kind, input);
+    const Result* parse = Find("BM_BareParse", input);
+    if (ours == nullptr || parse == nullptr || !ours->error.empty() || !parse->error.empty()) continue;
+    const std::optional<double> target = RatioTarget(kind, input);
+    if (!target || *target != limit) continue;
+    const double ratio = ours->microseconds / parse->microseconds;
+    ++measured;
+    if (ratio <= limit) {
+      ++met;
+      continue;
     }
-    std::sort(scenes.begin(), scenes.end());
-    const auto kib = [this](const std::string& input) -> std::optional<double> {
-      const Result* parse = Find("BM_BareParse", input);
-      if (parse == nullptr) return std::nullopt;
-      const auto rate = parse->counters.find("bytes_per_second");
-      if (rate == parse->counters.end()) return std::nullopt;
-      return rate->second * parse->microseconds * 1e-6 / 1024.0;
-    };
-    if (!scenes.empty())
-      out << "  whole road linear in the document, sim_qN (target: time grows no faster than size):\n";
-    for (std::size_t i = 0; i < scenes.size(); ++i) {
-      const Result& road = roads->second.at(scenes[i].second);
-      out << "    N = " << scenes[i].first << ": " << Cell(road.microseconds, 2) << " us";
-      const std::optional<double> size = kib(scenes[i].second);
-      if (size) out << ", " << Cell(road.microseconds / *size, 2) << " us per KiB";
-      if (i > 0) {
-        const Result& before = roads->second.at(scenes[i - 1].second);
-        const std::optional<double> sizeBefore = kib(scenes[i - 1].second);
-        const double timeGrowth = road.microseconds / before.microseconds;
-        out << "  x" << Cell(timeGrowth, 2) << " time";
-        if (size && sizeBefore) {
-          const double sizeGrowth = *size / *sizeBefore;
-          // A quarter over the document's growth is left to the noise of a shared machine.
-          out << " for x" << Cell(sizeGrowth, 2) << " size"
-              << (timeGrowth <= 1.25 * sizeGrowth ? "  (met)" : "  (missed)");
-        }
-      }
-      out << '\n';
+    // Any reader of the file pays its reading as well: the ratio to read + parse says how much of the
+    // excess that explains.
+    misses += " " + input + " " + Cell(ratio, 2) + "x";
+    const Result* read = Find("BM_ReadFile", input);
+    if (read != nullptr && read->error.empty()) {
+      misses += " (" + Cell(ours->microseconds / (read->microseconds + parse->microseconds), 2) + "x read+parse)";
     }
+    misses += ";";
   }
+  out << "  " << label << " <= " << Cell(limit, 1) << " x bare parse" << where << ": ";
+  if (measured == 0) {
+    out << "not measured\n";
+    return;
+  }
+  out << "met on " << met << " of " << measured << " inputs" << (misses.empty() ? "" : "; missed on:" + misses) << '\n';
+}
 
-  // pleiadesExtractGenericParams along the quaternion lists (our simulated scenes, and any list_N).
+std::optional<double> ClosingTableReporter::KibOf(const std::string& input) const {
+  const Result* parse = Find("BM_BareParse", input);
+  if (parse == nullptr) return std::nullopt;
+  const auto rate = parse->counters.find("bytes_per_second");
+  if (rate == parse->counters.end()) return std::nullopt;
+  return rate->second * parse->microseconds * 1e-6 / 1024.0;
+}
+
+// The whole road along the simulated scenes: its cost should grow as the document does.
+void ClosingTableReporter::PrintRoadGrowth(std::ostream& out) const {
+  const auto roads = results_.find("BM_Road");
+  if (roads == results_.end()) return;
+  std::vector<std::pair<long, std::string>> scenes;
+  for (const auto& [input, result] : roads->second) {
+    const std::optional<long> count = TrailingCount(input);
+    if (count && input.rfind("sim_q", 0) == 0 && result.error.empty()) scenes.emplace_back(*count, input);
+  }
+  std::sort(scenes.begin(), scenes.end());
+  if (!scenes.empty()) out << "  whole road linear in the document, sim_qN (target: time grows no faster than size):\n";
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    const Result& road = roads->second.at(scenes[i].second);
+    out << "    N = " << scenes[i].first << ": " << Cell(road.microseconds, 2) << " us";
+    const std::optional<double> size = KibOf(scenes[i].second);
+    if (size) out << ", " << Cell(road.microseconds / *size, 2) << " us per KiB";
+    if (i > 0) {
+      const Result& before = roads->second.at(scenes[i - 1].second);
+      const std::optional<double> sizeBefore = KibOf(scenes[i - 1].second);
+      const double timeGrowth = road.microseconds / before.microseconds;
+      out << "  x" << Cell(timeGrowth, 2) << " time";
+      if (size && sizeBefore) {
+        const double sizeGrowth = *size / *sizeBefore;
+        // A quarter over the document's growth is left to the noise of a shared machine.
+        out << " for x" << Cell(sizeGrowth, 2) << " size"
+            << (timeGrowth <= 1.25 * sizeGrowth ? "  (met)" : "  (missed)");
+      }
+    }
+    out << '\n';
+  }
+}
+
+// pleiadesExtractGenericParams along the quaternion lists (our simulated scenes, and any list_N).
+void ClosingTableReporter::PrintGenericParamsGrowth(std::ostream& out) const {
   const auto byKind = results_.find("BM_ExtractGenericParams");
   if (byKind == results_.end()) {
     out << "  pleiadesExtractGenericParams: not measured\n";
@@ -339,6 +354,32 @@ void ClosingTableReporter::PrintTargets(std::ostream& out) const {
       out << '\n';
     }
   }
+}
+
+// The generic parameters of this build against those of the baseline commit, each measured in a
+// process of its own (gp-own, gp-base), on every input both measured.
+void ClosingTableReporter::PrintGenericParamsAgainstBaseline(std::ostream& out) const {
+  out << "  pleiadesExtractGenericParams <= " << Cell(kBaselineGenericParamsTarget, 1)
+      << " x the time of commit " PLEIADES_BASELINE_COMMIT "'s (gp-own / gp-base, side by side): ";
+  int met = 0;
+  int measured = 0;
+  std::string ratios;
+  for (const std::string& input : inputs_) {
+    const Result* own = Find("BM_GenParamsOwn", input);
+    const Result* base = Find("BM_GenParamsBaseline", input);
+    if (own == nullptr || base == nullptr || !own->error.empty() || !base->error.empty() || base->microseconds <= 0) {
+      continue;
+    }
+    const double ratio = own->microseconds / base->microseconds;
+    ++measured;
+    met += ratio <= kBaselineGenericParamsTarget ? 1 : 0;
+    ratios += " " + input + " " + Cell(ratio, 2) + (ratio <= kBaselineGenericParamsTarget ? "" : "*") + ";";
+  }
+  if (measured == 0) {
+    out << "not measured\n";
+    return;
+  }
+  out << "met on " << met << " of " << measured << " inputs;" << ratios << '\n';
 }
 
 void ClosingTableReporter::PrintProbes(std::ostream& out) const {

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -32,6 +33,13 @@ class ClosingTableReporter : public benchmark::ConsoleReporter {
   void PrintTimes(std::ostream& out, const std::vector<std::string>& kinds) const;
   void PrintRatios(std::ostream& out, const std::vector<std::string>& kinds) const;
   void PrintTargets(std::ostream& out) const;
+  void PrintRatioTarget(std::ostream& out, const std::string& kind, const char* label, const std::string& where,
+                        double limit) const;
+  void PrintRoadGrowth(std::ostream& out) const;
+  void PrintGenericParamsGrowth(std::ostream& out) const;
+  void PrintGenericParamsAgainstBaseline(std::ostream& out) const;
+  // The document's size, from the bytes the bare parse went through per second.
+  std::optional<double> KibOf(const std::string& input) const;
   void PrintProbes(std::ostream& out) const;
 
   std::vector<std::string> inputs_;                               // in the order they were first reported

@@ -1,12 +1,14 @@
 // The DIMAP library on each input: BM_DocumentOpen (DocumentOpenWithType: read, one whole parse, profile
-// check, and the document's release) and BM_RootNode (DimapRootNode::Initialize, which reads only as
-// far as the profile). Set beside BM_ReadFile and BM_BareParse of the same bytes.
+// check, and the document's release; nothing kept from the open before) and BM_RootNode (DimapRootNode::Initialize,
+// which reads only as far as the profile). Set beside BM_ReadFile and BM_BareParse of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <stdexcept>
 
+#include "bench/nothing_kept.h"
 #include "bench/registration.h"
+#include "bench/thread_cpu_clock.h"
 #include "platform/dimap_library.h"
 
 namespace {
@@ -26,14 +28,21 @@ void DocumentOpen(benchmark::State& state, const BenchInput& input) {
   const std::wstring path = input.document.wstring();
   const std::wstring profile = ProfileOf(input);
   DimapDocumentFactory factory;
+  const NothingKept nothingKept;
   for (auto _ : state) {
+    // A document released keeps its parse for the next open of the same bytes: released untimed, so
+    // that every open is a first one and parses.
+    zkdimap_test_ReleaseKeptParses();
     try {
+      const double start = ThreadCpuSeconds();
       std::unique_ptr<DimapDocument> document(factory.DocumentOpenWithType(path, profile));
       if (!document) {
         state.SkipWithError("not a PHR_SENSOR or PNEO_SENSOR document");
         break;
       }
       benchmark::DoNotOptimize(document.get());
+      document.reset();
+      state.SetIterationTime(ThreadCpuSeconds() - start);
     } catch (const std::runtime_error& error) {
       state.SkipWithError(error.what());
       break;
@@ -60,7 +69,7 @@ void RootNode(benchmark::State& state, const BenchInput& input) {
 
 void RegisterDimapBenchmarks(const std::vector<BenchInput>& inputs) {
   for (const BenchInput& input : inputs) {
-    benchmark::RegisterBenchmark(("BM_DocumentOpen/" + input.name).c_str(), DocumentOpen, input)->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_DocumentOpen/" + input.name).c_str(), DocumentOpen, input)->UseManualTime();
     benchmark::RegisterBenchmark(("BM_RootNode/" + input.name).c_str(), RootNode, input)->UseRealTime();
   }
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/nothing_kept.h"
 #include "bench/registration.h"
 #include "host/plugin_loader/plugin_results.h"
 #include "host/plugin_loader/scene_road.h"
@@ -20,6 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 // Each call fills a new record from the same loaded handle; the record is given back untimed.
 void ExtractGenericParamsOnList(benchmark::State& state, const PluginExports* plugin, int quaternions) {
+  const NothingKept nothingKept;
   TempFolder folder;
   DimapFixture fixture;
   fixture.polynomialOrder = 0;

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "bench/geometry_bench.h"
 #include "bench/probes.h"
 #include "bench/registration.h"
+#include "bench/scenes_per_second.h"
 #include "host/plugin_loader/plugin_library.h"
 #include "tests/support/document_folders.h"
 
@@ -31,6 +33,24 @@ int main(int argc, char** argv) {
   sources.quaternionCounts = {100, 1000, 10000, 100000};
   const BenchInputs inputs = BenchInputs::Prepare(sources);
   std::vector<std::string> notes = inputs.notes();
+
+  // The build of the baseline commit that scripts/run-bench made, if any: its plug-in and program run
+  // beside ours, each in processes of their own.
+  std::string baselinePlugin;
+  std::string baselineProgram;
+  if (const char* baseline = std::getenv("PLEIADES_BENCH_BASELINE"); baseline != nullptr && *baseline != '\0') {
+    baselinePlugin = std::string(baseline) + "/libpleiades.so.1";
+    baselineProgram = std::string(baseline) + "/host/program/pleiades-host";
+    if (access(baselinePlugin.c_str(), R_OK) != 0 || access(baselineProgram.c_str(), X_OK) != 0) {
+      notes.push_back(std::string("no build of commit " PLEIADES_BASELINE_COMMIT " in ") + baseline +
+                      ": its columns are left out");
+      baselinePlugin.clear();
+      baselineProgram.clear();
+    }
+  } else {
+    notes.push_back("commit " PLEIADES_BASELINE_COMMIT
+                    " was not built (scripts/run-bench builds it): its columns are left out");
+  }
 
   std::unique_ptr<PluginLibrary> plugin;
   try {
@@ -49,10 +69,13 @@ int main(int argc, char** argv) {
     RegisterDimapBenchmarks(one);
     RegisterPeerBenchmarks(one, PLEIADES_BENCH_PYTHON, peerScript);
     if (!plugin) continue;
-    for (const BenchInput& loads : RegisterPluginBenchmarks(one, plugin->Exports(), notes)) loadable.push_back(loads);
+    const std::vector<BenchInput> loads = RegisterPluginBenchmarks(one, plugin->Exports(), notes);
+    RegisterBaselineGenericParamsBenchmarks(loads, PLEIADES_PLUGIN_PATH, baselinePlugin);
+    loadable.insert(loadable.end(), loads.begin(), loads.end());
   }
   if (plugin) RegisterProbeBenchmarks(PLEIADES_PLUGIN_PATH, loadable);
   RegisterHeapBenchmarks();
+  RegisterScenesPerSecondBenchmarks(baselineProgram);
 
   // Colours only on a terminal, so that a saved run reads cleanly.
   ClosingTableReporter reporter(isatty(STDOUT_FILENO) != 0);

@@ -3,6 +3,7 @@
 #ifndef PLEIADES_BENCH_REGISTRATION_H
 #define PLEIADES_BENCH_REGISTRATION_H
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,14 @@ void RegisterQuaternionListBenchmarks(const PluginExports& plugin);
 void RegisterProbeBenchmarks(const std::string& pluginPath, const std::vector<BenchInput>& loadable);
 
 // BM_HostHeapPair/threads:N: one host-heap allocation and its release, on one thread and on eight at
-// once, with 10^5 other blocks live.
+// once, with 10^5 other blocks live; PrintHeapPairs writes their section of the closing table.
 void RegisterHeapBenchmarks();
+void PrintHeapPairs(std::ostream& out);
+
+// BM_GenParamsOwn/<input> and BM_GenParamsBaseline/<input>: the generic parameters of each loadable
+// input through ownPlugin and through baselinePlugin (none when empty), each in a fresh process that
+// brings the toolkit of its own build.
+void RegisterBaselineGenericParamsBenchmarks(const std::vector<BenchInput>& loadable, const std::string& ownPlugin,
+                                             const std::string& baselinePlugin);
 
 #endif  // PLEIADES_BENCH_REGISTRATION_H

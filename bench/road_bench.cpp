@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/nothing_kept.h"
 #include "bench/registration.h"
 #include "bench/road_failure.h"
 #include "bench/thread_cpu_clock.h"
@@ -30,6 +31,7 @@ std::unique_ptr<StringList, void (*)(StringList*)> SupportFiles(const PluginExpo
 
 // pleiadesIsFileValid, the first on the scene.
 void IsFileValid(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene) {
+  const NothingKept nothingKept;
   int32_t valid = 0;
   for (auto _ : state) {
     zkdimap_test_ReleaseKeptParses();
@@ -42,6 +44,7 @@ void IsFileValid(benchmark::State& state, const PluginExports* plugin, const Sce
 
 // pleiadesIsFileValid right after another on the same scene (untimed).
 void IsFileValidAgain(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene) {
+  const NothingKept nothingKept;
   int32_t valid = 0;
   for (auto _ : state) {
     zkdimap_test_ReleaseKeptParses();
@@ -55,6 +58,7 @@ void IsFileValidAgain(benchmark::State& state, const PluginExports* plugin, cons
 
 // The host receives the list and gives it back, so both are timed.
 void IdentifySupportFiles(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene) {
+  const NothingKept nothingKept;
   for (auto _ : state) {
     auto list = SupportFiles(*plugin, scene);
     benchmark::DoNotOptimize(list.get());
@@ -65,6 +69,7 @@ void IdentifySupportFiles(benchmark::State& state, const PluginExports* plugin, 
 // test of the scene (untimed) comes first, as on the road; else nothing of the scene is kept.
 void ExtractSensorMetaData(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene,
                            bool afterValidity) {
+  const NothingKept nothingKept;
   const auto list = SupportFiles(*plugin, scene);
   int32_t valid = 0;
   for (auto _ : state) {
@@ -83,6 +88,7 @@ void ExtractSensorMetaData(benchmark::State& state, const PluginExports* plugin,
 
 // One handle, loaded once; each call fills a new record, which is given back outside the timing.
 void ExtractGenericParams(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene) {
+  const NothingKept nothingKept;
   const auto list = SupportFiles(*plugin, scene);
   const auto release = [plugin](SensorMetaData* handle) { plugin->freeSensorMetaData(handle, nullptr); };
   const std::unique_ptr<SensorMetaData, decltype(release)> handle(
@@ -110,6 +116,7 @@ void ExtractGenericParams(benchmark::State& state, const PluginExports* plugin, 
 // them inside it, and counts the mean, so that reading the clock stays out of a call of microseconds.
 void FreeSensorMetaData(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene,
                         std::uintmax_t documentBytes) {
+  const NothingKept nothingKept;
   const auto list = SupportFiles(*plugin, scene);
   std::vector<SensorMetaData*> handles(TimedBatchSize(documentBytes));
   for (auto _ : state) {
@@ -129,6 +136,7 @@ void FreeSensorMetaData(benchmark::State& state, const PluginExports* plugin, co
 
 // The road as the host takes it; the road's owners give everything back inside the timing.
 void Road(benchmark::State& state, const PluginExports* plugin, const SceneNames& scene) {
+  const NothingKept nothingKept;
   for (auto _ : state) {
     const SceneRoad road = RunSceneRoad(*plugin, scene, RoadEnd::kGenericParameters);
     if (!WentThrough(road)) {

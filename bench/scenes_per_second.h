@@ -1,11 +1,15 @@
-// Scenes per second of the host program on a folder of many copies of the real documents, at one
-// job and at one job per core (BM_ScenesPerSecond_jobs_<n>), and its section of the closing table.
+// Scenes per second of pleiades-host info --json and check at 1, 2, 4, 8 jobs and one job per core,
+// beside the program of the baseline commit when there is one.
 #ifndef PLEIADES_BENCH_SCENES_PER_SECOND_H
 #define PLEIADES_BENCH_SCENES_PER_SECOND_H
 
 #include <ostream>
+#include <string>
 
-// Writes the rates measured in this run, if any, as a section of the closing table.
+// baselineProgram: the pleiades-host of the baseline commit, or empty to run ours alone.
+void RegisterScenesPerSecondBenchmarks(const std::string& baselineProgram);
+
+// The table of the rates, with the targets marked; nothing when no configuration ran.
 void PrintScenesPerSecond(std::ostream& out);
 
 #endif  // PLEIADES_BENCH_SCENES_PER_SECOND_H

@@ -35,18 +35,4 @@ void QuaternionToAngles(double q0, double q1, double q2, double q3, double* angl
   *angle3 = std::atan2(e00, -e01);
 }
 
-double EvaluateQuintic(const double c[6], double x) noexcept {
-  double r = x * c[5];
-  r = c[4] + r;
-  r = x * r;
-  r = c[3] + r;
-  r = x * r;
-  r = c[2] + r;
-  r = x * r;
-  r = c[1] + r;
-  r = x * r;
-  r = c[0] + r;
-  return r;
-}
-
 }  // namespace pleiades

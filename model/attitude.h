@@ -10,7 +10,20 @@ namespace pleiades {
 
 // In:  c[0..5], coefficients with the constant term first; x.
 // Result: c0 + x·(c1 + x·(c2 + x·(c3 + x·(c4 + x·c5)))), by Horner's rule from c5 down.
-double EvaluateQuintic(const double c[6], double x) noexcept;
+// Inline, so that the sample table's four evaluations at one time run side by side.
+inline double EvaluateQuintic(const double c[6], double x) noexcept {
+  double r = x * c[5];
+  r = c[4] + r;
+  r = x * r;
+  r = c[3] + r;
+  r = x * r;
+  r = c[2] + r;
+  r = x * r;
+  r = c[1] + r;
+  r = x * r;
+  r = c[0] + r;
+  return r;
+}
 
 // In:  q0 (scalar part), q1, q2, q3; normalised first unless their squares sum to exactly 1.0.
 // Out: *angle1 = atan2(e12, −e22), *angle2 = asin(−e02), *angle3 = atan2(e00, −e01), with e the
