@@ -4,13 +4,12 @@
 #include <functional>
 #include <ostream>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "core/host_blocks.h"
 #include "tests/support/dim_data_builder.h"
 #include "tests/support/heap_accounting.h"
-#include "tree/dim_data_members.h"
+#include "tests/support/tree_walk.h"
 
 using namespace pleiades;  // the plug-in's routines under test
 
@@ -52,40 +51,15 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CompleteTree,
                                          ShapeCase{"reservedFamilyWithPolynomials", {2, 2, 0, true, true}}),
                          [](const testing::TestParamInfo<ShapeCase>& param) { return param.param.name; });
 
-// The paths of the pointers left null in a tree, walked along the member lists.
-template <class Record>
-void CollectNullMembers(const Record& record, const std::string& path, std::vector<std::string>& nulls) {
-  members::VisitMembers<Record>([&]<class Description>(const Description& member) {
-    const std::string memberPath = path + "." + std::string(member.name);
-    const auto& value = record.*member.member;
-    if constexpr (std::is_pointer_v<std::remove_cvref_t<decltype(value)>>) {
-      if (value == nullptr) {
-        nulls.push_back(memberPath);
-        return;
-      }
-    }
-    using Next = typename members::Leads<Description>::type;
-    if constexpr (std::is_same_v<Description, members::RecordRef<Record, Next>>) {
-      CollectNullMembers(*value, memberPath, nulls);
-    } else if constexpr (std::is_same_v<Description, members::Cell<Record, Next>>) {
-      if (*value == nullptr) {
-        nulls.push_back(memberPath + "[cell]");
-      } else {
-        CollectNullMembers(**value, memberPath, nulls);
-      }
-    } else if constexpr (std::is_same_v<Description, members::Array<Record, Next>>) {
-      for (int32_t i = 0; i < record.*member.count; ++i) CollectNullMembers(value[i], memberPath, nulls);
-    }
-  });
-}
-
 // The release test above is only as good as the tree it releases: with the reserved family, every
 // member of every record is filled but the attitude form not asked for.
 TEST(BuildDimData, FillsEveryListedMember) {
   for (bool polynomials : {false, true}) {
     DimData* data = BuildDimData({2, 2, 2, polynomials, true});
     std::vector<std::string> nulls;
-    CollectNullMembers(*data, "tree", nulls);
+    for (const WalkedMember& member : WalkTree(*data)) {
+      if (member.pointer && member.empty) nulls.push_back(member.path);
+    }
     ReleaseDimData(data);
     EXPECT_EQ(nulls, std::vector<std::string>{polynomials ? "tree.geometry.attitudes.list"
                                                           : "tree.geometry.attitudes.polynomials"});
