@@ -15,6 +15,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "tree/dim_data.h"
 
@@ -416,7 +417,7 @@ struct Leads<Array<Record, Item>> {
   using type = Item;
 };
 
-// Whether a record holds, at any depth, a block of its own that a release gives back.
+// Whether a record points to blocks of its own (texts, records, cells, arrays) that its release gives back.
 template <Described Record>
 constexpr bool OwnsBlocks() {
   bool owns = false;

@@ -3,10 +3,13 @@
 
 #include <functional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "core/host_blocks.h"
 #include "tests/support/dim_data_builder.h"
 #include "tests/support/heap_accounting.h"
+#include "tests/support/tree_walk.h"
 
 using namespace pleiades;  // the plug-in's routines under test
 
@@ -47,6 +50,21 @@ INSTANTIATE_TEST_SUITE_P(Shapes, CompleteTree,
                                          ShapeCase{"reservedFamily", {4, 3, 2, false, true}},
                                          ShapeCase{"reservedFamilyWithPolynomials", {2, 2, 0, true, true}}),
                          [](const testing::TestParamInfo<ShapeCase>& param) { return param.param.name; });
+
+// The release test above is only as good as the tree it releases: with the reserved family, every
+// member of every record is filled but the attitude form not asked for.
+TEST(BuildDimData, FillsEveryListedMember) {
+  for (bool polynomials : {false, true}) {
+    DimData* data = BuildDimData({2, 2, 2, polynomials, true});
+    std::vector<std::string> nulls;
+    for (const WalkedMember& member : WalkTree(*data)) {
+      if (member.pointer && member.empty) nulls.push_back(member.path);
+    }
+    ReleaseDimData(data);
+    EXPECT_EQ(nulls, std::vector<std::string>{polynomials ? "tree.geometry.attitudes.list"
+                                                          : "tree.geometry.attitudes.polynomials"});
+  }
+}
 
 // The reserved entry list of two entries is walked to its bottom: each entry's two texts, the
 // entries array, the list, the owner and the group.
