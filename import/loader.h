@@ -11,12 +11,12 @@ namespace pleiades {
 // Opens supportFileName as a Pleiades or Pleiades Neo document and reads it into a new tree, which
 // the caller then owns. On any failure the detailed cause is printed, nothing the load took is
 // kept, the result is null and *errOut (required) holds the single report "Cannot load metadata".
-// On success *errOut is null.
+// On success *errOut is null. It catches everything the load throws (why: core/report_slot.h).
 DimDataOwner LoadDIMDataIntoMetaData(const ZkChar* supportFileName, ErrorReport** errOut) noexcept;
 
 // Reads an open document into a new, zero-filled tree: the records in their order, each hung
-// into the tree as soon as it exists. Throws std::runtime_error on failure, leaving what it built
-// in the tree for the caller to release.
+// into the tree as soon as it exists. Throws std::runtime_error on failure (any other exception
+// becomes one), leaving what it built in the tree for the caller to release.
 void ReadDimapDocument(const PleiadesDimapDocument& document, DimData& data);
 
 }  // namespace pleiades

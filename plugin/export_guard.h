@@ -1,10 +1,6 @@
-// The one guard every export runs its work through.
-//
-// The rule of the plug-in's code: the readers of import/ throw (std::runtime_error with the message
-// the user is to see, or what the DIMAP library throws), the routines of model/ return values and
-// never throw, and only plugin/ catches, in the loader's report of a failed load and here. Nothing
-// may cross the C boundary: whatever escapes an export's work ends here as the export's failure
-// value, and the report slot, set up before the work begins, releases what it holds either way.
+// The guard of the exports whose work can throw: whatever escapes the work ends here as the export's
+// failure value, so that nothing crosses the C boundary, and the report slot, set up before the work
+// begins, releases what it holds either way. Which routines catch, and why: core/report_slot.h.
 #ifndef PLEIADES_PLUGIN_EXPORT_GUARD_H
 #define PLEIADES_PLUGIN_EXPORT_GUARD_H
 

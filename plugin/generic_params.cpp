@@ -5,7 +5,6 @@
 #include "core/report_slot.h"
 #include "import/loader.h"
 #include "model/generic_parameters.h"
-#include "plugin/export_guard.h"
 
 namespace pleiades {
 
@@ -42,7 +41,6 @@ GenericParameters* ExtractGenericParamsFromMetaData(SensorMetaData* metaData, Ge
 extern "C" GenericParameters* pleiadesExtractGenericParams(SensorMetaData* metaData, GenericParameters* parameters,
                                                            int32_t intArg, int32_t* intOut, double* doubleOut,
                                                            ErrorReport** errOut) {
-  return pleiades::GuardedExport(errOut, parameters, [&](pleiades::ReportSlot&) {
-    return pleiades::ExtractGenericParamsFromMetaData(metaData, parameters, intArg, intOut, doubleOut, errOut);
-  });
+  // The routine is noexcept and keeps the one report slot bound to errOut: no guard around it.
+  return pleiades::ExtractGenericParamsFromMetaData(metaData, parameters, intArg, intOut, doubleOut, errOut);
 }

@@ -64,5 +64,5 @@ extern "C" SensorMetaData* pleiadesExtractSensorMetaData(const StringList* suppo
 }
 
 extern "C" void pleiadesFreeSensorMetaData(SensorMetaData* metaData, void* /*reserved*/) {
-  pleiades::GuardedExport(nullptr, [&](pleiades::ReportSlot&) { pleiades::ReleaseSensorMetaData(metaData); });
+  pleiades::ReleaseSensorMetaData(metaData);  // noexcept: no guard
 }

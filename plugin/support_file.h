@@ -14,7 +14,8 @@ namespace pleiades {
 ZkChar* SupportFileName(const ZkChar* imageFileName, ErrorReport** err);
 
 // 1 when supportFileName exists and opens as a Pleiades or Pleiades Neo document, else 0.
-// Sets *err (when err is given) to null and never stores a report there; never throws.
+// Sets *err (when err is given) to null and never stores a report there; never throws: whatever
+// the opening of the document throws makes the result 0 (why: core/report_slot.h).
 int32_t IsSupportFileValid(const ZkChar* supportFileName, ErrorReport** err) noexcept;
 
 }  // namespace pleiades
