@@ -27,9 +27,14 @@
 // the caller's report (when a slot is given) is set to null and becomes the target, else the local
 // slot is the target. Toolkit functions get the local slot. A new report follows whatever the local
 // slot holds; stored in the caller's slot it takes the local report with it. A report left in the
-// local slot is released when the routine returns: it is never handed on. A slot that holds a report
-// is never overwritten: before the local slot goes to a routine that sets it to null on entry,
-// LocalForCallee empties it.
+// local slot is released when the routine returns: it is never handed on.
+//
+// Two kinds of callee, two types. A toolkit function, or a routine that only passes the slot on to
+// the toolkit, takes an ErrorReport** and gets Local(). A routine that keeps a ReportSlot of its own
+// sets the slot it is given to null on entry, which would lose a report still held there; it takes
+// a CallerSlot, which only LocalForCallee() gives (having emptied the local slot first) and
+// CallerSlot::FromHost for the host's own slot. Neither converts to the other, so handing the wrong
+// one does not compile (tests/layout holds the cases).
 #ifndef PLEIADES_CORE_REPORT_SLOT_H
 #define PLEIADES_CORE_REPORT_SLOT_H
 
@@ -39,26 +44,45 @@
 
 namespace pleiades {
 
+class ReportSlot;
+
+// The slot a routine that keeps a ReportSlot of its own is given: its caller's slot, which holds no
+// report (or null, for none). It does not convert to or from ErrorReport**.
+class CallerSlot {
+ public:
+  // The host's slot, as an export (or a test standing for the host) is given it; may be null.
+  static CallerSlot FromHost(ErrorReport** hostSlot) noexcept { return CallerSlot(hostSlot); }
+
+ private:
+  explicit CallerSlot(ErrorReport** slot) noexcept : slot_(slot) {}
+  ErrorReport** slot_;
+  friend class ReportSlot;
+};
+
 class ReportSlot {
  public:
-  explicit ReportSlot(ErrorReport** callerSlot) noexcept : target_(callerSlot != nullptr ? callerSlot : &local_) {
-    if (callerSlot != nullptr) *callerSlot = nullptr;
+  explicit ReportSlot(CallerSlot caller) noexcept : target_(caller.slot_ != nullptr ? caller.slot_ : &local_) {
+    if (caller.slot_ != nullptr) *caller.slot_ = nullptr;
   }
   ~ReportSlot() { zkerr_DeleteErrorReportEx(&local_); }
   ReportSlot(const ReportSlot&) = delete;
   ReportSlot& operator=(const ReportSlot&) = delete;
 
-  // The local slot, for the toolkit functions and the routines this one calls.
+  // The local slot, for the toolkit functions and the routines that only pass it on to them.
   ErrorReport** Local() noexcept { return &local_; }
   bool LocalHoldsReport() const noexcept { return local_ != nullptr; }
   // Drops what the toolkit left in the local slot, so that it cannot pass for a later cause.
   void DiscardLocal() noexcept { zkerr_DeleteErrorReportEx(&local_); }
   // The local slot emptied, for a routine that keeps a report slot of its own: such a routine sets
   // the slot it is given to null on entry, which would lose a report still held there.
-  ErrorReport** LocalForCallee() noexcept {
+  CallerSlot LocalForCallee() noexcept {
     DiscardLocal();
-    return &local_;
+    return CallerSlot(&local_);
   }
+
+  // The report in the target, null when there is none; and its release.
+  ErrorReport* TargetReport() const noexcept { return *target_; }
+  void DiscardTarget() noexcept { zkerr_DeleteErrorReportEx(target_); }
 
   // Makes the report (functionName, line, value 2, message) that follows the local report and
   // stores it in the target.

@@ -111,7 +111,7 @@ void ReportRuntimeError(ReportSlot& slot, int32_t line, const char* message) noe
 
 }  // namespace
 
-DimDataOwner LoadDIMDataIntoMetaData(const ZkChar* supportFileName, ErrorReport** errOut) noexcept {
+DimDataOwner LoadDIMDataIntoMetaData(const ZkChar* supportFileName, CallerSlot errOut) noexcept {
   ReportSlot slot(errOut);
   try {
     return Load(supportFileName);
@@ -121,9 +121,9 @@ DimDataOwner LoadDIMDataIntoMetaData(const ZkChar* supportFileName, ErrorReport*
     slot.Report(kFunctionName, __LINE__, u"Unknown error whilst reading DIMAP Document");
   }
   // The cause is printed here; the caller gets the single report "Cannot load metadata".
-  if (*errOut != nullptr) {
-    zkerr_PrintErrorReport(*errOut, 0, 0);
-    zkerr_DeleteErrorReportEx(errOut);
+  if (slot.TargetReport() != nullptr) {
+    zkerr_PrintErrorReport(slot.TargetReport(), 0, 0);
+    slot.DiscardTarget();
   }
   slot.Report(kFunctionName, __LINE__, u"Cannot load metadata");
   return nullptr;

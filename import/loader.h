@@ -2,6 +2,7 @@
 #ifndef PLEIADES_IMPORT_LOADER_H
 #define PLEIADES_IMPORT_LOADER_H
 
+#include "core/report_slot.h"
 #include "platform/dimap_library.h"
 #include "platform/host_toolkit.h"
 #include "tree/dim_data_owner.h"
@@ -12,7 +13,7 @@ namespace pleiades {
 // the caller then owns. On any failure the detailed cause is printed, nothing the load took is
 // kept, the result is null and *errOut (required) holds the single report "Cannot load metadata".
 // On success *errOut is null. It catches everything the load throws (why: core/report_slot.h).
-DimDataOwner LoadDIMDataIntoMetaData(const ZkChar* supportFileName, ErrorReport** errOut) noexcept;
+DimDataOwner LoadDIMDataIntoMetaData(const ZkChar* supportFileName, CallerSlot errOut) noexcept;
 
 // Reads an open document into a new, zero-filled tree: the records in their order, each hung
 // into the tree as soon as it exists. Throws std::runtime_error on failure (any other exception

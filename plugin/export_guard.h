@@ -19,7 +19,7 @@ template <typename Work>
 std::invoke_result_t<Work&, ReportSlot&> GuardedExport(ErrorReport** errOut,
                                                        std::invoke_result_t<Work&, ReportSlot&> failure,
                                                        Work&& work) noexcept {
-  ReportSlot slot(errOut);
+  ReportSlot slot(CallerSlot::FromHost(errOut));
   try {
     return work(slot);
   } catch (...) {
@@ -30,7 +30,7 @@ std::invoke_result_t<Work&, ReportSlot&> GuardedExport(ErrorReport** errOut,
 // The same for an export that returns nothing.
 template <typename Work>
 void GuardedExport(ErrorReport** errOut, Work&& work) noexcept {
-  ReportSlot slot(errOut);
+  ReportSlot slot(CallerSlot::FromHost(errOut));
   try {
     work(slot);
   } catch (...) {

@@ -14,7 +14,7 @@ const ZkChar kFunctionName[] = u"ExtractGenericParamsFromMetaData";
 
 GenericParameters* ExtractGenericParamsFromMetaData(SensorMetaData* metaData, GenericParameters* parameters,
                                                     int32_t /*intArg*/, int32_t* intOut, double* doubleOut,
-                                                    ErrorReport** errOut) noexcept {
+                                                    CallerSlot errOut) noexcept {
   ReportSlot report(errOut);
   if (doubleOut != nullptr) *doubleOut = 0.0;
   if (intOut != nullptr) *intOut = 0;
@@ -42,5 +42,6 @@ extern "C" GenericParameters* pleiadesExtractGenericParams(SensorMetaData* metaD
                                                            int32_t intArg, int32_t* intOut, double* doubleOut,
                                                            ErrorReport** errOut) {
   // The routine is noexcept and keeps the one report slot bound to errOut: no guard around it.
-  return pleiades::ExtractGenericParamsFromMetaData(metaData, parameters, intArg, intOut, doubleOut, errOut);
+  return pleiades::ExtractGenericParamsFromMetaData(metaData, parameters, intArg, intOut, doubleOut,
+                                                    pleiades::CallerSlot::FromHost(errOut));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/report_slot.h"
 #include "platform/generic_parameters_library.h"
 #include "plugin/entry_points.h"
 
@@ -19,7 +20,7 @@ namespace pleiades {
 //      the filled record (see AssembleGenericParameters).
 GenericParameters* ExtractGenericParamsFromMetaData(SensorMetaData* metaData, GenericParameters* parameters,
                                                     int32_t intArg, int32_t* intOut, double* doubleOut,
-                                                    ErrorReport** errOut) noexcept;
+                                                    CallerSlot errOut) noexcept;
 
 }  // namespace pleiades
 

@@ -17,7 +17,7 @@ extern "C" int32_t pleiadesInstanceSupportsUnicode(void) { return 1; }
 
 // No report reaches the host: what the toolkit leaves in the slot is released with it.
 extern "C" int32_t pleiadesEditSensorMetaData(SensorMetaData* metaData, int32_t /*intArg*/, ErrorReport** errOut) {
-  pleiades::ReportSlot slot(errOut);
+  pleiades::ReportSlot slot(pleiades::CallerSlot::FromHost(errOut));
   if (metaData == nullptr || metaData->supportFileName == nullptr) return 0;
   if (zkfio_FileExists(metaData->supportFileName, slot.Local()) != 0) {
     zkqvw_LpView(metaData->supportFileName, 0, slot.Local());

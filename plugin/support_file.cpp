@@ -39,7 +39,7 @@ ZkChar* SupportFileName(const ZkChar* imageFileName, ErrorReport** err) {
   return zkstr_Sprintf(nullptr, u"%s%s.xml", err, directory->c_str(), root->c_str());
 }
 
-int32_t IsSupportFileValid(const ZkChar* supportFileName, ErrorReport** err) noexcept {
+int32_t IsSupportFileValid(const ZkChar* supportFileName, CallerSlot err) noexcept {
   ReportSlot slot(err);  // the test reports nothing; the slot only takes what the toolkit leaves
   if (zkfio_FileExists(supportFileName, slot.Local()) != 1) return 0;
   try {

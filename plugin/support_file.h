@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/report_slot.h"
 #include "platform/host_toolkit.h"
 
 namespace pleiades {
@@ -16,7 +17,7 @@ ZkChar* SupportFileName(const ZkChar* imageFileName, ErrorReport** err);
 // 1 when supportFileName exists and opens as a Pleiades or Pleiades Neo document, else 0.
 // Sets *err (when err is given) to null and never stores a report there; never throws: whatever
 // the opening of the document throws makes the result 0 (why: core/report_slot.h).
-int32_t IsSupportFileValid(const ZkChar* supportFileName, ErrorReport** err) noexcept;
+int32_t IsSupportFileValid(const ZkChar* supportFileName, CallerSlot err) noexcept;
 
 }  // namespace pleiades
 

@@ -28,7 +28,7 @@ class LoaderTest : public testing::Test {
   // Writes the document and loads it into the handle.
   void Load(const DimapFixture& fixture) {
     folder_.Write("scene.xml", DimapDocumentText(fixture));
-    tree_ = LoadDIMDataIntoMetaData(supportFileName_.c_str(), &report_);
+    tree_ = LoadDIMDataIntoMetaData(supportFileName_.c_str(), CallerSlot::FromHost(&report_));
   }
   const DimData& Tree() const { return *tree_; }
 
@@ -277,7 +277,7 @@ TEST_P(LoadFailure, PrintsTheCauseAndReportsCannotLoadMetadata) {
   folder_.Write("scene.xml", GetParam().document());
   const PrintedReports printed;
   const HeapDelta heap;
-  tree_ = LoadDIMDataIntoMetaData(supportFileName_.c_str(), &report_);
+  tree_ = LoadDIMDataIntoMetaData(supportFileName_.c_str(), CallerSlot::FromHost(&report_));
   EXPECT_EQ(heap.LiveBlocks(), 0);
   EXPECT_EQ(tree_, nullptr);
   ASSERT_NE(report_, nullptr);
@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LoaderTest, ReportsAMissingFile) {
   const PrintedReports printed;
   const HeapDelta heap;
-  tree_ = LoadDIMDataIntoMetaData(supportFileName_.c_str(), &report_);
+  tree_ = LoadDIMDataIntoMetaData(supportFileName_.c_str(), CallerSlot::FromHost(&report_));
   EXPECT_EQ(heap.LiveBlocks(), 0);
   EXPECT_EQ(tree_, nullptr);
   ASSERT_NE(report_, nullptr);
@@ -341,7 +341,7 @@ TEST_F(LoaderTest, ReportsAMissingFile) {
 TEST_F(LoaderTest, SurvivesAFailureOfEveryLibraryOperation) {
   folder_.Write("scene.xml", DimapDocumentText({}));
   const int64_t before = zkdimap_test_OperationCount();
-  tree_ = LoadDIMDataIntoMetaData(supportFileName_.c_str(), &report_);
+  tree_ = LoadDIMDataIntoMetaData(supportFileName_.c_str(), CallerSlot::FromHost(&report_));
   const int64_t operations = zkdimap_test_OperationCount() - before;
   ASSERT_NE(tree_, nullptr);
   tree_.reset();
@@ -358,7 +358,7 @@ TEST_F(LoaderTest, SurvivesAFailureOfEveryLibraryOperation) {
       const PrintedReports printed;
       const HeapDelta heap;
       zkdimap_test_FailOperation(n, kind.failure);
-      tree_ = LoadDIMDataIntoMetaData(supportFileName_.c_str(), &report_);
+      tree_ = LoadDIMDataIntoMetaData(supportFileName_.c_str(), CallerSlot::FromHost(&report_));
       zkdimap_test_FailOperation(0, kind.failure);
       EXPECT_EQ(heap.LiveBlocks(), 0) << "operation " << n;
       EXPECT_EQ(tree_, nullptr) << "operation " << n;
@@ -383,7 +383,7 @@ TEST_F(LoaderTest, SurvivesARefusedAllocationAnywhere) {
   for (int64_t n = 1; n < 200; ++n) {
     const HeapDelta heap;
     zkmsc_test_FailAllocation(n);
-    tree_ = LoadDIMDataIntoMetaData(supportFileName_.c_str(), &report_);
+    tree_ = LoadDIMDataIntoMetaData(supportFileName_.c_str(), CallerSlot::FromHost(&report_));
     const bool injected = heap.FailedAllocations() > 0;
     zkmsc_test_FailAllocation(0);
     if (tree_ == nullptr) {

@@ -192,7 +192,7 @@ TEST_F(Validity, TakesAnyLibraryFailureAsNotValid) {
       ErrorReport* old = report;
       const HeapDelta heap;
       zkdimap_test_FailOperation(n, failure);
-      EXPECT_EQ(IsSupportFileValid(supportFile.c_str(), &report), 0) << "operation " << n;
+      EXPECT_EQ(IsSupportFileValid(supportFile.c_str(), CallerSlot::FromHost(&report)), 0) << "operation " << n;
       zkdimap_test_FailOperation(0, failure);
       EXPECT_EQ(report, nullptr);
       EXPECT_EQ(heap.LiveBlocks(), 0);

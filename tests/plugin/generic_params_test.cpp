@@ -32,7 +32,8 @@ struct Call {
 
   Call(SensorMetaData* handle, GenericParameters* parameters) {
     report = reinterpret_cast<ErrorReport*>(&intOut);  // garbage the call must clear
-    result = ExtractGenericParamsFromMetaData(handle, parameters, 3, &intOut, &doubleOut, &report);
+    result =
+        ExtractGenericParamsFromMetaData(handle, parameters, 3, &intOut, &doubleOut, CallerSlot::FromHost(&report));
   }
   ~Call() { zkerr_DeleteErrorReportEx(&report); }
 };

@@ -1,0 +1,28 @@
+# Builds each target of REFUSED (comma-separated) and expects it not to compile, with REASON in the
+# compiler's messages; builds each target of ACCEPTED and expects it to compile.
+string(REPLACE "," ";" refused "${REFUSED}")
+string(REPLACE "," ";" accepted "${ACCEPTED}")
+set(failures)
+foreach(target IN LISTS refused)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE rc)
+  if(rc EQUAL 0)
+    list(APPEND failures "${target}: compiled, but must not")
+  elseif(NOT out MATCHES "${REASON}")
+    list(APPEND failures "${target}: failed for another reason than ${REASON}:\n${out}")
+  endif()
+endforeach()
+foreach(target IN LISTS accepted)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    list(APPEND failures "${target}: the right choice did not compile:\n${out}")
+  endif()
+endforeach()
+if(failures)
+  string(REPLACE ";" "\n" failures "${failures}")
+  message(FATAL_ERROR "${failures}")
+endif()
+list(LENGTH refused nrefused)
+list(LENGTH accepted naccepted)
+message(STATUS "${nrefused} wrong choices refused, ${naccepted} right one built")
