@@ -50,6 +50,9 @@ zkdimap::DocumentBytes Copy(const zkdimap::DocumentBytes& bytes) {
   return copy;
 }
 
+// The type asked for, case ignored in ASCII. The plug-in recognises a file by the same two names
+// (core/sensor_profile.h, which this library, under the plug-in, cannot link); the two tests
+// accept the same names in the "C" locale (tests/core/profile_agreement_test.cpp).
 std::optional<PleiadesProfile> ProfileNamed(std::wstring_view name) {
   if (EqualsIgnoringAsciiCase<wchar_t>(name, L"PHR_SENSOR")) return PleiadesProfile::kPhr;
   if (EqualsIgnoringAsciiCase<wchar_t>(name, L"PNEO_SENSOR")) return PleiadesProfile::kPneo;

@@ -9,6 +9,7 @@
 
 #include "core/host_blocks.h"
 #include "core/report_slot.h"
+#include "core/sensor_profile.h"
 #include "import/open_document.h"
 #include "import/section_readers.h"
 #include "import/time_references.h"
@@ -17,14 +18,15 @@ namespace pleiades {
 
 namespace {
 
-// The metadata identification's profile must be exactly one of the two (case respected).
+// The metadata identification's profile must be exactly one of the two (case respected, unlike
+// the root's: why in core/sensor_profile.h).
 void ReadProfile(const PleiadesDimapDocument& document, DimMetadataId& metadataId) {
   ZkChar* read = nullptr;
   ReadMetadataId(document, read);
   const HostBlock<ZkChar> profile(read);
-  const bool accepted = profile != nullptr && (zktxt_Text_strcmp(profile.get(), u"PHR_SENSOR") == 0 ||
-                                               zktxt_Text_strcmp(profile.get(), u"PNEO_SENSOR") == 0);
-  if (!accepted) throw std::runtime_error("Wrong sensor type for Pleiades data.");
+  if (!ParseSensorProfile(profile.get(), ProfileCase::kRespected)) {
+    throw std::runtime_error("Wrong sensor type for Pleiades data.");
+  }
   metadataId.profile = zkstr_Duplicate(profile.get());
   if (metadataId.profile == nullptr) throw std::bad_alloc();  // the heap refused the copy
 }

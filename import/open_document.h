@@ -14,10 +14,6 @@ namespace pleiades {
 // The factory that lives from library load to unload; every document is opened through it.
 DimapDocumentFactory& DocumentFactory() noexcept;
 
-// True when a and b have the same length and equal characters after upper-case mapping by the
-// wide ctype facet of a copy of the global locale.
-bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b);
-
 // What OpenDimapDocument leaves to its caller. The document goes first, then the root node.
 struct OpenedDimapDocument {
   std::unique_ptr<DimapRootNode> rootNode;
@@ -25,9 +21,9 @@ struct OpenedDimapDocument {
   std::unique_ptr<DimapDocument> document;  // null when the profile is not accepted
 };
 
-// Reads the DIMAP root at path; when its profile is "PHR_SENSOR" or "PNEO_SENSOR" (case ignored)
-// has the factory open the file as that type, else leaves the factory alone. Throws what the
-// DIMAP library throws.
+// Reads the DIMAP root at path; when its profile is "PHR_SENSOR" or "PNEO_SENSOR" (case ignored,
+// see core/sensor_profile.h) has the factory open the file as that type, else leaves the factory
+// alone. Throws what the DIMAP library throws.
 OpenedDimapDocument OpenDimapDocument(const std::wstring& path);
 
 }  // namespace pleiades

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "core/sensor_profile.h"
+
 namespace pleiades {
 
 FocalLengthAndPixelSize FocalLengthRule(const DimInstrumentConfiguration& instrument,
@@ -15,7 +17,8 @@ FocalLengthAndPixelSize FocalLengthRule(const DimInstrumentConfiguration& instru
 }
 
 const ZkChar* MissingCameraValue(const DimInstrumentConfiguration& instrument, const ZkChar* profile) noexcept {
-  const bool pleiadesNeo = profile != nullptr && zktxt_Text_strcmp(profile, u"PNEO_SENSOR") == 0;
+  // A tree holds the profile exactly as one of the two (core/sensor_profile.h).
+  const bool pleiadesNeo = ParseSensorProfile(profile, ProfileCase::kRespected) == SensorProfile::kPleiadesNeo;
   if (pleiadesNeo && std::isnan(instrument.focalLength)) return u"Instrument focal length is missing.";
   const bool scaled = instrument.focalLength < 100.0;
   if ((pleiadesNeo || scaled) && std::isnan(instrument.detectorSizeX)) return u"Instrument detector size is missing.";

@@ -294,6 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailureCase{"otherSensor", Document([](DimapFixture& f) { f.profile = "S6_SENSOR"; }),
                     "DimapDocument cannot be read"},
+        // A file the validity test accepts, refused for its tree: core/sensor_profile.h says why.
         FailureCase{"profileInLowerCase", Document([](DimapFixture& f) { f.profile = "phr_sensor"; }),
                     "Wrong sensor type for Pleiades data."},
         FailureCase{"noAttitudes", Document([](DimapFixture& f) { f.polynomialOrder = 0; }),
