@@ -8,6 +8,7 @@
 #ifndef PLEIADES_TREE_DIM_DATA_H
 #define PLEIADES_TREE_DIM_DATA_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "platform/host_toolkit.h"
@@ -252,5 +253,229 @@ typedef struct DimData {
 #ifdef __cplusplus
 }  // extern "C"
 #endif
+
+// ---- The layout the host reads (x86-64, LP64), pinned member by member -------------------
+// Checked by every includer, C or C++: a change to a record fails to build here before it can
+// reach a host.
+#ifdef __cplusplus
+#define PLEIADES_DIM_LAYOUT(condition) static_assert(condition, #condition)
+#else
+#define PLEIADES_DIM_LAYOUT(condition) _Static_assert(condition, #condition)
+#endif
+
+PLEIADES_DIM_LAYOUT(sizeof(DimReservedTriple) == 24);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedTriple, value1) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedTriple, value2) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedTriple, value3) == 0x010);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimReservedLeaf) == 24);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedLeaf, text1) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedLeaf, text2) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedLeaf, triple) == 0x010);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimReservedNested) == 24);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedNested, text1) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedNested, text2) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedNested, leaf) == 0x010);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimReservedEntry) == 24);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedEntry, text1) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedEntry, text2) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedEntry, value1) == 0x010);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimReservedGroupA) == 32);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedGroupA, text1) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedGroupA, text2) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedGroupA, entry) == 0x010);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedGroupA, nested) == 0x018);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimReservedEntryList) == 16);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedEntryList, count) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedEntryList, items) == 0x008);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimReservedListOwner) == 24);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedListOwner, text1) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedListOwner, text2) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedListOwner, entryList) == 0x010);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimReservedGroupB) == 24);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedGroupB, text1) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedGroupB, text2) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedGroupB, listOwner) == 0x010);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimReservedTexts) == 32);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedTexts, text1) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedTexts, text2) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedTexts, text3) == 0x010);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedTexts, text4) == 0x018);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimReservedDetail) == 32);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedDetail, text1) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedDetail, text2) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedDetail, text3) == 0x010);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedDetail, value1) == 0x018);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimReservedGroupC) == 32);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedGroupC, text1) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedGroupC, text2) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedGroupC, text3) == 0x010);
+PLEIADES_DIM_LAYOUT(offsetof(DimReservedGroupC, detail) == 0x018);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimMetadataId) == 16);
+PLEIADES_DIM_LAYOUT(offsetof(DimMetadataId, reservedText) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimMetadataId, profile) == 0x008);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimFrameVertex) == 32);
+PLEIADES_DIM_LAYOUT(offsetof(DimFrameVertex, lon) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimFrameVertex, lat) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimFrameVertex, row) == 0x010);
+PLEIADES_DIM_LAYOUT(offsetof(DimFrameVertex, col) == 0x018);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimFrameVertices) == 16);
+PLEIADES_DIM_LAYOUT(offsetof(DimFrameVertices, count) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimFrameVertices, vertices) == 0x008);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimProjection) == 48);
+PLEIADES_DIM_LAYOUT(offsetof(DimProjection, projType) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimProjection, projName) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimProjection, projCode) == 0x010);
+PLEIADES_DIM_LAYOUT(offsetof(DimProjection, reservedGroupA) == 0x018);
+PLEIADES_DIM_LAYOUT(offsetof(DimProjection, reservedGroupB) == 0x020);
+PLEIADES_DIM_LAYOUT(offsetof(DimProjection, reservedTexts) == 0x028);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimCoordRefSys) == 16);
+PLEIADES_DIM_LAYOUT(offsetof(DimCoordRefSys, projection) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimCoordRefSys, reservedGroupC) == 0x008);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimRasterCS) == 16);
+PLEIADES_DIM_LAYOUT(offsetof(DimRasterCS, reservedText) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimRasterCS, pixelOrigin) == 0x008);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimRasterDimensions) == 24);
+PLEIADES_DIM_LAYOUT(offsetof(DimRasterDimensions, nCols) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimRasterDimensions, nRows) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimRasterDimensions, nBands) == 0x010);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimRasterEncoding) == 40);
+PLEIADES_DIM_LAYOUT(offsetof(DimRasterEncoding, dataType) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimRasterEncoding, nBits) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimRasterEncoding, byteOrder) == 0x010);
+PLEIADES_DIM_LAYOUT(offsetof(DimRasterEncoding, bandsLayout) == 0x018);
+PLEIADES_DIM_LAYOUT(offsetof(DimRasterEncoding, skipBytes) == 0x020);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimSceneSource) == 112);
+PLEIADES_DIM_LAYOUT(offsetof(DimSceneSource, reservedText1) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimSceneSource, reservedText2) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimSceneSource, reservedText3) == 0x010);
+PLEIADES_DIM_LAYOUT(offsetof(DimSceneSource, reservedText4) == 0x018);
+PLEIADES_DIM_LAYOUT(offsetof(DimSceneSource, imagingMode) == 0x020);
+PLEIADES_DIM_LAYOUT(offsetof(DimSceneSource, reservedText5) == 0x028);
+PLEIADES_DIM_LAYOUT(offsetof(DimSceneSource, reservedValue1) == 0x030);
+PLEIADES_DIM_LAYOUT(offsetof(DimSceneSource, incidenceAngle) == 0x038);
+PLEIADES_DIM_LAYOUT(offsetof(DimSceneSource, viewingAngleAcrossTrack) == 0x040);
+PLEIADES_DIM_LAYOUT(offsetof(DimSceneSource, reservedValue2) == 0x048);
+PLEIADES_DIM_LAYOUT(offsetof(DimSceneSource, reservedValue3) == 0x050);
+PLEIADES_DIM_LAYOUT(offsetof(DimSceneSource, reservedValue4) == 0x058);
+PLEIADES_DIM_LAYOUT(offsetof(DimSceneSource, reservedValue5) == 0x060);
+PLEIADES_DIM_LAYOUT(offsetof(DimSceneSource, reservedText6) == 0x068);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimSourceInformation) == 40);
+PLEIADES_DIM_LAYOUT(offsetof(DimSourceInformation, reservedText1) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimSourceInformation, reservedText2) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimSourceInformation, reservedText3) == 0x010);
+PLEIADES_DIM_LAYOUT(offsetof(DimSourceInformation, frameVertices) == 0x018);
+PLEIADES_DIM_LAYOUT(offsetof(DimSourceInformation, sceneSource) == 0x020);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimSources) == 16);
+PLEIADES_DIM_LAYOUT(offsetof(DimSources, count) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimSources, items) == 0x008);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimEphemerisPoint) == 64);
+PLEIADES_DIM_LAYOUT(offsetof(DimEphemerisPoint, time) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimEphemerisPoint, relTime) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimEphemerisPoint, posX) == 0x010);
+PLEIADES_DIM_LAYOUT(offsetof(DimEphemerisPoint, posY) == 0x018);
+PLEIADES_DIM_LAYOUT(offsetof(DimEphemerisPoint, posZ) == 0x020);
+PLEIADES_DIM_LAYOUT(offsetof(DimEphemerisPoint, velX) == 0x028);
+PLEIADES_DIM_LAYOUT(offsetof(DimEphemerisPoint, velY) == 0x030);
+PLEIADES_DIM_LAYOUT(offsetof(DimEphemerisPoint, velZ) == 0x038);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimEphemerisPoints) == 16);
+PLEIADES_DIM_LAYOUT(offsetof(DimEphemerisPoints, count) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimEphemerisPoints, points) == 0x008);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimEphemeris) == 32);
+PLEIADES_DIM_LAYOUT(offsetof(DimEphemeris, reservedValue1) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimEphemeris, reservedValue2) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimEphemeris, reservedValue3) == 0x010);
+PLEIADES_DIM_LAYOUT(offsetof(DimEphemeris, points) == 0x018);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimQuaternionPolynomials) == 216);
+PLEIADES_DIM_LAYOUT(offsetof(DimQuaternionPolynomials, offset) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimQuaternionPolynomials, scale) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimQuaternionPolynomials, order) == 0x010);
+PLEIADES_DIM_LAYOUT(offsetof(DimQuaternionPolynomials, q0Coeffs) == 0x018);
+PLEIADES_DIM_LAYOUT(offsetof(DimQuaternionPolynomials, q1Coeffs) == 0x048);
+PLEIADES_DIM_LAYOUT(offsetof(DimQuaternionPolynomials, q2Coeffs) == 0x078);
+PLEIADES_DIM_LAYOUT(offsetof(DimQuaternionPolynomials, q3Coeffs) == 0x0a8);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimQuaternion) == 48);
+PLEIADES_DIM_LAYOUT(offsetof(DimQuaternion, time) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimQuaternion, relTime) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimQuaternion, q0) == 0x010);
+PLEIADES_DIM_LAYOUT(offsetof(DimQuaternion, q1) == 0x018);
+PLEIADES_DIM_LAYOUT(offsetof(DimQuaternion, q2) == 0x020);
+PLEIADES_DIM_LAYOUT(offsetof(DimQuaternion, q3) == 0x028);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimQuaternionList) == 16);
+PLEIADES_DIM_LAYOUT(offsetof(DimQuaternionList, count) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimQuaternionList, items) == 0x008);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimAttitudes) == 16);
+PLEIADES_DIM_LAYOUT(offsetof(DimAttitudes, polynomials) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimAttitudes, list) == 0x008);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimTimeStamp) == 32);
+PLEIADES_DIM_LAYOUT(offsetof(DimTimeStamp, linePeriod) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimTimeStamp, referenceTime) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimTimeStamp, referenceLine) == 0x010);
+PLEIADES_DIM_LAYOUT(offsetof(DimTimeStamp, referenceColumn) == 0x018);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimInstrumentConfiguration) == 24);
+PLEIADES_DIM_LAYOUT(offsetof(DimInstrumentConfiguration, focalLength) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimInstrumentConfiguration, detectorSizeX) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimInstrumentConfiguration, detectorSizeY) == 0x010);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimLookAnglePolynomial) == 32);
+PLEIADES_DIM_LAYOUT(offsetof(DimLookAnglePolynomial, xCoeff0) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimLookAnglePolynomial, xCoeff1) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimLookAnglePolynomial, yCoeff0) == 0x010);
+PLEIADES_DIM_LAYOUT(offsetof(DimLookAnglePolynomial, yCoeff1) == 0x018);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimLookAngles) == 16);
+PLEIADES_DIM_LAYOUT(offsetof(DimLookAngles, count) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimLookAngles, polynomials) == 0x008);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimSensorModel) == 24);
+PLEIADES_DIM_LAYOUT(offsetof(DimSensorModel, timeStamp) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimSensorModel, instrument) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimSensorModel, lookAngles) == 0x010);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimGeometry) == 24);
+PLEIADES_DIM_LAYOUT(offsetof(DimGeometry, ephemeris) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimGeometry, attitudes) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimGeometry, sensorModel) == 0x010);
+
+PLEIADES_DIM_LAYOUT(sizeof(DimData) == 64);
+PLEIADES_DIM_LAYOUT(offsetof(DimData, metadataId) == 0x000);
+PLEIADES_DIM_LAYOUT(offsetof(DimData, frameVertices) == 0x008);
+PLEIADES_DIM_LAYOUT(offsetof(DimData, coordRefSys) == 0x010);
+PLEIADES_DIM_LAYOUT(offsetof(DimData, rasterCS) == 0x018);
+PLEIADES_DIM_LAYOUT(offsetof(DimData, rasterDimensions) == 0x020);
+PLEIADES_DIM_LAYOUT(offsetof(DimData, rasterEncoding) == 0x028);
+PLEIADES_DIM_LAYOUT(offsetof(DimData, sources) == 0x030);
+PLEIADES_DIM_LAYOUT(offsetof(DimData, geometry) == 0x038);
+
+#undef PLEIADES_DIM_LAYOUT
 
 #endif  // PLEIADES_TREE_DIM_DATA_H
