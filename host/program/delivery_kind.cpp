@@ -41,6 +41,10 @@ DimapKind ClassifyDocument(const DimapHead& head, const fs::path& file) {
     return DimapKind::kLineage;
   }
   const bool product = subprofile.empty() || subprofile == "PRODUCT";
+  // Looser than the plug-in's own test (core/sensor_profile.h; a host meets the plug-in only through
+  // its exports): blanks trimmed, case ignored, so that every document the plug-in could accept is
+  // handed to it and its verdict is the one shown (tests/core/profile_agreement_test.cpp holds the
+  // two together).
   if (product && (profile == "PHR_SENSOR" || profile == "PNEO_SENSOR")) return DimapKind::kScene;
   if (product && Contains(profile, "ORTHO")) return DimapKind::kOrthoProduct;
   // A lineage folder holds the documents a product was made from, whatever their profile.
