@@ -12,12 +12,12 @@
 //   profile is written "phr_sensor" passes the validity test and then fails the load, with "Wrong
 //   sensor type for Pleiades data.": it is a Pleiades file, but not one whose tree could say so.
 //
-// Two places outside the plug-in keep a test of their own, since neither can link core/: the DIMAP
+// Two places outside the plug-in keep a test of their own, since neither may link core/: the DIMAP
 // library (dimap/, a platform library under the plug-in) opens a document as a type it is given
 // with case ignored in ASCII, and the host program (host/program/, which meets the plug-in only
-// through its exports) takes a document for a scene when its profile, trimmed of blanks, is one of
-// the two with case ignored in ASCII, so that every document the validity test could accept reaches
-// the plug-in, whose verdict is the one shown. Both accept every name ParseSensorProfile accepts
+// through its exports, as a host does) takes a document for a scene when its profile, trimmed of
+// blanks, is one of the two with case ignored in ASCII, so that every document the validity test
+// could accept reaches the plug-in, whose verdict is the one shown. Both accept every name ParseSensorProfile accepts
 // with case ignored in the "C" locale (tests/core checks it); they differ from it only where a
 // global locale maps a letter outside ASCII onto an ASCII capital ("\u017F" long s onto "S" in a
 // UTF-8 locale), and there the DIMAP library refuses to open the document, so it is not valid all
