@@ -1,7 +1,7 @@
-# Builds each target of REFUSED (comma-separated entries target=text) and expects it not to compile,
-# with text (literal) in the compiler's messages, so that it fails for the reason the case is about;
-# builds each target of ACCEPTED (comma-separated) and expects it to compile. WHAT names the cases
-# in the closing line.
+# Builds each target of REFUSED (comma-separated entries target=regex) and expects it not to
+# compile, with a match of regex in the compiler's messages, so that it fails for the reason the
+# case is about; builds each target of ACCEPTED (comma-separated) and expects it to compile. WHAT
+# names the cases in the closing line.
 string(REPLACE "," ";" refused "${REFUSED}")
 string(REPLACE "," ";" accepted "${ACCEPTED}")
 set(failures)
@@ -12,10 +12,9 @@ foreach(entry IN LISTS refused)
   string(SUBSTRING "${entry}" ${split} -1 reason)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
                   OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE rc)
-  string(FIND "${out}" "${reason}" found)
   if(rc EQUAL 0)
     list(APPEND failures "${target}: compiled, but must not (${reason})")
-  elseif(found EQUAL -1)
+  elseif(NOT out MATCHES "${reason}")
     list(APPEND failures "${target}: failed for another reason than \"${reason}\":\n${out}")
   endif()
 endforeach()
