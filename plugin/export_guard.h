@@ -27,16 +27,6 @@ std::invoke_result_t<Work&, ReportSlot&> GuardedExport(ErrorReport** errOut,
   }
 }
 
-// The same for an export that returns nothing.
-template <typename Work>
-void GuardedExport(ErrorReport** errOut, Work&& work) noexcept {
-  ReportSlot slot(CallerSlot::FromHost(errOut));
-  try {
-    work(slot);
-  } catch (...) {
-  }
-}
-
 }  // namespace pleiades
 
 #endif  // PLEIADES_PLUGIN_EXPORT_GUARD_H
