@@ -5,7 +5,8 @@
 // invalid: the plug-in examined the scene and said no (no support file beside the image and no
 // product document naming it, or a document that is not a Pleiades or Pleiades Neo document);
 // unreadable: it could not be examined (a path that does not exist, a folder or support file this
-// user cannot read, a support file that is no regular file).
+// user cannot read, a support file that is no regular file); duplicate: a second scene document
+// naming the tiles of another (delivery.h), counted apart from the scenes and failing the check.
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,6 +54,8 @@ Finding Check(const PluginExports& plugin, const DeliveryItem& item, bool geomet
       return {SceneStatus::kSkipped, item.description};
     case DeliveryItem::Role::kUnreadable:
       return {SceneStatus::kUnreadable, item.description};
+    case DeliveryItem::Role::kDuplicate:
+      return {SceneStatus::kDuplicate, item.description};
     case DeliveryItem::Role::kScene:
       break;
   }
@@ -135,7 +138,7 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
           if (finding.status == SceneStatus::kSkipped) {
             // An image of a skipped document counts apart from the documents themselves.
             ++skipped[item.path == item.document ? item.kind : DimapKind::kNone];
-          } else {
+          } else if (finding.status != SceneStatus::kDuplicate) {
             ++scenes;
           }
           const auto lock = LockOutput();
@@ -163,8 +166,11 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
   const std::string geometryText = options.geometry ? "; geometry held by " + std::to_string(geometryHeld) +
                                                           ", failed by " + std::to_string(geometryFailed)
                                                     : std::string();
-  std::printf("%s: %zu valid, %zu invalid, %zu unreadable%s%s\n", Counted(scenes, "scene", "scenes").c_str(), valid,
+  const size_t duplicates = counts[SceneStatus::kDuplicate];
+  const std::string duplicateText =
+      duplicates == 0 ? std::string() : "; " + Counted(duplicates, "duplicate", "duplicates");
+  std::printf("%s: %zu valid, %zu invalid, %zu unreadable%s%s%s\n", Counted(scenes, "scene", "scenes").c_str(), valid,
               counts[SceneStatus::kInvalid], counts[SceneStatus::kUnreadable], geometryText.c_str(),
-              SkippedText(skipped).c_str());
-  return scenes > 0 && valid == scenes && geometryFailed == 0 ? 0 : 1;
+              duplicateText.c_str(), SkippedText(skipped).c_str());
+  return scenes > 0 && valid == scenes && geometryFailed == 0 && duplicates == 0 ? 0 : 1;
 }

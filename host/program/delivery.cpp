@@ -52,6 +52,17 @@ DeliveryItem DeliveryItem::Unreadable(const fs::path& path, std::string why) {
   return item;
 }
 
+DeliveryItem DeliveryItem::Duplicate(const fs::path& document, const fs::path& original) {
+  DeliveryItem item;
+  item.role = Role::kDuplicate;
+  item.path = document;
+  item.document = document;
+  item.kind = DimapKind::kScene;
+  item.description = "names the same tiles as " + original.filename().string();
+  item.duplicateOf = original;
+  return item;
+}
+
 fs::path SupportFileNameOf(const fs::path& image) { return image.parent_path() / (image.stem().string() + ".xml"); }
 
 std::string UnreadableSupportFile(const fs::path& supportFile) {

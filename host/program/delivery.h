@@ -10,6 +10,12 @@
 // name it. Found in a folder, an image that belongs to a document found there is part of that
 // document's scene: a scene of many tiles is one scene. An image that belongs to no document is a
 // scene of its own, which the plug-in will call invalid.
+//
+// Each scene once: operands that reach the same document by its real path (a folder and a folder
+// inside it, a document and its tiles, a link and what it names) give one item, the first met. A
+// second scene document of a folder that names a tile of another is a duplicate of it
+// (FolderDocuments::FindOriginalOf): it is reported as such, never run, and the tiles and
+// components it names stay with the original.
 #ifndef PLEIADES_HOST_PROGRAM_DELIVERY_H
 #define PLEIADES_HOST_PROGRAM_DELIVERY_H
 
@@ -25,6 +31,7 @@ struct DeliveryItem {
     kScene,       // goes down the road: by image (handed as it is) or by document (presented)
     kSkipped,     // a DIMAP file that is no scene
     kUnreadable,  // could not be examined
+    kDuplicate,   // a scene document that names the tiles of another: not run
   };
 
   // A scene whose image is handed to the plug-in as it is, beside its own support file.
@@ -40,13 +47,16 @@ struct DeliveryItem {
                               std::string description);
   // A path that could not be examined, and why.
   static DeliveryItem Unreadable(const std::filesystem::path& path, std::string why);
+  // A scene document that names the tiles of the original, beside it.
+  static DeliveryItem Duplicate(const std::filesystem::path& document, const std::filesystem::path& original);
 
   Role role = Role::kScene;
   std::filesystem::path path;      // the operand, or the file found in a folder
   std::filesystem::path document;  // the DIMAP document of the scene or the skipped file; empty when none
   bool byImage = false;            // a scene: hand path to the plug-in as an image; else present document
   DimapKind kind = DimapKind::kNone;
-  std::string description;  // skipped: what it is ("RPC model of DIM_..."); unreadable: why
+  std::string description;  // skipped: what it is ("RPC model of DIM_..."); unreadable: why; duplicate: of what
+  std::filesystem::path duplicateOf;  // duplicate: the original document
 
   // A scene: the document presented to the plug-in for it; nothing when path is handed as it is.
   std::optional<std::filesystem::path> DocumentToPresent() const {

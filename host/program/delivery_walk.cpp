@@ -7,6 +7,8 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "host/program/delivery.h"
 #include "host/program/delivery_kind.h"
@@ -16,6 +18,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// In: a path. Out: it absolute with links resolved, as far as it exists; a name for it otherwise.
+std::string RealPathOf(const fs::path& path) {
+  std::error_code error;
+  fs::path real = fs::weakly_canonical(path, error);
+  if (error) real = fs::absolute(path, error).lexically_normal();
+  return real.string();
+}
 
 class DeliveryWalk {
  public:
@@ -36,7 +46,7 @@ class DeliveryWalk {
     } else if (fs::is_directory(status)) {
       WalkFolder(path);
     } else if (dimapDocuments_) {
-      items_.push_back(DeliveryItem::PresentedScene(path, path));
+      Add(DeliveryItem::PresentedScene(path, path));
     } else {
       const HeadReading reading = fs::is_regular_file(status) ? ReadDimapHead(path) : HeadReading{};
       // The plug-in does not read an image, only its support file.
@@ -63,13 +73,22 @@ class DeliveryWalk {
     return found->second;
   }
 
-  void AddUnreadable(const fs::path& path, std::string why) {
-    items_.push_back(DeliveryItem::Unreadable(path, std::move(why)));
+  // Keeps an item unless one for the same file (the scene's document, else the path) came first.
+  void Add(DeliveryItem item) {
+    const bool byDocument = item.role == DeliveryItem::Role::kScene && !item.document.empty();
+    if (!seen_.insert(RealPathOf(byDocument ? item.document : item.path)).second) return;
+    items_.push_back(std::move(item));
   }
+
+  void AddUnreadable(const fs::path& path, std::string why) { Add(DeliveryItem::Unreadable(path, std::move(why))); }
 
   void AddDocument(const fs::path& path, DimapKind kind, const std::string& profile) {
     if (kind == DimapKind::kScene) {
-      items_.push_back(DeliveryItem::PresentedScene(path, path));
+      if (const std::optional<fs::path> original = DocumentsOf(path.parent_path()).FindOriginalOf(path)) {
+        Add(DeliveryItem::Duplicate(path, path.parent_path() / original->filename()));
+      } else {
+        Add(DeliveryItem::PresentedScene(path, path));
+      }
       return;
     }
     std::string description = DescribeKind(kind, profile);
@@ -77,7 +96,7 @@ class DeliveryWalk {
       const std::optional<fs::path> scene = DocumentsOf(path.parent_path()).FindSceneOfComponent(path, kind);
       description += scene ? " of " + scene->filename().string() : " (no product document beside it names it)";
     }
-    items_.push_back(DeliveryItem::Skipped(path, path, kind, std::move(description)));
+    Add(DeliveryItem::Skipped(path, path, kind, std::move(description)));
   }
 
   // When the support file the plug-in's rule names for image is there: the image is a scene handed
@@ -90,7 +109,7 @@ class DeliveryWalk {
     if (!unreadable.empty()) {
       AddUnreadable(image, unreadable);
     } else {
-      items_.push_back(DeliveryItem::ImageWithSupportFile(image, supportFile));
+      Add(DeliveryItem::ImageWithSupportFile(image, supportFile));
     }
     return true;
   }
@@ -104,10 +123,10 @@ class DeliveryWalk {
     if (!product) {
       AddLoneImage(folder, image);
     } else if (folder.FindKind(*product) == DimapKind::kScene) {
-      items_.push_back(DeliveryItem::PresentedScene(image, *product));
+      Add(DeliveryItem::PresentedScene(image, *product));
     } else {
       const DimapKind kind = folder.FindKind(*product);
-      items_.push_back(DeliveryItem::Skipped(
+      Add(DeliveryItem::Skipped(
           image, *product, kind,
           "an image of " + product->filename().string() + ", " + DescribeKind(kind, folder.FindProfile(*product))));
     }
@@ -116,6 +135,11 @@ class DeliveryWalk {
   // A folder: its entries in name order, folders depth first. An image that belongs to a document of
   // its folder is part of that document's entry.
   void WalkFolder(const fs::path& path) {
+    // A folder met again (named twice, or inside one named before) gives nothing new.
+    struct stat folderStatus {};
+    if (stat(path.c_str(), &folderStatus) == 0 && !walked_.insert({folderStatus.st_dev, folderStatus.st_ino}).second) {
+      return;
+    }
     std::error_code error;
     std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator entry(path, error); !error && entry != fs::directory_iterator();
@@ -173,11 +197,13 @@ class DeliveryWalk {
                     "no product document of its folder that could be read names it (cannot read " + unread + ")");
       return;
     }
-    items_.push_back(DeliveryItem::LoneImage(image));
+    Add(DeliveryItem::LoneImage(image));
   }
 
   bool dimapDocuments_;
   std::vector<DeliveryItem> items_;
+  std::set<std::string> seen_;                // the real paths of the items kept
+  std::set<std::pair<dev_t, ino_t>> walked_;  // the folders walked
   std::map<fs::path, FolderDocuments> folders_;
 };
 

@@ -59,7 +59,10 @@ Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoa
   line["status"] = SceneStatusName(result.status);
   const DimapKind kind = item.role == DeliveryItem::Role::kScene ? DimapKind::kScene : item.kind;
   line["kind"] = kind == DimapKind::kNone ? Json(nullptr) : Json(DimapKindName(kind));
-  if (item.role == DeliveryItem::Role::kSkipped) line["description"] = item.description;
+  if (item.role == DeliveryItem::Role::kSkipped || item.role == DeliveryItem::Role::kDuplicate) {
+    line["description"] = item.description;
+  }
+  if (item.role == DeliveryItem::Role::kDuplicate) line["duplicateOf"] = item.duplicateOf.string();
   if (!result.error.empty()) line["error"] = result.error;
   if (!result.printed.empty()) line["messages"] = result.printed;
   line["valid"] = road != nullptr && road->validity.Valid();
@@ -129,6 +132,14 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
       result.output.out = options.json ? JsonText(LineJson(item, result, nullptr, options)) + "\n"
                                        : TerminalText(item.path.string()) + "\n  skipped            " +
                                              TerminalText(item.description) + "\n";
+      break;
+    case DeliveryItem::Role::kDuplicate:
+      result.status = SceneStatus::kDuplicate;
+      result.output.out = options.json ? JsonText(LineJson(item, result, nullptr, options)) + "\n"
+                                       : TerminalText(item.path.string()) + "\n  duplicate          " +
+                                             TerminalText(item.description) + "\n";
+      result.output.err = "pleiades-host: " + TerminalText(item.path.string()) + ": a duplicate: it " +
+                          TerminalText(item.description) + "\n";
       break;
     case DeliveryItem::Role::kUnreadable:
       result.status = SceneStatus::kUnreadable;

@@ -24,7 +24,9 @@ int WithSceneGeometry(const CommandInput& input, const std::filesystem::path& sc
   size_t scenes = 0;
   for (const DeliveryItem& item : items) {
     if (item.role == DeliveryItem::Role::kUnreadable) return Refuse(item.path, item.description, 1);
-    if (item.role != DeliveryItem::Role::kScene) continue;
+    // A duplicate named by itself is the scene the user means.
+    const bool duplicateNamed = item.role == DeliveryItem::Role::kDuplicate && items.size() == 1;
+    if (item.role != DeliveryItem::Role::kScene && !duplicateNamed) continue;
     if (found == nullptr) found = &item;
     ++scenes;
   }

@@ -61,6 +61,7 @@ int RunView(const CommandInput& input) {
   const DeliveryItem& item = items.front();
   if (item.role == DeliveryItem::Role::kSkipped) return Fail(named, "not a scene: " + item.description);
   if (item.role == DeliveryItem::Role::kUnreadable) return Fail(named, item.description);
+  // A duplicate named by itself (view shows one scene) is shown as the scene the user means.
   try {
     const int status = View(input, item);
     return Interrupted() ? InterruptedExitStatus() : status;

@@ -106,18 +106,21 @@ TEST_F(HostDelivery, InfoOnATileLoadsItsScene) {
       << text.out;
   EXPECT_FALSE(Contains(text.out + text.err, "scene.xml")) << text.out << text.err;
 
-  // Every tile of the simulated scene of four tiles is the same scene.
+  // Every tile of the simulated scene of four tiles is the same scene, and the scene comes once,
+  // under the first name given, with or without its document.
   const std::filesystem::path simulated = tree_.scenes.back();
   ASSERT_EQ(tree_.tiles.at(simulated).size(), 4u);
-  std::vector<std::string> arguments = {"info", "--json", "--no-reserved"};
-  for (const std::filesystem::path& each : tree_.tiles.at(simulated)) arguments.push_back(each.string());
-  const std::vector<Json> tiles = JsonLines(RunHost(arguments).out);
-  ASSERT_EQ(tiles.size(), 4u);
-  for (const Json& line : tiles) {
-    EXPECT_EQ(line.at("document"), simulated.string());
-    EXPECT_EQ(line.at("status"), "loaded");
-    EXPECT_EQ(line.at("tree"), tiles[0].at("tree"));
-    EXPECT_FALSE(line.at("tree").at("metadataId").contains("reservedText"));
+  for (const bool withDocument : {false, true}) {
+    SCOPED_TRACE(withDocument);
+    std::vector<std::string> arguments = {"info", "--json", "--no-reserved"};
+    for (const std::filesystem::path& each : tree_.tiles.at(simulated)) arguments.push_back(each.string());
+    if (withDocument) arguments.push_back(simulated.string());
+    const std::vector<Json> tiles = JsonLines(RunHost(arguments).out);
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_EQ(tiles[0].at("path"), tree_.tiles.at(simulated).front().string());
+    EXPECT_EQ(tiles[0].at("document"), simulated.string());
+    EXPECT_EQ(tiles[0].at("status"), "loaded");
+    EXPECT_FALSE(tiles[0].at("tree").at("metadataId").contains("reservedText"));
   }
 }
 

@@ -2,7 +2,8 @@
 """Every line `pleiades-host info --json` writes holds to host/program/info-json.schema.json.
 
 The lines of the samples (loaded), the real documents beside the project (loaded, failed, skipped), a
-lone image (invalid) and a path that does not exist (unreadable), with and without --no-reserved, are
+lone image (invalid), a path that does not exist (unreadable) and a copy of a document beside it
+(duplicate), with and without --no-reserved, are
 validated against the schema, which names every member and lets no other through. A line with a
 member the schema does not know, or without one it requires, must fail, so that the schema cannot
 pass by accepting anything.
@@ -52,11 +53,18 @@ def main():
             '<?xml version="1.0"?><Dimap_Document>' + identification.format("PRODUCT") + "</Dimap_Document>")
         (made / "RPC_INCOMPLETE.XML").write_text(
             '<?xml version="1.0"?><Dimap_Document>' + identification.format("RPC") + "</Dimap_Document>")
+        # A copy of a product document beside it, naming the same tile: a duplicate.
+        copied = pathlib.Path(folder, "copied")
+        copied.mkdir()
+        sample = (args.source / "samples/phr/PHR1A_P_202406151024501_SEN_SIM.xml").read_bytes()
+        for name in ("DIM_PHR1A_P_202406151024501_SEN_SIM.XML", "DIM_PHR1A_P_202406151024501_SEN_SIM (1).XML"):
+            (copied / name).write_bytes(sample)
+        (copied / "PHR1A_P_202406151024501_SEN_SIM.tif").write_bytes(b"")
         # A name that is not UTF-8 gives the lossless members pathBytes and documentBytes.
         latin1 = pathlib.Path(os.fsdecode(os.path.join(os.fsencode(folder), b"lat\xe9.xml")))
         latin1.write_bytes((args.source / "samples/phr/PHR1A_P_202406151024501_SEN_SIM.xml").read_bytes())
-        operands = sorted(args.source.glob("samples/*/*.tif")) + [made, lonely, pathlib.Path(folder, "missing.tif"),
-                                                                   latin1]
+        operands = sorted(args.source.glob("samples/*/*.tif")) + [made, copied, lonely,
+                                                                   pathlib.Path(folder, "missing.tif"), latin1]
         if (args.shared / "phr").is_dir():
             operands.append(args.shared)
         found = []
@@ -70,7 +78,7 @@ def main():
         for error in validator.iter_errors(line):
             failures += 1
             print(f"{line.get('path')}: {'/'.join(map(str, error.absolute_path))}: {error.message}")
-    missing = {"loaded", "failed", "skipped", "invalid", "unreadable"} - statuses
+    missing = {"loaded", "failed", "skipped", "invalid", "unreadable", "duplicate"} - statuses
     if missing:
         print(f"no line with status {', '.join(sorted(missing))}: the inputs no longer cover every status")
         failures += 1
