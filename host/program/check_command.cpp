@@ -75,29 +75,65 @@ std::string Counted(size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// What check counts a skipped item as, in the order of its summary.
+enum class Skip {
+  kRpcModel,
+  kVolumeIndex,
+  kLineage,
+  kLookUpTable,
+  kNoSensorModel,
+  kOtherProfile,
+  kImageOfSuch,
+  kFolderLink,
+  kArchive,
+  kOtherFile
+};
+
+Skip SkipOf(const DeliveryItem& item) {
+  switch (item.kind) {
+    case DimapKind::kRpcModel:
+      return Skip::kRpcModel;
+    case DimapKind::kVolumeIndex:
+      return Skip::kVolumeIndex;
+    case DimapKind::kLineage:
+      return Skip::kLineage;
+    case DimapKind::kLookUpTable:
+      return Skip::kLookUpTable;
+    case DimapKind::kNoSensorModel:
+      return item.path == item.document ? Skip::kNoSensorModel : Skip::kImageOfSuch;
+    case DimapKind::kOtherProfile:
+      return item.path == item.document ? Skip::kOtherProfile : Skip::kImageOfSuch;
+    case DimapKind::kScene:
+    case DimapKind::kNone:
+      break;
+  }
+  if (item.fileType == FileType::kFolderLink) return Skip::kFolderLink;
+  return IsArchive(item.fileType) ? Skip::kArchive : Skip::kOtherFile;
+}
+
 // "; skipped 4 RPC models, 1 volume index" for what was skipped, by kind, in a fixed order.
-std::string SkippedText(const std::map<DimapKind, size_t>& skipped) {
+std::string SkippedText(const std::map<Skip, size_t>& skipped) {
   static const struct {
-    DimapKind kind;
+    Skip skip;
     const char* one;
     const char* many;
   } kNames[] = {
-      {DimapKind::kRpcModel, "RPC model", "RPC models"},
-      {DimapKind::kVolumeIndex, "volume index", "volume indexes"},
-      {DimapKind::kLineage, "lineage document", "lineage documents"},
-      {DimapKind::kLookUpTable, "look-up table", "look-up tables"},
-      {DimapKind::kOrthoProduct, "ortho product", "ortho products"},
-      {DimapKind::kOtherProfile, "document of another profile", "documents of another profile"},
+      {Skip::kRpcModel, "RPC model", "RPC models"},
+      {Skip::kVolumeIndex, "volume index", "volume indexes"},
+      {Skip::kLineage, "lineage document", "lineage documents"},
+      {Skip::kLookUpTable, "look-up table", "look-up tables"},
+      {Skip::kNoSensorModel, "product without a sensor model", "products without a sensor model"},
+      {Skip::kOtherProfile, "document of another profile", "documents of another profile"},
+      {Skip::kImageOfSuch, "image of such documents", "images of such documents"},
+      {Skip::kFolderLink, "link to a folder", "links to folders"},
+      {Skip::kArchive, "archive", "archives"},
+      {Skip::kOtherFile, "file that is no scene", "files that are no scene"},
   };
   std::string text;
   for (const auto& name : kNames) {
-    const auto found = skipped.find(name.kind);
+    const auto found = skipped.find(name.skip);
     if (found == skipped.end()) continue;
     text += (text.empty() ? "; skipped " : ", ") + Counted(found->second, name.one, name.many);
-  }
-  const auto images = skipped.find(DimapKind::kNone);
-  if (images != skipped.end()) {
-    text += (text.empty() ? "; skipped " : ", ") + Counted(images->second, "image", "images") + " of such documents";
   }
   return text;
 }
@@ -124,9 +160,9 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
   if (options.json) return RunInfo(input, InfoOptions{true, true, options.geometry});
   const bool verbose = options.verbose;
   size_t geometryHeld = 0, geometryFailed = 0;
-  const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, input.dimapDocuments);
+  const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, {input.dimapDocuments, input.followLinks});
   std::map<SceneStatus, size_t> counts;
-  std::map<DimapKind, size_t> skipped;
+  std::map<Skip, size_t> skipped;
   size_t scenes = 0;
   {
     ProgressBar progress(items.size());
@@ -136,8 +172,7 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
           const DeliveryItem& item = items[i];
           ++counts[finding.status];
           if (finding.status == SceneStatus::kSkipped) {
-            // An image of a skipped document counts apart from the documents themselves.
-            ++skipped[item.path == item.document ? item.kind : DimapKind::kNone];
+            ++skipped[SkipOf(item)];
           } else if (finding.status != SceneStatus::kDuplicate) {
             ++scenes;
           }

@@ -16,6 +16,7 @@ struct CommandInput {
   std::vector<std::filesystem::path> paths;  // images, DIMAP documents and folders, mixed
   bool dimapDocuments = false;               // a file named is a DIMAP document whatever it holds
   unsigned jobs = 1;                         // scenes run at once
+  bool followLinks = false;                  // a walk follows links to folders
 };
 
 struct InfoOptions {

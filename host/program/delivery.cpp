@@ -44,6 +44,32 @@ DeliveryItem DeliveryItem::Skipped(const fs::path& path, const fs::path& documen
   return item;
 }
 
+DeliveryItem DeliveryItem::NotAScene(const fs::path& path, FileType type) {
+  DeliveryItem item;
+  item.role = Role::kSkipped;
+  item.path = path;
+  item.fileType = type;
+  item.description = "not a scene: " + DescribeFileType(type);
+  return item;
+}
+
+DeliveryItem DeliveryItem::FolderLink(const fs::path& link, std::string why) {
+  DeliveryItem item;
+  item.role = Role::kSkipped;
+  item.path = link;
+  item.fileType = FileType::kFolderLink;
+  item.description = std::move(why);
+  return item;
+}
+
+const char* DeliveryItem::KindName() const {
+  if (role == Role::kScene || role == Role::kDuplicate) return "scene";
+  if (kind != DimapKind::kNone) return DimapKindName(kind);
+  if (role != Role::kSkipped) return nullptr;
+  if (fileType == FileType::kFolderLink) return "folderLink";
+  return IsArchive(fileType) ? "archive" : "otherFile";
+}
+
 DeliveryItem DeliveryItem::Unreadable(const fs::path& path, std::string why) {
   DeliveryItem item;
   item.role = Role::kUnreadable;

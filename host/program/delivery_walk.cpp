@@ -14,6 +14,7 @@
 #include "host/program/delivery_kind.h"
 #include "host/program/dimap_head.h"
 #include "host/program/folder_documents.h"
+#include "host/program/user_file.h"
 
 namespace fs = std::filesystem;
 
@@ -27,9 +28,32 @@ std::string RealPathOf(const fs::path& path) {
   return real.string();
 }
 
+// In: a symbolic link. Out: the link itself, absolute, its folder's links resolved.
+std::string RealPathOfLink(const fs::path& link) {
+  return (fs::path(RealPathOf(link.parent_path().empty() ? fs::path(".") : link.parent_path())) / link.filename())
+      .string();
+}
+
+// In: a file named on the command line. Out: what its first bytes and its name say it is.
+FileType IdentifyNamedFile(const fs::path& file, bool regular) {
+  if (!regular) return FileType::kNotRegular;
+  std::string bytes;
+  try {
+    UserFile opened(file);
+    while (bytes.size() < kFileTypeBytes && opened.ReadSome(bytes, kFileTypeBytes - bytes.size()) > 0) {
+    }
+  } catch (const UnreadableFile&) {
+    return FileType::kUnknown;  // it was read for its head a moment ago: say only what the name says
+  }
+  return ClassifyFileBytes(bytes, file);
+}
+
+using FolderId = std::pair<dev_t, ino_t>;
+
 class DeliveryWalk {
  public:
-  explicit DeliveryWalk(bool dimapDocuments) : dimapDocuments_(dimapDocuments) {}
+  explicit DeliveryWalk(const DeliveryOptions& options)
+      : dimapDocuments_(options.dimapDocuments), followLinks_(options.followLinks) {}
 
   void AddOperand(const fs::path& path) {
     std::error_code error;
@@ -56,7 +80,7 @@ class DeliveryWalk {
       }
       const DimapKind kind = ClassifyDocument(reading.head, path);
       if (kind == DimapKind::kNone) {
-        AddImage(path);
+        AddNamedFile(path, fs::is_regular_file(status));
       } else {
         AddDocument(path, kind, reading.head.profile);
       }
@@ -76,7 +100,9 @@ class DeliveryWalk {
   // Keeps an item unless one for the same file (the scene's document, else the path) came first.
   void Add(DeliveryItem item) {
     const bool byDocument = item.role == DeliveryItem::Role::kScene && !item.document.empty();
-    if (!seen_.insert(RealPathOf(byDocument ? item.document : item.path)).second) return;
+    const std::string key = item.fileType == FileType::kFolderLink ? RealPathOfLink(item.path)
+                                                                   : RealPathOf(byDocument ? item.document : item.path);
+    if (!seen_.insert(key).second) return;
     items_.push_back(std::move(item));
   }
 
@@ -114,6 +140,28 @@ class DeliveryWalk {
     return true;
   }
 
+  // A file the user named that is no DIMAP document: an image when it is named as one, when the
+  // plug-in's rule finds a support file for it, when a product document of its folder names it or
+  // when its bytes say so; else not a scene, with what it is. Never an image without a support file
+  // because it is none of those.
+  void AddNamedFile(const fs::path& file, bool regular) {
+    const fs::path supportFile = SupportFileNameOf(file);
+    std::error_code error;
+    const bool hasSupportFile = supportFile != file && fs::exists(fs::symlink_status(supportFile, error));
+    if (IsImageName(file) || hasSupportFile || DocumentsOf(file.parent_path()).FindProductOfImage(file)) {
+      AddImage(file);
+      return;
+    }
+    const FileType type = IdentifyNamedFile(file, regular);
+    if (type == FileType::kImage) {
+      AddImage(file);
+    } else if (type == FileType::kNotRegular) {
+      AddUnreadable(file, "cannot read it: not a regular file");
+    } else {
+      Add(DeliveryItem::NotAScene(file, type));
+    }
+  }
+
   // An image the user named: its own support file, else the product document of its folder that
   // names it, else a scene that has no document.
   void AddImage(const fs::path& image) {
@@ -137,9 +185,37 @@ class DeliveryWalk {
   void WalkFolder(const fs::path& path) {
     // A folder met again (named twice, or inside one named before) gives nothing new.
     struct stat folderStatus {};
-    if (stat(path.c_str(), &folderStatus) == 0 && !walked_.insert({folderStatus.st_dev, folderStatus.st_ino}).second) {
+    const bool identified = stat(path.c_str(), &folderStatus) == 0;
+    const FolderId id{folderStatus.st_dev, folderStatus.st_ino};
+    if (identified && !walked_.insert(id).second) return;
+    if (identified) onPath_.push_back(id);
+    WalkEntries(path);
+    if (identified) onPath_.pop_back();
+  }
+
+  // A link to a folder met in a walk: named, or walked with followLinks unless that folder holds
+  // the link (a loop) or was walked already.
+  void MeetFolderLink(const fs::path& link) {
+    if (!followLinks_) {
+      Add(DeliveryItem::FolderLink(link, "a link to a folder, not followed (--follow-links follows it)"));
       return;
     }
+    struct stat target {};
+    if (stat(link.c_str(), &target) != 0) {
+      AddUnreadable(link, std::strerror(errno));
+      return;
+    }
+    const FolderId id{target.st_dev, target.st_ino};
+    if (std::find(onPath_.begin(), onPath_.end(), id) != onPath_.end()) {
+      Add(DeliveryItem::FolderLink(link, "a link to a folder that holds it, not followed: a loop"));
+    } else if (walked_.count(id) != 0) {
+      Add(DeliveryItem::FolderLink(link, "a link to a folder walked already, not followed again"));
+    } else {
+      WalkFolder(link);
+    }
+  }
+
+  void WalkEntries(const fs::path& path) {
     std::error_code error;
     std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator entry(path, error); !error && entry != fs::directory_iterator();
@@ -159,8 +235,9 @@ class DeliveryWalk {
     }
     for (const fs::directory_entry& entry : entries) {
       std::error_code kindError;
-      if (entry.is_symlink(kindError) && entry.is_directory(kindError)) continue;
-      if (entry.is_directory(kindError)) {
+      if (entry.is_symlink(kindError) && entry.is_directory(kindError)) {
+        MeetFolderLink(entry.path());
+      } else if (entry.is_directory(kindError)) {
         WalkFolder(entry.path());
       } else if (IsImageName(entry.path())) {
         AddWalkedImage(folder, entry.path());
@@ -201,16 +278,18 @@ class DeliveryWalk {
   }
 
   bool dimapDocuments_;
+  bool followLinks_;
   std::vector<DeliveryItem> items_;
-  std::set<std::string> seen_;                // the real paths of the items kept
-  std::set<std::pair<dev_t, ino_t>> walked_;  // the folders walked
+  std::set<std::string> seen_;    // the real paths of the items kept
+  std::set<FolderId> walked_;     // the folders walked or being walked
+  std::vector<FolderId> onPath_;  // the folders being walked, outermost first
   std::map<fs::path, FolderDocuments> folders_;
 };
 
 }  // namespace
 
-std::vector<DeliveryItem> FindDeliveryItems(const std::vector<fs::path>& operands, bool dimapDocuments) {
-  DeliveryWalk walk(dimapDocuments);
+std::vector<DeliveryItem> FindDeliveryItems(const std::vector<fs::path>& operands, const DeliveryOptions& options) {
+  DeliveryWalk walk(options);
   for (const fs::path& operand : operands) walk.AddOperand(operand);
   return walk.TakeItems();
 }

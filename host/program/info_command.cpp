@@ -57,8 +57,8 @@ Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoa
   line["document"] = result.document.empty() ? Json(nullptr) : Json(result.document.string());
   if (!IsUtf8(result.document.native())) line["documentBytes"] = PercentEncoded(result.document.native());
   line["status"] = SceneStatusName(result.status);
-  const DimapKind kind = item.role == DeliveryItem::Role::kScene ? DimapKind::kScene : item.kind;
-  line["kind"] = kind == DimapKind::kNone ? Json(nullptr) : Json(DimapKindName(kind));
+  const char* kind = item.KindName();
+  line["kind"] = kind == nullptr ? Json(nullptr) : Json(kind);
   if (item.role == DeliveryItem::Role::kSkipped || item.role == DeliveryItem::Role::kDuplicate) {
     line["description"] = item.description;
   }
@@ -155,7 +155,7 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
 }  // namespace
 
 int RunInfo(const CommandInput& input, const InfoOptions& options) {
-  const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, input.dimapDocuments);
+  const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, {input.dimapDocuments, input.followLinks});
   size_t scenes = 0;
   size_t loaded = 0;
   bool anyOut = false;

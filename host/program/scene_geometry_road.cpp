@@ -19,7 +19,7 @@ int Refuse(const std::filesystem::path& path, const std::string& why, int status
 
 int WithSceneGeometry(const CommandInput& input, const std::filesystem::path& scene,
                       const std::function<int(const SceneGeometry&)>& work) {
-  const std::vector<DeliveryItem> items = FindDeliveryItems({scene}, input.dimapDocuments);
+  const std::vector<DeliveryItem> items = FindDeliveryItems({scene}, {input.dimapDocuments, input.followLinks});
   const DeliveryItem* found = nullptr;
   size_t scenes = 0;
   for (const DeliveryItem& item : items) {

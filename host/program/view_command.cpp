@@ -56,7 +56,7 @@ int View(const CommandInput& input, const DeliveryItem& item) {
 
 int RunView(const CommandInput& input) {
   const std::string named = input.paths.front().string();
-  const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, input.dimapDocuments);
+  const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, {input.dimapDocuments, input.followLinks});
   if (items.size() != 1) return Fail(named, "view shows one scene; this holds " + std::to_string(items.size()));
   const DeliveryItem& item = items.front();
   if (item.role == DeliveryItem::Role::kSkipped) return Fail(named, "not a scene: " + item.description);

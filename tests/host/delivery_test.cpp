@@ -42,7 +42,7 @@ class HostDelivery : public ::testing::Test {
            Counted(tree_.volumeIndexes, "volume index", "volume indexes") + ", " +
            Counted(tree_.lineage, "lineage document", "lineage documents") + ", " +
            Counted(tree_.lookUpTables, "look-up table", "look-up tables") + ", " +
-           Counted(tree_.orthoProducts, "ortho product", "ortho products") + ", " +
+           Counted(tree_.orthoProducts, "product without a sensor model", "products without a sensor model") + ", " +
            Counted(tree_.otherProfiles, "document of another profile", "documents of another profile");
   }
 
@@ -65,7 +65,7 @@ TEST_F(HostDelivery, CheckCountsOnlyTheProductDocuments) {
   }
   EXPECT_TRUE(Contains(verbose.out, "skipped    " + (tree_.root / "VOL_PHR.XML").string() + ": volume index\n"))
       << verbose.out;
-  EXPECT_TRUE(Contains(verbose.out, "skipped    " + tree_.ortho.string() + ": ortho product: no sensor model\n"))
+  EXPECT_TRUE(Contains(verbose.out, "skipped    " + tree_.ortho.string() + ": no sensor model: PHR_ORTHO\n"))
       << verbose.out;
   EXPECT_TRUE(Contains(verbose.out, ": RPC model of " + tree_.loading.filename().string() + "\n")) << verbose.out;
   EXPECT_TRUE(Contains(verbose.out, ": another profile: S7_SENSOR\n")) << verbose.out;
@@ -155,7 +155,7 @@ TEST_F(HostDelivery, FailedSkippedAndLoadedLinesSayWhich) {
   const std::vector<Json> orthoLines = JsonLines(ortho.out);
   ASSERT_EQ(orthoLines.size(), 1u);
   EXPECT_EQ(orthoLines[0].at("status"), "skipped");
-  EXPECT_EQ(orthoLines[0].at("kind"), "orthoProduct");
+  EXPECT_EQ(orthoLines[0].at("kind"), "noSensorModel");
   EXPECT_EQ(orthoLines[0].at("document"), tree_.ortho.string());
   EXPECT_TRUE(Contains(orthoLines[0].at("description"), "no sensor model")) << orthoLines[0];
 

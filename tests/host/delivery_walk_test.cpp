@@ -1,6 +1,7 @@
 // The walk of a delivery (delivery_tree.h) as check and info meet it: each scene once however the
 // operands overlap; a copy of a product document beside it reported as a duplicate, the original
-// keeping its tiles and components.
+// keeping its tiles and components; links to folders named, or followed without looping; a file
+// named that is no scene said to be what it is; products without a sensor model named alike.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -151,6 +152,147 @@ TEST_F(SimulatedDelivery, ACopyBesideTheOriginalIsADuplicate) {
     }
     fs::remove(copy);
   }
+}
+
+TEST_F(SimulatedDelivery, LinksToFoldersAreNamedOrFollowedOnce) {
+  // Beside the tree: one more product, reached only through a link. In the tree: a link back to the
+  // order (a loop), and a second link to a product of the tree.
+  const TempFolder outside;
+  const DeliveryTree other = MakeSimulatedDeliveryTree(outside, PLEIADES_SIMULATOR, 1);
+  const fs::path extra = tree_.root / "EXTRA";
+  const fs::path loop = Scene(0).parent_path() / "BACK_TO_ORDER";
+  const fs::path again = tree_.root / "ZZ_AGAIN";
+  fs::create_directory_symlink(other.scenes.front().parent_path(), extra);
+  fs::create_directory_symlink(tree_.root, loop);
+  fs::create_directory_symlink(Scene(1).parent_path(), again);
+
+  const HostRun named = RunHost({"check", "--verbose", tree_.root.string()});
+  EXPECT_EQ(named.exitStatus, 0) << named.out;
+  for (const fs::path& link : {extra, loop, again}) {
+    EXPECT_TRUE(Contains(
+        named.out, "skipped    " + link.string() + ": a link to a folder, not followed (--follow-links follows it)\n"))
+        << named.out;
+  }
+  EXPECT_TRUE(SummaryOf(named).starts_with(std::to_string(kScenes) + " scenes: " + std::to_string(kScenes) + " valid"))
+      << named.out;
+  EXPECT_TRUE(Contains(SummaryOf(named), ", 3 links to folders")) << named.out;
+  // Without --verbose only counted.
+  EXPECT_FALSE(Contains(RunHost({"check", tree_.root.string()}).out, "BACK_TO_ORDER"));
+
+  const HostRun followed = RunHost({"check", "--verbose", "--follow-links", tree_.root.string()});
+  EXPECT_EQ(followed.exitStatus, 0) << followed.out;
+  EXPECT_TRUE(Contains(followed.out, "valid      " + (extra / other.scenes.front().filename()).string() + "\n"))
+      << followed.out;
+  EXPECT_TRUE(Contains(followed.out,
+                       "skipped    " + loop.string() + ": a link to a folder that holds it, not followed: a loop\n"))
+      << followed.out;
+  EXPECT_TRUE(Contains(followed.out,
+                       "skipped    " + again.string() + ": a link to a folder walked already, not followed again\n"))
+      << followed.out;
+  EXPECT_TRUE(SummaryOf(followed).starts_with(std::to_string(kScenes + 1) + " scenes: " + std::to_string(kScenes + 1) +
+                                              " valid"))
+      << followed.out;
+
+  // The linked folder named as well, before or after: still each scene once.
+  for (const bool first : {true, false}) {
+    std::vector<std::string> arguments = {"check", "--follow-links", tree_.root.string()};
+    arguments.insert(first ? arguments.begin() + 2 : arguments.end(), other.scenes.front().parent_path().string());
+    EXPECT_TRUE(SummaryOf(RunHost(arguments)).starts_with(std::to_string(kScenes + 1) + " scenes: ")) << first;
+  }
+
+  // In JSON: kind folderLink, with what became of it.
+  const std::vector<Json> lines = JsonLines(RunHost({"info", "--json", tree_.root.string()}).out);
+  const Json* line = LineOf(lines, loop);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->at("status"), "skipped");
+  EXPECT_EQ(line->at("kind"), "folderLink");
+  EXPECT_TRUE(line->at("document").is_null());
+}
+
+// A file named that is neither an image nor a DIMAP document: not a scene, with what it is, by its
+// bytes first and then by its name; never an image without a support file.
+TEST_F(SimulatedDelivery, AFileNamedThatIsNoSceneSaysWhatItIs) {
+  const fs::path product = Scene(0).parent_path();
+  const std::string stem = Scene(0).stem().string().substr(4);  // past DIM_
+  const struct {
+    fs::path file;
+    std::string content;  // "" keeps what the tree holds
+    std::string what;
+    const char* kind;
+  } kCases[] = {
+      {tree_.root / "INDEX.HTM", "", "HTML page", "otherFile"},
+      {tree_.root / "LIBRARY/LOGO.JPG", "", "JPEG image", "otherFile"},
+      {product / ("PREVIEW_" + stem + ".JPG"), "", "JPEG image", "otherFile"},
+      {product / ("MASKS/CLD_" + stem + "_MSK.GML"), "", "GML document", "otherFile"},
+      {product / "LIBRARY/STYLE.XSL", "", "XSL style sheet", "otherFile"},
+      {tree_.root / "ORDER.ZIP", std::string("PK\x03\x04\x14\0\0\0", 8), "zip archive", "archive"},
+      {tree_.root / "order.tar.gz", "\x1F\x8B\x08\0", "compressed tar archive", "archive"},
+      {tree_.root / "footprint.kmz", std::string("PK\x03\x04\x14\0\0\0", 8), "KMZ archive (zipped KML)", "otherFile"},
+      {tree_.root / "order.tar", std::string(257, '\0') + "ustar" + std::string(250, '\0'), "tar archive", "archive"},
+      {tree_.root / "ORDER.PDF", "%PDF-1.4\n", "PDF document", "otherFile"},
+      {tree_.root / "zip named otherwise.bin", std::string("PK\x05\x06", 4) + std::string(18, '\0'), "zip archive",
+       "archive"},
+      {tree_.root / "README", "Delivery notes\n", "text file", "otherFile"},
+      {tree_.root / "nothing", "\x01\x02", "neither an image nor a DIMAP document", "otherFile"},
+      {tree_.root / "EMPTY", std::string(), "empty file", "otherFile"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file.filename().string());
+    if (!c.content.empty() || !fs::exists(c.file)) {
+      folder_.Write(c.file.lexically_relative(folder_.Path()).string(), c.content);
+    }
+    const HostRun check = RunHost({"check", "--verbose", c.file.string()});
+    EXPECT_EQ(check.exitStatus, 1);  // no scene
+    EXPECT_EQ(check.out, "skipped    " + c.file.string() + ": not a scene: " + c.what + "\n" +
+                             "0 scenes: 0 valid, 0 invalid, 0 unreadable; skipped " +
+                             (std::string(c.kind) == "archive" ? "1 archive" : "1 file that is no scene") + "\n");
+    const std::vector<Json> lines = JsonLines(RunHost({"info", "--json", c.file.string()}).out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].at("status"), "skipped");
+    EXPECT_EQ(lines[0].at("kind"), c.kind);
+    EXPECT_EQ(lines[0].at("description"), "not a scene: " + c.what);
+  }
+
+  // An image by its bytes alone is still an image, which the plug-in judges; one of another name
+  // that has its own support file is a scene.
+  const fs::path tiff = folder_.Write("SCENE.DAT", std::string("II*\0", 4));
+  EXPECT_TRUE(Contains(RunHost({"check", tiff.string()}).out,
+                       "invalid    " + tiff.string() + ": no support file beside it, and no product document"));
+  const fs::path sample = folder_.Copy(SampleDocument("phr"), "own/scene.xml");
+  const fs::path odd = folder_.Write("own/scene.img", "");
+  const HostRun own = RunHost({"check", odd.string()});
+  EXPECT_EQ(own.exitStatus, 0) << own.out;
+  EXPECT_TRUE(fs::exists(sample));
+}
+
+// Ortho and projected products: both without a sensor model, named alike with their profile.
+TEST_F(SimulatedDelivery, ProductsWithoutASensorModelAreNamedAlike) {
+  const std::string identification =
+      "<?xml version=\"1.0\"?><Dimap_Document><Metadata_Identification><METADATA_FORMAT>DIMAP</METADATA_FORMAT>"
+      "<METADATA_PROFILE>{}</METADATA_PROFILE><METADATA_SUBPROFILE>PRODUCT</METADATA_SUBPROFILE>"
+      "</Metadata_Identification><Raster_Data><Data_Access><Data_Files><Data_File>"
+      "<DATA_FILE_PATH href=\"IMG_{}_R1C1.JP2\"/></Data_File></Data_Files></Data_Access></Raster_Data>"
+      "</Dimap_Document>";
+  auto document = [&](const std::string& profile) {
+    std::string text = identification;
+    text.replace(text.find("{}"), 2, profile);
+    text.replace(text.find("{}"), 2, profile);
+    const std::string folder = (tree_.root / ("IMG_" + profile)).lexically_relative(folder_.Path()).string();
+    folder_.Write(folder + "/IMG_" + profile + "_R1C1.JP2", "");
+    return folder_.Write(folder + "/DIM_" + profile + ".XML", text);
+  };
+  const fs::path projected = document("PHR_PROJECTED");
+  const fs::path ortho = document("PNEO_ORTHO");
+  const HostRun check = RunHost({"check", "--verbose", tree_.root.string()});
+  EXPECT_TRUE(Contains(check.out, "skipped    " + projected.string() + ": no sensor model: PHR_PROJECTED\n"))
+      << check.out;
+  EXPECT_TRUE(Contains(check.out, "skipped    " + ortho.string() + ": no sensor model: PNEO_ORTHO\n")) << check.out;
+  EXPECT_TRUE(Contains(SummaryOf(check), ", 2 products without a sensor model")) << check.out;
+  const fs::path tile = projected.parent_path() / "IMG_PHR_PROJECTED_R1C1.JP2";
+  const std::vector<Json> lines = JsonLines(RunHost({"info", "--json", projected.string(), tile.string()}).out);
+  ASSERT_EQ(lines.size(), 2u);
+  for (const Json& line : lines) EXPECT_EQ(line.at("kind"), "noSensorModel");
+  EXPECT_EQ(lines[1].at("description"), "an image of DIM_PHR_PROJECTED.XML, no sensor model: PHR_PROJECTED");
 }
 
 TEST(RealDelivery, ACopyOfARealDocumentIsADuplicate) {

@@ -2,8 +2,8 @@
 """Every line `pleiades-host info --json` writes holds to host/program/info-json.schema.json.
 
 The lines of the samples (loaded), the real documents beside the project (loaded, failed, skipped), a
-lone image (invalid), a path that does not exist (unreadable) and a copy of a document beside it
-(duplicate), with and without --no-reserved, are
+lone image (invalid), a path that does not exist (unreadable), a copy of a document beside it
+(duplicate), an archive and a page named and a link to a folder (skipped), with and without --no-reserved, are
 validated against the schema, which names every member and lets no other through. A line with a
 member the schema does not know, or without one it requires, must fail, so that the schema cannot
 pass by accepting anything.
@@ -60,10 +60,16 @@ def main():
         for name in ("DIM_PHR1A_P_202406151024501_SEN_SIM.XML", "DIM_PHR1A_P_202406151024501_SEN_SIM (1).XML"):
             (copied / name).write_bytes(sample)
         (copied / "PHR1A_P_202406151024501_SEN_SIM.tif").write_bytes(b"")
+        # Files named that are no scene (an archive, a page), and a link to a folder met in a walk.
+        archive = pathlib.Path(folder, "order.zip")
+        archive.write_bytes(b"PK\x05\x06" + bytes(18))
+        page = pathlib.Path(folder, "INDEX.HTM")
+        page.write_text("<html><body>Delivery index</body></html>\n")
+        (copied / "LINKED").symlink_to(made, target_is_directory=True)
         # A name that is not UTF-8 gives the lossless members pathBytes and documentBytes.
         latin1 = pathlib.Path(os.fsdecode(os.path.join(os.fsencode(folder), b"lat\xe9.xml")))
         latin1.write_bytes((args.source / "samples/phr/PHR1A_P_202406151024501_SEN_SIM.xml").read_bytes())
-        operands = sorted(args.source.glob("samples/*/*.tif")) + [made, copied, lonely,
+        operands = sorted(args.source.glob("samples/*/*.tif")) + [made, copied, lonely, archive, page,
                                                                    pathlib.Path(folder, "missing.tif"), latin1]
         if (args.shared / "phr").is_dir():
             operands.append(args.shared)
@@ -95,6 +101,10 @@ def main():
         if validator.is_valid(line):
             print(f"the schema accepts lines it must refuse: {change}")
             failures += 1
+    kinds = {line.get("kind") for line in found}
+    if not {"archive", "otherFile", "folderLink"} <= kinds:
+        print(f"no line of kind {', '.join(sorted({'archive', 'otherFile', 'folderLink'} - kinds))}")
+        failures += 1
     if not any("pathBytes" in line and "documentBytes" in line for line in found):
         print("no line with pathBytes and documentBytes: the inputs no longer cover a name that is not UTF-8")
         failures += 1
