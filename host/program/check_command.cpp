@@ -17,6 +17,7 @@
 
 #include "host/program/commands.h"
 #include "host/program/delivery.h"
+#include "host/program/delivery_tally.h"
 #include "host/program/geometry_check.h"
 #include "host/program/progress_bar.h"
 #include "host/program/scene_run.h"
@@ -71,73 +72,6 @@ Finding Check(const PluginExports& plugin, const DeliveryItem& item, bool geomet
   }
 }
 
-std::string Counted(size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-// What check counts a skipped item as, in the order of its summary.
-enum class Skip {
-  kRpcModel,
-  kVolumeIndex,
-  kLineage,
-  kLookUpTable,
-  kNoSensorModel,
-  kOtherProfile,
-  kImageOfSuch,
-  kFolderLink,
-  kArchive,
-  kOtherFile
-};
-
-Skip SkipOf(const DeliveryItem& item) {
-  switch (item.kind) {
-    case DimapKind::kRpcModel:
-      return Skip::kRpcModel;
-    case DimapKind::kVolumeIndex:
-      return Skip::kVolumeIndex;
-    case DimapKind::kLineage:
-      return Skip::kLineage;
-    case DimapKind::kLookUpTable:
-      return Skip::kLookUpTable;
-    case DimapKind::kNoSensorModel:
-      return item.path == item.document ? Skip::kNoSensorModel : Skip::kImageOfSuch;
-    case DimapKind::kOtherProfile:
-      return item.path == item.document ? Skip::kOtherProfile : Skip::kImageOfSuch;
-    case DimapKind::kScene:
-    case DimapKind::kNone:
-      break;
-  }
-  if (item.fileType == FileType::kFolderLink) return Skip::kFolderLink;
-  return IsArchive(item.fileType) ? Skip::kArchive : Skip::kOtherFile;
-}
-
-// "; skipped 4 RPC models, 1 volume index" for what was skipped, by kind, in a fixed order.
-std::string SkippedText(const std::map<Skip, size_t>& skipped) {
-  static const struct {
-    Skip skip;
-    const char* one;
-    const char* many;
-  } kNames[] = {
-      {Skip::kRpcModel, "RPC model", "RPC models"},
-      {Skip::kVolumeIndex, "volume index", "volume indexes"},
-      {Skip::kLineage, "lineage document", "lineage documents"},
-      {Skip::kLookUpTable, "look-up table", "look-up tables"},
-      {Skip::kNoSensorModel, "product without a sensor model", "products without a sensor model"},
-      {Skip::kOtherProfile, "document of another profile", "documents of another profile"},
-      {Skip::kImageOfSuch, "image of such documents", "images of such documents"},
-      {Skip::kFolderLink, "link to a folder", "links to folders"},
-      {Skip::kArchive, "archive", "archives"},
-      {Skip::kOtherFile, "file that is no scene", "files that are no scene"},
-  };
-  std::string text;
-  for (const auto& name : kNames) {
-    const auto found = skipped.find(name.skip);
-    if (found == skipped.end()) continue;
-    text += (text.empty() ? "; skipped " : ", ") + Counted(found->second, name.one, name.many);
-  }
-  return text;
-}
-
 // The geometry lines of one valid scene: "geometry   PATH: holds" or ": fails: why; why", then the
 // numbers; the plug-in's report when its record could not be made.
 void PrintGeometry(const DeliveryItem& item, const SceneGeometryCheck& geometry) {
@@ -161,26 +95,21 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
   const bool verbose = options.verbose;
   size_t geometryHeld = 0, geometryFailed = 0;
   const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, {input.dimapDocuments, input.followLinks});
-  std::map<SceneStatus, size_t> counts;
-  std::map<Skip, size_t> skipped;
-  size_t scenes = 0;
+  DeliveryTally tally;
+  size_t scenesDone = 0;
   {
-    ProgressBar progress(items.size());
+    ProgressBar progress(CountScenes(items));
     RunInOrder<Finding>(
         items.size(), input.jobs, [&](size_t i) { return Check(input.plugin, items[i], options.geometry); },
         [&](size_t i, Finding& finding) {
           const DeliveryItem& item = items[i];
-          ++counts[finding.status];
-          if (finding.status == SceneStatus::kSkipped) {
-            ++skipped[SkipOf(item)];
-          } else if (finding.status != SceneStatus::kDuplicate) {
-            ++scenes;
-          }
+          tally.Count(item, finding.status);
+          if (item.role == DeliveryItem::Role::kScene) ++scenesDone;
           const auto lock = LockOutput();
           if (Interrupted()) return;
           if (finding.status != SceneStatus::kValid || verbose) {
             if (finding.status == SceneStatus::kSkipped && !verbose) {
-              progress.Show(i + 1, item.path.filename().string());
+              progress.Show(scenesDone, item.path.filename().string());
               return;
             }
             progress.Clear();
@@ -193,19 +122,17 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
             PrintGeometry(item, *finding.geometry);
             ++(finding.geometry->Failed() ? geometryFailed : geometryHeld);
           }
-          progress.Show(i + 1, item.path.filename().string());
+          progress.Show(scenesDone, item.path.filename().string());
         });
   }
   if (Interrupted()) return InterruptedExitStatus();
-  const size_t valid = counts[SceneStatus::kValid];
+  const size_t scenes = tally.Scenes();
+  const size_t valid = tally.Of(SceneStatus::kValid);
   const std::string geometryText = options.geometry ? "; geometry held by " + std::to_string(geometryHeld) +
                                                           ", failed by " + std::to_string(geometryFailed)
                                                     : std::string();
-  const size_t duplicates = counts[SceneStatus::kDuplicate];
-  const std::string duplicateText =
-      duplicates == 0 ? std::string() : "; " + Counted(duplicates, "duplicate", "duplicates");
-  std::printf("%s: %zu valid, %zu invalid, %zu unreadable%s%s%s\n", Counted(scenes, "scene", "scenes").c_str(), valid,
-              counts[SceneStatus::kInvalid], counts[SceneStatus::kUnreadable], geometryText.c_str(),
-              duplicateText.c_str(), SkippedText(skipped).c_str());
-  return scenes > 0 && valid == scenes && geometryFailed == 0 && duplicates == 0 ? 0 : 1;
+  std::printf("%s: %zu valid, %zu invalid, %zu unreadable%s%s%s\n", tally.ScenesText().c_str(), valid,
+              tally.Of(SceneStatus::kInvalid), tally.Of(SceneStatus::kUnreadable), geometryText.c_str(),
+              tally.DuplicatesText().c_str(), tally.SkippedText().c_str());
+  return scenes > 0 && valid == scenes && geometryFailed == 0 && tally.Of(SceneStatus::kDuplicate) == 0 ? 0 : 1;
 }

@@ -23,6 +23,7 @@ struct InfoOptions {
   bool json = false;
   bool reserved = true;   // the JSON keeps the tree's never-filled reserved... members
   bool geometry = false;  // each loaded scene's geometry check (the JSON's geometry member)
+  bool summary = false;   // the closing summary line on standard error also when it is no terminal
 };
 
 struct CheckOptions {
@@ -31,7 +32,8 @@ struct CheckOptions {
   bool json = false;      // the JSON lines of info --json instead
 };
 
-// Summary (or one JSON document a line) of each scene and skipped file, in the order found.
+// Summary (or one JSON document a line) of each scene and skipped file, in the order found; on a
+// terminal a progress bar and a closing summary line on standard error.
 int RunInfo(const CommandInput& input, const InfoOptions& options);
 // Validity of every scene found, with a summary of valid, invalid, unreadable and skipped.
 int RunCheck(const CommandInput& input, const CheckOptions& options);

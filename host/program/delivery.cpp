@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -87,6 +88,11 @@ DeliveryItem DeliveryItem::Duplicate(const fs::path& document, const fs::path& o
   item.description = "names the same tiles as " + original.filename().string();
   item.duplicateOf = original;
   return item;
+}
+
+std::size_t CountScenes(const std::vector<DeliveryItem>& items) {
+  return static_cast<std::size_t>(std::count_if(
+      items.begin(), items.end(), [](const DeliveryItem& item) { return item.role == DeliveryItem::Role::kScene; }));
 }
 
 fs::path SupportFileNameOf(const fs::path& image) { return image.parent_path() / (image.stem().string() + ".xml"); }

@@ -23,6 +23,7 @@
 #ifndef PLEIADES_HOST_PROGRAM_DELIVERY_H
 #define PLEIADES_HOST_PROGRAM_DELIVERY_H
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -90,6 +91,9 @@ struct DeliveryOptions {
 // the order of the operands and, within a folder, of the names.
 std::vector<DeliveryItem> FindDeliveryItems(const std::vector<std::filesystem::path>& operands,
                                             const DeliveryOptions& options);
+
+// The items that go down the road (Role::kScene): what a progress bar counts.
+std::size_t CountScenes(const std::vector<DeliveryItem>& items);
 
 // In: an image. Out: the support file the plug-in's rule names for it: its folder, its name without
 // the extension, ".xml".

@@ -4,6 +4,9 @@
 // With --json every item gives exactly one line that stands alone: the path, the document, the
 // status and, when not loaded, the error, beside valid, tree and genericParameters (null when the
 // scene did not load).
+#include <unistd.h>
+
+#include <cstdio>
 #include <sstream>
 #include <stdexcept>
 
@@ -11,8 +14,10 @@
 
 #include "host/program/commands.h"
 #include "host/program/delivery.h"
+#include "host/program/delivery_tally.h"
 #include "host/program/generic_parameters_json.h"
 #include "host/program/geometry_check.h"
+#include "host/program/progress_bar.h"
 #include "host/program/scene_run.h"
 #include "host/program/scene_summary.h"
 #include "host/program/shown_names.h"
@@ -156,23 +161,41 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
 
 int RunInfo(const CommandInput& input, const InfoOptions& options) {
   const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, {input.dimapDocuments, input.followLinks});
-  size_t scenes = 0;
-  size_t loaded = 0;
+  DeliveryTally tally;
+  size_t loaded = 0;  // and their geometry held, with --geometry
+  size_t scenesDone = 0;
   bool anyOut = false;
-  RunInOrder<InfoResult>(
-      items.size(), input.jobs, [&](size_t i) { return Info(input, items[i], options); },
-      [&](size_t, InfoResult& result) {
-        if (result.status != SceneStatus::kSkipped) ++scenes;
-        if (result.status == SceneStatus::kLoaded && !(result.geometry && !result.geometry->Failures().empty())) {
-          ++loaded;
-        }
-        // A blank line between two summaries.
-        if (!options.json && !result.output.out.empty()) {
-          if (anyOut) result.output.out.insert(0, "\n");
-          anyOut = true;
-        }
-        WriteSceneOutput(result.output);
-      });
+  {
+    ProgressBar progress(CountScenes(items));
+    RunInOrder<InfoResult>(
+        items.size(), input.jobs, [&](size_t i) { return Info(input, items[i], options); },
+        [&](size_t i, InfoResult& result) {
+          const DeliveryItem& item = items[i];
+          tally.Count(item, result.status);
+          if (item.role == DeliveryItem::Role::kScene) ++scenesDone;
+          if (result.status == SceneStatus::kLoaded && !(result.geometry && !result.geometry->Failures().empty())) {
+            ++loaded;
+          }
+          // A blank line between two summaries.
+          if (!options.json && !result.output.out.empty()) {
+            if (anyOut) result.output.out.insert(0, "\n");
+            anyOut = true;
+          }
+          {
+            const auto lock = LockOutput();
+            progress.Clear();
+          }
+          WriteSceneOutput(result.output);
+          const auto lock = LockOutput();
+          if (!Interrupted()) progress.Show(scenesDone, item.path.filename().string());
+        });
+  }
   if (Interrupted()) return InterruptedExitStatus();
-  return scenes > 0 && loaded == scenes ? 0 : 1;
+  const size_t scenes = tally.Scenes();
+  if (options.summary || isatty(STDERR_FILENO) == 1) {
+    std::fprintf(stderr, "%s: %zu loaded, %zu failed, %zu invalid, %zu unreadable%s%s\n", tally.ScenesText().c_str(),
+                 tally.Of(SceneStatus::kLoaded), tally.Of(SceneStatus::kFailed), tally.Of(SceneStatus::kInvalid),
+                 tally.Of(SceneStatus::kUnreadable), tally.DuplicatesText().c_str(), tally.SkippedText().c_str());
+  }
+  return scenes > 0 && loaded == scenes && tally.Of(SceneStatus::kDuplicate) == 0 ? 0 : 1;
 }

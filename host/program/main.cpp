@@ -62,6 +62,7 @@ struct Request {
   bool verbose = false;
   bool geometry = false;
   bool followLinks = false;
+  bool summary = false;
   unsigned jobs = Cores();
   PointOptions point;
   std::vector<double> coordinates;  // locate: ROW COL; project: LON LAT
@@ -144,6 +145,9 @@ int main(int argc, char** argv) {
                  "with --json: leave out the tree's reserved... members, which the plug-in never fills");
   info->add_flag("--geometry", request.geometry,
                  "each loaded scene's geometry check (as check --geometry): with --json the member geometry");
+  info->add_flag("--summary", request.summary,
+                 "the closing summary line (N scenes: L loaded, F failed, ...) on standard error also when it is "
+                 "not a terminal");
   AddJobs(info, request);
   CLI::App* check = AddSceneCommand(app, "check", "validity of every scene found; folders are walked", "PATH",
                                     "images, DIMAP documents and folders, mixed", request);
@@ -199,7 +203,9 @@ int main(int argc, char** argv) {
     for (const std::string& note : PrepareTemporaryFolders())
       std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(note).c_str());
     const CommandInput input{plugin.Exports(), request.paths, request.dimap, request.jobs, request.followLinks};
-    if (info->parsed()) return RunInfo(input, InfoOptions{request.json, !request.noReserved, request.geometry});
+    if (info->parsed()) {
+      return RunInfo(input, InfoOptions{request.json, !request.noReserved, request.geometry, request.summary});
+    }
     if (check->parsed()) return RunCheck(input, CheckOptions{request.verbose, request.geometry, request.json});
     if (locate->parsed() || project->parsed()) {
       request.point.dem = request.dem;

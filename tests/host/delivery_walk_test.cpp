@@ -1,10 +1,18 @@
 // The walk of a delivery (delivery_tree.h) as check and info meet it: each scene once however the
 // operands overlap; a copy of a product document beside it reported as a duplicate, the original
 // keeping its tiles and components; links to folders named, or followed without looping; a file
-// named that is no scene said to be what it is; products without a sensor model named alike.
+// named that is no scene said to be what it is; products without a sensor model named alike; on a
+// terminal, a progress bar that counts scenes and info's closing summary, and not a byte more on
+// standard output.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <set>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -293,6 +301,69 @@ TEST_F(SimulatedDelivery, ProductsWithoutASensorModelAreNamedAlike) {
   ASSERT_EQ(lines.size(), 2u);
   for (const Json& line : lines) EXPECT_EQ(line.at("kind"), "noSensorModel");
   EXPECT_EQ(lines[1].at("description"), "an image of DIM_PHR_PROJECTED.XML, no sensor model: PHR_PROJECTED");
+}
+
+// pleiades-host with its standard error on a terminal (a pseudo-terminal read here), its standard
+// output on a file.
+struct TerminalRun {
+  int exitStatus = -1;
+  std::string out, terminal;
+};
+
+TerminalRun RunHostOnATerminal(const std::vector<std::string>& arguments) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) throw std::runtime_error("no pseudo-terminal");
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  if (slave < 0) throw std::runtime_error("cannot open the pseudo-terminal");
+  TerminalRun run;
+  std::thread reader([&] {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(master, buffer, sizeof buffer);
+      if (got > 0) {
+        run.terminal.append(buffer, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        return;  // EIO once the child's end is closed
+      }
+    }
+  });
+  const CaptureFile out;
+  {
+    std::vector<std::string> argv = {PLEIADES_HOST_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ChildProcess child(argv, {}, out.Descriptor(), slave, master);
+    close(slave);
+    run.exitStatus = child.Wait();
+  }
+  reader.join();
+  close(master);
+  run.out = out.Contents();
+  return run;
+}
+
+TEST_F(SimulatedDelivery, OnATerminalTheBarCountsScenesAndInfoSumsUp) {
+  const std::string summary = std::to_string(kScenes) + " scenes: " + std::to_string(kScenes) +
+                              " loaded, 0 failed, 0 invalid, 0 unreadable; skipped ";
+  const std::string bar = "] " + std::to_string(kScenes) + "/" + std::to_string(kScenes) + " ";
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"info", "--json", tree_.root.string()},
+                                                    std::vector<std::string>{"info", tree_.root.string()},
+                                                    std::vector<std::string>{"check", tree_.root.string()}}) {
+    SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+    const TerminalRun terminal = RunHostOnATerminal(arguments);
+    const HostRun piped = RunHost(arguments);
+    EXPECT_EQ(terminal.exitStatus, 0) << terminal.terminal;
+    // Standard output is the same byte for byte; the terminal has the bar, counting scenes only.
+    EXPECT_EQ(terminal.out, piped.out);
+    EXPECT_TRUE(Contains(terminal.terminal, bar)) << terminal.terminal;
+    EXPECT_FALSE(Contains(terminal.terminal, "/" + std::to_string(kScenes + 1) + " ")) << terminal.terminal;
+    EXPECT_EQ(Contains(terminal.terminal, summary), arguments[0] == "info") << terminal.terminal;
+    EXPECT_FALSE(Contains(piped.err, summary)) << piped.err;
+  }
+  // --summary asks for the line where standard error is no terminal; nothing else changes.
+  const HostRun asked = RunHost({"info", "--json", "--summary", tree_.root.string()});
+  EXPECT_EQ(asked.out, RunHost({"info", "--json", tree_.root.string()}).out);
+  EXPECT_TRUE(asked.err.starts_with(summary)) << asked.err;
+  EXPECT_EQ(asked.err.find('\n'), asked.err.size() - 1) << asked.err;
 }
 
 TEST(RealDelivery, ACopyOfARealDocumentIsADuplicate) {
