@@ -72,6 +72,12 @@ struct DeliveryItem {
   // skipped file that is no DIMAP document; nullptr when nothing is known (unreadable, lone image).
   const char* KindName() const;
 
+  // A skipped item: why it is no scene ("not a scene: RPC model of DIM_...", "not a scene: zip archive").
+  std::string WhyNoScene() const {
+    return fileType == FileType::kNone || fileType == FileType::kFolderLink ? "not a scene: " + description
+                                                                            : description;
+  }
+
   // A scene: the document presented to the plug-in for it; nothing when path is handed as it is.
   std::optional<std::filesystem::path> DocumentToPresent() const {
     if (byImage) return std::nullopt;

@@ -21,17 +21,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // In: a path. Out: it absolute with links resolved, as far as it exists; a name for it otherwise.
-std::string RealPathOf(const fs::path& path) {
+fs::path RealPathOf(const fs::path& path) {
   std::error_code error;
   fs::path real = fs::weakly_canonical(path, error);
   if (error) real = fs::absolute(path, error).lexically_normal();
-  return real.string();
-}
-
-// In: a symbolic link. Out: the link itself, absolute, its folder's links resolved.
-std::string RealPathOfLink(const fs::path& link) {
-  return (fs::path(RealPathOf(link.parent_path().empty() ? fs::path(".") : link.parent_path())) / link.filename())
-      .string();
+  return real;
 }
 
 // In: a file named on the command line. Out: what its first bytes and its name say it is.
@@ -97,11 +91,24 @@ class DeliveryWalk {
     return found->second;
   }
 
-  // Keeps an item unless one for the same file (the scene's document, else the path) came first.
+  // In: a file; whether a link in its own name is to be resolved. Out: its real path: its folder's
+  // (resolved once for all the files of the folder), then its name or what its link names.
+  std::string RealPathOfFile(const fs::path& file, bool resolveLink) {
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    auto found = realFolders_.find(folder);
+    if (found == realFolders_.end()) found = realFolders_.emplace(folder, RealPathOf(folder)).first;
+    const fs::path inFolder = found->second / file.filename();
+    std::error_code error;
+    if (resolveLink && fs::is_symlink(fs::symlink_status(inFolder, error))) return RealPathOf(inFolder).string();
+    return inFolder.string();
+  }
+
+  // Keeps an item unless one for the same file (the scene's document, else the path) came first. A
+  // link to a folder is the link itself.
   void Add(DeliveryItem item) {
     const bool byDocument = item.role == DeliveryItem::Role::kScene && !item.document.empty();
-    const std::string key = item.fileType == FileType::kFolderLink ? RealPathOfLink(item.path)
-                                                                   : RealPathOf(byDocument ? item.document : item.path);
+    const std::string key =
+        RealPathOfFile(byDocument ? item.document : item.path, item.fileType != FileType::kFolderLink);
     if (!seen_.insert(key).second) return;
     items_.push_back(std::move(item));
   }
@@ -284,6 +291,7 @@ class DeliveryWalk {
   std::set<FolderId> walked_;     // the folders walked or being walked
   std::vector<FolderId> onPath_;  // the folders being walked, outermost first
   std::map<fs::path, FolderDocuments> folders_;
+  std::map<fs::path, fs::path> realFolders_;  // a folder as named -> its real path
 };
 
 }  // namespace

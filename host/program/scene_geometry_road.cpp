@@ -31,7 +31,7 @@ int WithSceneGeometry(const CommandInput& input, const std::filesystem::path& sc
     ++scenes;
   }
   if (scenes == 0) {
-    return Refuse(scene, items.empty() ? "holds no scene" : "is no scene: " + items.front().description, 1);
+    return Refuse(scene, items.empty() ? "holds no scene" : items.front().WhyNoScene(), 1);
   }
   if (scenes > 1) return Refuse(scene, "holds " + std::to_string(scenes) + " scenes; name one", 2);
 

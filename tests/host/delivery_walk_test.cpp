@@ -261,6 +261,15 @@ TEST_F(SimulatedDelivery, AFileNamedThatIsNoSceneSaysWhatItIs) {
     EXPECT_EQ(lines[0].at("description"), "not a scene: " + c.what);
   }
 
+  // The commands of one scene say the same, once.
+  const fs::path page = tree_.root / "INDEX.HTM";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"view", page.string()}, std::vector<std::string>{"locate", page.string(), "1", "1"}}) {
+    const HostRun run = RunHost(arguments);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(Contains(run.err, page.string() + ": not a scene: HTML page\n")) << arguments[0] << ": " << run.err;
+  }
+
   // An image by its bytes alone is still an image, which the plug-in judges; one of another name
   // that has its own support file is a scene.
   const fs::path tiff = folder_.Write("SCENE.DAT", std::string("II*\0", 4));
@@ -378,6 +387,10 @@ TEST(RealDelivery, ACopyOfARealDocumentIsADuplicate) {
                                       tree.loading.filename().string() + "\n"))
       << check.out;
   EXPECT_TRUE(SummaryOf(check).starts_with(std::to_string(tree.scenes.size()) + " scenes: ")) << check.out;
+  // The order and a product folder of it: each scene once, also when the original is named again.
+  const HostRun overlapping = RunHost({"check", tree.root.string(), tree.loading.parent_path().string(),
+                                       tree.loading.string(), tree.tiles.at(tree.loading).front().string()});
+  EXPECT_EQ(SummaryOf(overlapping), SummaryOf(check));
   const std::vector<Json> lines =
       JsonLines(RunHost({"info", "--json", tree.tiles.at(tree.loading).front().string()}).out);
   ASSERT_EQ(lines.size(), 1u);
