@@ -4,7 +4,8 @@
 // delivery_kind.h; a folder is walked in name order: images by extension and every regular file for
 // DIMAP documents; masks, style sheets, previews and icons are no DIMAP documents and are not
 // reported. A link to a folder met in a walk is reported as skipped, or followed with followLinks;
-// a folder is never walked twice (by device and inode), so a link back up the path is no loop. A
+// a folder is never walked twice (by device and inode): a link to a folder that holds it is named
+// as a loop, one to a folder walked already is named too, and neither is followed. A
 // file named that is neither an image (by name, by the support file the plug-in's rule finds for
 // it, by a product document naming it, or by its bytes) nor a DIMAP document is "not a scene",
 // with what it is.
@@ -34,7 +35,7 @@
 struct DeliveryItem {
   enum class Role {
     kScene,       // goes down the road: by image (handed as it is) or by document (presented)
-    kSkipped,     // a DIMAP file that is no scene
+    kSkipped,     // no scene: a DIMAP file of another kind, a file named that is none, a link not followed
     kUnreadable,  // could not be examined
     kDuplicate,   // a scene document that names the tiles of another: not run
   };

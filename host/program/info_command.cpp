@@ -4,6 +4,9 @@
 // With --json every item gives exactly one line that stands alone: the path, the document, the
 // status and, when not loaded, the error, beside valid, tree and genericParameters (null when the
 // scene did not load).
+//
+// When standard error is a terminal, a progress bar of the scenes stands there while they run and a
+// closing line counts them (also elsewhere with --summary); standard output is the same either way.
 #include <unistd.h>
 
 #include <cstdio>
