@@ -5,7 +5,8 @@
 // invalid: the plug-in examined the scene and said no (no support file beside the image and no
 // product document naming it, or a document that is not a Pleiades or Pleiades Neo document);
 // unreadable: it could not be examined (a path that does not exist, a folder or support file this
-// user cannot read, a support file that is no regular file).
+// user cannot read, a support file that is no regular file); duplicate: a second scene document
+// naming the tiles of another (delivery.h), counted apart from the scenes and failing the check.
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 
 #include "host/program/commands.h"
 #include "host/program/delivery.h"
+#include "host/program/delivery_tally.h"
 #include "host/program/geometry_check.h"
 #include "host/program/progress_bar.h"
 #include "host/program/scene_run.h"
@@ -53,6 +55,8 @@ Finding Check(const PluginExports& plugin, const DeliveryItem& item, bool geomet
       return {SceneStatus::kSkipped, item.description};
     case DeliveryItem::Role::kUnreadable:
       return {SceneStatus::kUnreadable, item.description};
+    case DeliveryItem::Role::kDuplicate:
+      return {SceneStatus::kDuplicate, item.description};
     case DeliveryItem::Role::kScene:
       break;
   }
@@ -66,37 +70,6 @@ Finding Check(const PluginExports& plugin, const DeliveryItem& item, bool geomet
   } catch (const std::runtime_error& error) {
     return {SceneStatus::kUnreadable, error.what()};
   }
-}
-
-std::string Counted(size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-// "; skipped 4 RPC models, 1 volume index" for what was skipped, by kind, in a fixed order.
-std::string SkippedText(const std::map<DimapKind, size_t>& skipped) {
-  static const struct {
-    DimapKind kind;
-    const char* one;
-    const char* many;
-  } kNames[] = {
-      {DimapKind::kRpcModel, "RPC model", "RPC models"},
-      {DimapKind::kVolumeIndex, "volume index", "volume indexes"},
-      {DimapKind::kLineage, "lineage document", "lineage documents"},
-      {DimapKind::kLookUpTable, "look-up table", "look-up tables"},
-      {DimapKind::kOrthoProduct, "ortho product", "ortho products"},
-      {DimapKind::kOtherProfile, "document of another profile", "documents of another profile"},
-  };
-  std::string text;
-  for (const auto& name : kNames) {
-    const auto found = skipped.find(name.kind);
-    if (found == skipped.end()) continue;
-    text += (text.empty() ? "; skipped " : ", ") + Counted(found->second, name.one, name.many);
-  }
-  const auto images = skipped.find(DimapKind::kNone);
-  if (images != skipped.end()) {
-    text += (text.empty() ? "; skipped " : ", ") + Counted(images->second, "image", "images") + " of such documents";
-  }
-  return text;
 }
 
 // The geometry lines of one valid scene: "geometry   PATH: holds" or ": fails: why; why", then the
@@ -121,28 +94,22 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
   if (options.json) return RunInfo(input, InfoOptions{true, true, options.geometry});
   const bool verbose = options.verbose;
   size_t geometryHeld = 0, geometryFailed = 0;
-  const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, input.dimapDocuments);
-  std::map<SceneStatus, size_t> counts;
-  std::map<DimapKind, size_t> skipped;
-  size_t scenes = 0;
+  const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, {input.dimapDocuments, input.followLinks});
+  DeliveryTally tally;
+  size_t scenesDone = 0;
   {
-    ProgressBar progress(items.size());
+    ProgressBar progress(CountScenes(items));
     RunInOrder<Finding>(
         items.size(), input.jobs, [&](size_t i) { return Check(input.plugin, items[i], options.geometry); },
         [&](size_t i, Finding& finding) {
           const DeliveryItem& item = items[i];
-          ++counts[finding.status];
-          if (finding.status == SceneStatus::kSkipped) {
-            // An image of a skipped document counts apart from the documents themselves.
-            ++skipped[item.path == item.document ? item.kind : DimapKind::kNone];
-          } else {
-            ++scenes;
-          }
+          tally.Count(item, finding.status);
+          if (item.role == DeliveryItem::Role::kScene) ++scenesDone;
           const auto lock = LockOutput();
           if (Interrupted()) return;
           if (finding.status != SceneStatus::kValid || verbose) {
             if (finding.status == SceneStatus::kSkipped && !verbose) {
-              progress.Show(i + 1, item.path.filename().string());
+              progress.Show(scenesDone, item.path.filename().string());
               return;
             }
             progress.Clear();
@@ -155,16 +122,17 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
             PrintGeometry(item, *finding.geometry);
             ++(finding.geometry->Failed() ? geometryFailed : geometryHeld);
           }
-          progress.Show(i + 1, item.path.filename().string());
+          progress.Show(scenesDone, item.path.filename().string());
         });
   }
   if (Interrupted()) return InterruptedExitStatus();
-  const size_t valid = counts[SceneStatus::kValid];
+  const size_t scenes = tally.Scenes();
+  const size_t valid = tally.Of(SceneStatus::kValid);
   const std::string geometryText = options.geometry ? "; geometry held by " + std::to_string(geometryHeld) +
                                                           ", failed by " + std::to_string(geometryFailed)
                                                     : std::string();
-  std::printf("%s: %zu valid, %zu invalid, %zu unreadable%s%s\n", Counted(scenes, "scene", "scenes").c_str(), valid,
-              counts[SceneStatus::kInvalid], counts[SceneStatus::kUnreadable], geometryText.c_str(),
-              SkippedText(skipped).c_str());
-  return scenes > 0 && valid == scenes && geometryFailed == 0 ? 0 : 1;
+  std::printf("%s: %zu valid, %zu invalid, %zu unreadable%s%s%s\n", tally.ScenesText().c_str(), valid,
+              tally.Of(SceneStatus::kInvalid), tally.Of(SceneStatus::kUnreadable), geometryText.c_str(),
+              tally.DuplicatesText().c_str(), tally.SkippedText().c_str());
+  return scenes > 0 && valid == scenes && geometryFailed == 0 && tally.Of(SceneStatus::kDuplicate) == 0 ? 0 : 1;
 }

@@ -16,12 +16,14 @@ struct CommandInput {
   std::vector<std::filesystem::path> paths;  // images, DIMAP documents and folders, mixed
   bool dimapDocuments = false;               // a file named is a DIMAP document whatever it holds
   unsigned jobs = 1;                         // scenes run at once
+  bool followLinks = false;                  // a walk follows links to folders
 };
 
 struct InfoOptions {
   bool json = false;
   bool reserved = true;   // the JSON keeps the tree's never-filled reserved... members
   bool geometry = false;  // each loaded scene's geometry check (the JSON's geometry member)
+  bool summary = false;   // the closing summary line on standard error also when it is no terminal
 };
 
 struct CheckOptions {
@@ -30,7 +32,8 @@ struct CheckOptions {
   bool json = false;      // the JSON lines of info --json instead
 };
 
-// Summary (or one JSON document a line) of each scene and skipped file, in the order found.
+// Summary (or one JSON document a line) of each scene and skipped file, in the order found; on a
+// terminal a progress bar and a closing summary line on standard error.
 int RunInfo(const CommandInput& input, const InfoOptions& options);
 // Validity of every scene found, with a summary of valid, invalid, unreadable and skipped.
 int RunCheck(const CommandInput& input, const CheckOptions& options);

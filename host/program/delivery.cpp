@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -44,12 +45,54 @@ DeliveryItem DeliveryItem::Skipped(const fs::path& path, const fs::path& documen
   return item;
 }
 
+DeliveryItem DeliveryItem::NotAScene(const fs::path& path, FileType type) {
+  DeliveryItem item;
+  item.role = Role::kSkipped;
+  item.path = path;
+  item.fileType = type;
+  item.description = "not a scene: " + DescribeFileType(type);
+  return item;
+}
+
+DeliveryItem DeliveryItem::FolderLink(const fs::path& link, std::string why) {
+  DeliveryItem item;
+  item.role = Role::kSkipped;
+  item.path = link;
+  item.fileType = FileType::kFolderLink;
+  item.description = std::move(why);
+  return item;
+}
+
+const char* DeliveryItem::KindName() const {
+  if (role == Role::kScene || role == Role::kDuplicate) return "scene";
+  if (kind != DimapKind::kNone) return DimapKindName(kind);
+  if (role != Role::kSkipped) return nullptr;
+  if (fileType == FileType::kFolderLink) return "folderLink";
+  return IsArchive(fileType) ? "archive" : "otherFile";
+}
+
 DeliveryItem DeliveryItem::Unreadable(const fs::path& path, std::string why) {
   DeliveryItem item;
   item.role = Role::kUnreadable;
   item.path = path;
   item.description = std::move(why);
   return item;
+}
+
+DeliveryItem DeliveryItem::Duplicate(const fs::path& document, const fs::path& original) {
+  DeliveryItem item;
+  item.role = Role::kDuplicate;
+  item.path = document;
+  item.document = document;
+  item.kind = DimapKind::kScene;
+  item.description = "names the same tiles as " + original.filename().string();
+  item.duplicateOf = original;
+  return item;
+}
+
+std::size_t CountScenes(const std::vector<DeliveryItem>& items) {
+  return static_cast<std::size_t>(std::count_if(
+      items.begin(), items.end(), [](const DeliveryItem& item) { return item.role == DeliveryItem::Role::kScene; }));
 }
 
 fs::path SupportFileNameOf(const fs::path& image) { return image.parent_path() / (image.stem().string() + ".xml"); }

@@ -1,18 +1,30 @@
 // What the operands of info and check hold: the scenes, and the other files of a delivery.
 //
 // An operand is an image, a DIMAP document or a folder. What a file is, is told by
-// delivery_kind.h; a folder is walked in name order (links to folders are not followed): images by
-// extension and every regular file for DIMAP documents; masks, style sheets, previews and icons are
-// no DIMAP documents and are not reported.
+// delivery_kind.h; a folder is walked in name order: images by extension and every regular file for
+// DIMAP documents; masks, style sheets, previews and icons are no DIMAP documents and are not
+// reported. A link to a folder met in a walk is reported as skipped, or followed with followLinks;
+// a folder is never walked twice (by device and inode): a link to a folder that holds it is named
+// as a loop, one to a folder walked already is named too, and neither is followed. A
+// file named that is neither an image (by name, by the support file the plug-in's rule finds for
+// it, by a product document naming it, or by its bytes) nor a DIMAP document is "not a scene",
+// with what it is.
 //
 // An image belongs to the document the plug-in finds for it by its rule (image root + ".xml"), or
 // else to the product document of its folder whose data files (Raster_Data/Data_Access/Data_Files)
 // name it. Found in a folder, an image that belongs to a document found there is part of that
 // document's scene: a scene of many tiles is one scene. An image that belongs to no document is a
 // scene of its own, which the plug-in will call invalid.
+//
+// Each scene once: operands that reach the same document by its real path (a folder and a folder
+// inside it, a document and its tiles, a link and what it names) give one item, the first met. A
+// second scene document of a folder that names a tile of another is a duplicate of it
+// (FolderDocuments::FindOriginalOf): it is reported as such, never run, and the tiles and
+// components it names stay with the original.
 #ifndef PLEIADES_HOST_PROGRAM_DELIVERY_H
 #define PLEIADES_HOST_PROGRAM_DELIVERY_H
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,8 +35,9 @@
 struct DeliveryItem {
   enum class Role {
     kScene,       // goes down the road: by image (handed as it is) or by document (presented)
-    kSkipped,     // a DIMAP file that is no scene
+    kSkipped,     // no scene: a DIMAP file of another kind, a file named that is none, a link not followed
     kUnreadable,  // could not be examined
+    kDuplicate,   // a scene document that names the tiles of another: not run
   };
 
   // A scene whose image is handed to the plug-in as it is, beside its own support file.
@@ -38,15 +51,33 @@ struct DeliveryItem {
   // A DIMAP file that is no scene, or an image of one; described for the user.
   static DeliveryItem Skipped(const std::filesystem::path& path, const std::filesystem::path& document, DimapKind kind,
                               std::string description);
+  // A file named on the command line that is neither an image nor a DIMAP document.
+  static DeliveryItem NotAScene(const std::filesystem::path& path, FileType type);
+  // A symbolic link to a folder met in a walk and not followed, and why.
+  static DeliveryItem FolderLink(const std::filesystem::path& link, std::string why);
   // A path that could not be examined, and why.
   static DeliveryItem Unreadable(const std::filesystem::path& path, std::string why);
+  // A scene document that names the tiles of the original, beside it.
+  static DeliveryItem Duplicate(const std::filesystem::path& document, const std::filesystem::path& original);
 
   Role role = Role::kScene;
   std::filesystem::path path;      // the operand, or the file found in a folder
   std::filesystem::path document;  // the DIMAP document of the scene or the skipped file; empty when none
   bool byImage = false;            // a scene: hand path to the plug-in as an image; else present document
   DimapKind kind = DimapKind::kNone;
-  std::string description;  // skipped: what it is ("RPC model of DIM_..."); unreadable: why
+  FileType fileType = FileType::kNone;  // skipped, not a DIMAP file: what it is
+  std::string description;  // skipped: what it is ("RPC model of DIM_..."); unreadable: why; duplicate: of what
+  std::filesystem::path duplicateOf;  // duplicate: the original document
+
+  // What it is in JSON: "scene", a DimapKindName, "archive", "folderLink" or "otherFile" for a
+  // skipped file that is no DIMAP document; nullptr when nothing is known (unreadable, lone image).
+  const char* KindName() const;
+
+  // A skipped item: why it is no scene ("not a scene: RPC model of DIM_...", "not a scene: zip archive").
+  std::string WhyNoScene() const {
+    return fileType == FileType::kNone || fileType == FileType::kFolderLink ? "not a scene: " + description
+                                                                            : description;
+  }
 
   // A scene: the document presented to the plug-in for it; nothing when path is handed as it is.
   std::optional<std::filesystem::path> DocumentToPresent() const {
@@ -58,10 +89,18 @@ struct DeliveryItem {
   DeliveryItem() = default;
 };
 
-// In: the operands in order; whether a file named is a DIMAP document whatever it holds (--dimap).
-// Out: every scene, skipped file and unreadable path, in the order of the operands and, within a
-// folder, of the names.
-std::vector<DeliveryItem> FindDeliveryItems(const std::vector<std::filesystem::path>& operands, bool dimapDocuments);
+struct DeliveryOptions {
+  bool dimapDocuments = false;  // a file named is a DIMAP document whatever it holds (--dimap)
+  bool followLinks = false;     // a walk follows links to folders (--follow-links)
+};
+
+// In: the operands in order, the options. Out: every scene, skipped file and unreadable path, in
+// the order of the operands and, within a folder, of the names.
+std::vector<DeliveryItem> FindDeliveryItems(const std::vector<std::filesystem::path>& operands,
+                                            const DeliveryOptions& options);
+
+// The items that go down the road (Role::kScene): what a progress bar counts.
+std::size_t CountScenes(const std::vector<DeliveryItem>& items);
 
 // In: an image. Out: the support file the plug-in's rule names for it: its folder, its name without
 // the extension, ".xml".

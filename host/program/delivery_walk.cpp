@@ -7,19 +7,47 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "host/program/delivery.h"
 #include "host/program/delivery_kind.h"
 #include "host/program/dimap_head.h"
 #include "host/program/folder_documents.h"
+#include "host/program/user_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// In: a path. Out: it absolute with links resolved, as far as it exists; a name for it otherwise.
+fs::path RealPathOf(const fs::path& path) {
+  std::error_code error;
+  fs::path real = fs::weakly_canonical(path, error);
+  if (error) real = fs::absolute(path, error).lexically_normal();
+  return real;
+}
+
+// In: a file named on the command line. Out: what its first bytes and its name say it is.
+FileType IdentifyNamedFile(const fs::path& file, bool regular) {
+  if (!regular) return FileType::kNotRegular;
+  std::string bytes;
+  try {
+    UserFile opened(file);
+    while (bytes.size() < kFileTypeBytes && opened.ReadSome(bytes, kFileTypeBytes - bytes.size()) > 0) {
+    }
+  } catch (const UnreadableFile&) {
+    return FileType::kUnknown;  // it was read for its head a moment ago: say only what the name says
+  }
+  return ClassifyFileBytes(bytes, file);
+}
+
+using FolderId = std::pair<dev_t, ino_t>;
+
 class DeliveryWalk {
  public:
-  explicit DeliveryWalk(bool dimapDocuments) : dimapDocuments_(dimapDocuments) {}
+  explicit DeliveryWalk(const DeliveryOptions& options)
+      : dimapDocuments_(options.dimapDocuments), followLinks_(options.followLinks) {}
 
   void AddOperand(const fs::path& path) {
     std::error_code error;
@@ -36,7 +64,7 @@ class DeliveryWalk {
     } else if (fs::is_directory(status)) {
       WalkFolder(path);
     } else if (dimapDocuments_) {
-      items_.push_back(DeliveryItem::PresentedScene(path, path));
+      Add(DeliveryItem::PresentedScene(path, path));
     } else {
       const HeadReading reading = fs::is_regular_file(status) ? ReadDimapHead(path) : HeadReading{};
       // The plug-in does not read an image, only its support file.
@@ -46,7 +74,7 @@ class DeliveryWalk {
       }
       const DimapKind kind = ClassifyDocument(reading.head, path);
       if (kind == DimapKind::kNone) {
-        AddImage(path);
+        AddNamedFile(path, fs::is_regular_file(status));
       } else {
         AddDocument(path, kind, reading.head.profile);
       }
@@ -63,13 +91,37 @@ class DeliveryWalk {
     return found->second;
   }
 
-  void AddUnreadable(const fs::path& path, std::string why) {
-    items_.push_back(DeliveryItem::Unreadable(path, std::move(why)));
+  // In: a file; whether a link in its own name is to be resolved. Out: its real path: its folder's
+  // (resolved once for all the files of the folder), then its name or what its link names.
+  std::string RealPathOfFile(const fs::path& file, bool resolveLink) {
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    auto found = realFolders_.find(folder);
+    if (found == realFolders_.end()) found = realFolders_.emplace(folder, RealPathOf(folder)).first;
+    const fs::path inFolder = found->second / file.filename();
+    std::error_code error;
+    if (resolveLink && fs::is_symlink(fs::symlink_status(inFolder, error))) return RealPathOf(inFolder).string();
+    return inFolder.string();
   }
+
+  // Keeps an item unless one for the same file (the scene's document, else the path) came first. A
+  // link to a folder is the link itself.
+  void Add(DeliveryItem item) {
+    const bool byDocument = item.role == DeliveryItem::Role::kScene && !item.document.empty();
+    const std::string key =
+        RealPathOfFile(byDocument ? item.document : item.path, item.fileType != FileType::kFolderLink);
+    if (!seen_.insert(key).second) return;
+    items_.push_back(std::move(item));
+  }
+
+  void AddUnreadable(const fs::path& path, std::string why) { Add(DeliveryItem::Unreadable(path, std::move(why))); }
 
   void AddDocument(const fs::path& path, DimapKind kind, const std::string& profile) {
     if (kind == DimapKind::kScene) {
-      items_.push_back(DeliveryItem::PresentedScene(path, path));
+      if (const std::optional<fs::path> original = DocumentsOf(path.parent_path()).FindOriginalOf(path)) {
+        Add(DeliveryItem::Duplicate(path, path.parent_path() / original->filename()));
+      } else {
+        Add(DeliveryItem::PresentedScene(path, path));
+      }
       return;
     }
     std::string description = DescribeKind(kind, profile);
@@ -77,7 +129,7 @@ class DeliveryWalk {
       const std::optional<fs::path> scene = DocumentsOf(path.parent_path()).FindSceneOfComponent(path, kind);
       description += scene ? " of " + scene->filename().string() : " (no product document beside it names it)";
     }
-    items_.push_back(DeliveryItem::Skipped(path, path, kind, std::move(description)));
+    Add(DeliveryItem::Skipped(path, path, kind, std::move(description)));
   }
 
   // When the support file the plug-in's rule names for image is there: the image is a scene handed
@@ -90,9 +142,31 @@ class DeliveryWalk {
     if (!unreadable.empty()) {
       AddUnreadable(image, unreadable);
     } else {
-      items_.push_back(DeliveryItem::ImageWithSupportFile(image, supportFile));
+      Add(DeliveryItem::ImageWithSupportFile(image, supportFile));
     }
     return true;
+  }
+
+  // A file the user named that is no DIMAP document: an image when it is named as one, when the
+  // plug-in's rule finds a support file for it, when a product document of its folder names it or
+  // when its bytes say so; else not a scene, with what it is. Never an image without a support file
+  // because it is none of those.
+  void AddNamedFile(const fs::path& file, bool regular) {
+    const fs::path supportFile = SupportFileNameOf(file);
+    std::error_code error;
+    const bool hasSupportFile = supportFile != file && fs::exists(fs::symlink_status(supportFile, error));
+    if (IsImageName(file) || hasSupportFile || DocumentsOf(file.parent_path()).FindProductOfImage(file)) {
+      AddImage(file);
+      return;
+    }
+    const FileType type = IdentifyNamedFile(file, regular);
+    if (type == FileType::kImage) {
+      AddImage(file);
+    } else if (type == FileType::kNotRegular) {
+      AddUnreadable(file, "cannot read it: not a regular file");
+    } else {
+      Add(DeliveryItem::NotAScene(file, type));
+    }
   }
 
   // An image the user named: its own support file, else the product document of its folder that
@@ -104,10 +178,10 @@ class DeliveryWalk {
     if (!product) {
       AddLoneImage(folder, image);
     } else if (folder.FindKind(*product) == DimapKind::kScene) {
-      items_.push_back(DeliveryItem::PresentedScene(image, *product));
+      Add(DeliveryItem::PresentedScene(image, *product));
     } else {
       const DimapKind kind = folder.FindKind(*product);
-      items_.push_back(DeliveryItem::Skipped(
+      Add(DeliveryItem::Skipped(
           image, *product, kind,
           "an image of " + product->filename().string() + ", " + DescribeKind(kind, folder.FindProfile(*product))));
     }
@@ -116,6 +190,39 @@ class DeliveryWalk {
   // A folder: its entries in name order, folders depth first. An image that belongs to a document of
   // its folder is part of that document's entry.
   void WalkFolder(const fs::path& path) {
+    // A folder met again (named twice, or inside one named before) gives nothing new.
+    struct stat folderStatus {};
+    const bool identified = stat(path.c_str(), &folderStatus) == 0;
+    const FolderId id{folderStatus.st_dev, folderStatus.st_ino};
+    if (identified && !walked_.insert(id).second) return;
+    if (identified) onPath_.push_back(id);
+    WalkEntries(path);
+    if (identified) onPath_.pop_back();
+  }
+
+  // A link to a folder met in a walk: named, or walked with followLinks unless that folder holds
+  // the link (a loop) or was walked already.
+  void MeetFolderLink(const fs::path& link) {
+    if (!followLinks_) {
+      Add(DeliveryItem::FolderLink(link, "a link to a folder, not followed (--follow-links follows it)"));
+      return;
+    }
+    struct stat target {};
+    if (stat(link.c_str(), &target) != 0) {
+      AddUnreadable(link, std::strerror(errno));
+      return;
+    }
+    const FolderId id{target.st_dev, target.st_ino};
+    if (std::find(onPath_.begin(), onPath_.end(), id) != onPath_.end()) {
+      Add(DeliveryItem::FolderLink(link, "a link to a folder that holds it, not followed: a loop"));
+    } else if (walked_.count(id) != 0) {
+      Add(DeliveryItem::FolderLink(link, "a link to a folder walked already, not followed again"));
+    } else {
+      WalkFolder(link);
+    }
+  }
+
+  void WalkEntries(const fs::path& path) {
     std::error_code error;
     std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator entry(path, error); !error && entry != fs::directory_iterator();
@@ -135,8 +242,9 @@ class DeliveryWalk {
     }
     for (const fs::directory_entry& entry : entries) {
       std::error_code kindError;
-      if (entry.is_symlink(kindError) && entry.is_directory(kindError)) continue;
-      if (entry.is_directory(kindError)) {
+      if (entry.is_symlink(kindError) && entry.is_directory(kindError)) {
+        MeetFolderLink(entry.path());
+      } else if (entry.is_directory(kindError)) {
         WalkFolder(entry.path());
       } else if (IsImageName(entry.path())) {
         AddWalkedImage(folder, entry.path());
@@ -173,18 +281,23 @@ class DeliveryWalk {
                     "no product document of its folder that could be read names it (cannot read " + unread + ")");
       return;
     }
-    items_.push_back(DeliveryItem::LoneImage(image));
+    Add(DeliveryItem::LoneImage(image));
   }
 
   bool dimapDocuments_;
+  bool followLinks_;
   std::vector<DeliveryItem> items_;
+  std::set<std::string> seen_;    // the real paths of the items kept
+  std::set<FolderId> walked_;     // the folders walked or being walked
+  std::vector<FolderId> onPath_;  // the folders being walked, outermost first
   std::map<fs::path, FolderDocuments> folders_;
+  std::map<fs::path, fs::path> realFolders_;  // a folder as named -> its real path
 };
 
 }  // namespace
 
-std::vector<DeliveryItem> FindDeliveryItems(const std::vector<fs::path>& operands, bool dimapDocuments) {
-  DeliveryWalk walk(dimapDocuments);
+std::vector<DeliveryItem> FindDeliveryItems(const std::vector<fs::path>& operands, const DeliveryOptions& options) {
+  DeliveryWalk walk(options);
   for (const fs::path& operand : operands) walk.AddOperand(operand);
   return walk.TakeItems();
 }

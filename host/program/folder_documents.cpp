@@ -15,6 +15,22 @@ bool NamesFile(const std::vector<fs::path>& named, const fs::path& file) {
                      [&](const fs::path& name) { return EqualsIgnoringAsciiCase(name.string(), normal.string()); });
 }
 
+bool NameTiesIn(const std::vector<fs::path>& a, const std::vector<fs::path>& b) {
+  return std::any_of(a.begin(), a.end(), [&](const fs::path& tile) { return NamesFile(b, tile); });
+}
+
+// True when a tile's name carries the document's: IMG_X_R1C1.JP2 or IMG_X.TIF of DIM_X.XML.
+bool TilesCarryName(const fs::path& document, const std::vector<fs::path>& tiles) {
+  const std::string stem = UpperAscii(document.stem().string());
+  const size_t dim = stem.find("DIM_");
+  if (dim == std::string::npos) return false;
+  const std::string tileStem = "IMG_" + stem.substr(dim + 4);
+  return std::any_of(tiles.begin(), tiles.end(), [&](const fs::path& tile) {
+    const std::string name = UpperAscii(tile.stem().string());
+    return name.starts_with(tileStem) && (name.size() == tileStem.size() || name[tileStem.size()] == '_');
+  });
+}
+
 }  // namespace
 
 FolderDocuments::FolderDocuments(const fs::path& folder) {
@@ -22,6 +38,7 @@ FolderDocuments::FolderDocuments(const fs::path& folder) {
   for (fs::directory_iterator entry(folder, error); !error && entry != fs::directory_iterator();
        entry.increment(error)) {
     std::error_code kindError;
+    if (IsImageName(entry->path()) || entry->is_directory(kindError)) mayHoldTiles_ = true;
     if (!entry->is_regular_file(kindError) || IsImageName(entry->path())) continue;
     HeadReading reading = ReadDimapHead(entry->path());
     if (!reading.unreadable.empty()) {
@@ -64,15 +81,21 @@ std::string FolderDocuments::FindProfile(const fs::path& file) const {
 }
 
 std::optional<fs::path> FolderDocuments::FindProductOfImage(const fs::path& image) {
+  std::optional<fs::path> product;
   for (const auto& [document, entry] : documents_) {
-    if (IsProductKind(entry.kind) && NamesFile(ReadFilesOf(document).dataFiles, image)) return document;
+    if (!IsProductKind(entry.kind) || !NamesFile(ReadFilesOf(document).dataFiles, image)) continue;
+    if (entry.kind != DimapKind::kScene || !FindOriginalOf(document)) return document;
+    if (!product) product = document;
   }
-  return std::nullopt;
+  return product;
 }
 
 std::optional<fs::path> FolderDocuments::FindSceneOfComponent(const fs::path& file, DimapKind fileKind) {
   for (const auto& [document, entry] : documents_) {
-    if (entry.kind == DimapKind::kScene && NamesFile(ReadFilesOf(document).components, file)) return document;
+    if (entry.kind == DimapKind::kScene && NamesFile(ReadFilesOf(document).components, file) &&
+        !FindOriginalOf(document)) {
+      return document;
+    }
   }
   if (fileKind != DimapKind::kRpcModel) return std::nullopt;
   std::string name = file.filename().string();
@@ -82,6 +105,50 @@ std::optional<fs::path> FolderDocuments::FindSceneOfComponent(const fs::path& fi
   const fs::path product = file.parent_path() / name;
   if (FindKind(product) == DimapKind::kScene) return product.lexically_normal();
   return std::nullopt;
+}
+
+std::optional<fs::path> FolderDocuments::FindOriginalOf(const fs::path& document) {
+  PairDuplicates();
+  const auto found = originals_.find(document.lexically_normal());
+  if (found == originals_.end()) return std::nullopt;
+  return found->second;
+}
+
+void FolderDocuments::PairDuplicates() {
+  if (paired_) return;
+  paired_ = true;
+  struct Scene {
+    fs::path document;
+    std::vector<fs::path> tiles;  // the data files it names that are there
+    bool named;                   // its tiles carry its name
+  };
+  std::vector<Scene> scenes;
+  for (const auto& [document, entry] : documents_) {
+    if (entry.kind == DimapKind::kScene) scenes.push_back({document, {}, false});
+  }
+  // No tile can be there for either to claim: nothing to read.
+  if (scenes.size() < 2 || !mayHoldTiles_) return;
+  for (Scene& scene : scenes) {
+    for (const fs::path& tile : ReadFilesOf(scene.document).dataFiles) {
+      std::error_code error;
+      if (fs::exists(tile, error)) scene.tiles.push_back(tile);
+    }
+    scene.named = TilesCarryName(scene.document, scene.tiles);
+  }
+  // The original first: the name its tiles carry, then the shorter name, then the name's order.
+  std::stable_sort(scenes.begin(), scenes.end(), [](const Scene& a, const Scene& b) {
+    if (a.named != b.named) return a.named;
+    return a.document.filename().string().size() < b.document.filename().string().size();
+  });
+  for (size_t i = 1; i < scenes.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (NameTiesIn(scenes[i].tiles, scenes[j].tiles)) {
+        const auto original = originals_.find(scenes[j].document);
+        originals_[scenes[i].document] = original == originals_.end() ? scenes[j].document : original->second;
+        break;
+      }
+    }
+  }
 }
 
 const ProductFiles& FolderDocuments::ReadFilesOf(const fs::path& document) {

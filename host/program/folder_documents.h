@@ -30,14 +30,25 @@ class FolderDocuments {
   // The METADATA_PROFILE of a DIMAP document of the folder; "" for another file.
   std::string FindProfile(const std::filesystem::path& file) const;
 
-  // The product document whose data files name image, if any.
+  // The product document whose data files name image, if any; of two that name it, the original
+  // (FindOriginalOf).
   std::optional<std::filesystem::path> FindProductOfImage(const std::filesystem::path& image);
 
-  // The scene whose components name the file, or (an RPC model) the DIM_ document of the same name.
+  // The scene whose components name the file, or (an RPC model) the DIM_ document of the same name;
+  // never a duplicate.
   std::optional<std::filesystem::path> FindSceneOfComponent(const std::filesystem::path& file, DimapKind fileKind);
+
+  // In: a scene document of the folder. Out: the scene document of the folder it duplicates, or
+  // nothing. Two scene documents that name a tile in common, one that is there, are one scene twice
+  // (a copy such as "DIM_X (1).XML" beside DIM_X.XML); the original is the one whose name its tiles carry
+  // (DIM_X.XML for IMG_X_R1C1.JP2), else the shorter name, else the first by name. The data files
+  // of the folder's scene documents are read for it only when the folder holds more than one, and
+  // an image or a folder.
+  std::optional<std::filesystem::path> FindOriginalOf(const std::filesystem::path& document);
 
  private:
   const ProductFiles& ReadFilesOf(const std::filesystem::path& document);
+  void PairDuplicates();
 
   struct Entry {
     DimapKind kind;
@@ -46,6 +57,9 @@ class FolderDocuments {
   std::map<std::filesystem::path, Entry> documents_;
   std::map<std::filesystem::path, std::string> unreadable_;  // file -> why it could not be read
   std::map<std::filesystem::path, ProductFiles> files_;
+  bool mayHoldTiles_ = false;  // it holds an image or a folder
+  bool paired_ = false;
+  std::map<std::filesystem::path, std::filesystem::path> originals_;  // duplicate -> the document it duplicates
 };
 
 #endif  // PLEIADES_HOST_PROGRAM_FOLDER_DOCUMENTS_H

@@ -4,6 +4,12 @@
 // With --json every item gives exactly one line that stands alone: the path, the document, the
 // status and, when not loaded, the error, beside valid, tree and genericParameters (null when the
 // scene did not load).
+//
+// When standard error is a terminal, a progress bar of the scenes stands there while they run and a
+// closing line counts them (also elsewhere with --summary); standard output is the same either way.
+#include <unistd.h>
+
+#include <cstdio>
 #include <sstream>
 #include <stdexcept>
 
@@ -11,8 +17,10 @@
 
 #include "host/program/commands.h"
 #include "host/program/delivery.h"
+#include "host/program/delivery_tally.h"
 #include "host/program/generic_parameters_json.h"
 #include "host/program/geometry_check.h"
+#include "host/program/progress_bar.h"
 #include "host/program/scene_run.h"
 #include "host/program/scene_summary.h"
 #include "host/program/shown_names.h"
@@ -57,9 +65,12 @@ Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoa
   line["document"] = result.document.empty() ? Json(nullptr) : Json(result.document.string());
   if (!IsUtf8(result.document.native())) line["documentBytes"] = PercentEncoded(result.document.native());
   line["status"] = SceneStatusName(result.status);
-  const DimapKind kind = item.role == DeliveryItem::Role::kScene ? DimapKind::kScene : item.kind;
-  line["kind"] = kind == DimapKind::kNone ? Json(nullptr) : Json(DimapKindName(kind));
-  if (item.role == DeliveryItem::Role::kSkipped) line["description"] = item.description;
+  const char* kind = item.KindName();
+  line["kind"] = kind == nullptr ? Json(nullptr) : Json(kind);
+  if (item.role == DeliveryItem::Role::kSkipped || item.role == DeliveryItem::Role::kDuplicate) {
+    line["description"] = item.description;
+  }
+  if (item.role == DeliveryItem::Role::kDuplicate) line["duplicateOf"] = item.duplicateOf.string();
   if (!result.error.empty()) line["error"] = result.error;
   if (!result.printed.empty()) line["messages"] = result.printed;
   line["valid"] = road != nullptr && road->validity.Valid();
@@ -130,6 +141,14 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
                                        : TerminalText(item.path.string()) + "\n  skipped            " +
                                              TerminalText(item.description) + "\n";
       break;
+    case DeliveryItem::Role::kDuplicate:
+      result.status = SceneStatus::kDuplicate;
+      result.output.out = options.json ? JsonText(LineJson(item, result, nullptr, options)) + "\n"
+                                       : TerminalText(item.path.string()) + "\n  duplicate          " +
+                                             TerminalText(item.description) + "\n";
+      result.output.err = "pleiades-host: " + TerminalText(item.path.string()) + ": a duplicate: it " +
+                          TerminalText(item.description) + "\n";
+      break;
     case DeliveryItem::Role::kUnreadable:
       result.status = SceneStatus::kUnreadable;
       result.error = item.description;
@@ -144,24 +163,42 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
 }  // namespace
 
 int RunInfo(const CommandInput& input, const InfoOptions& options) {
-  const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, input.dimapDocuments);
-  size_t scenes = 0;
-  size_t loaded = 0;
+  const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, {input.dimapDocuments, input.followLinks});
+  DeliveryTally tally;
+  size_t loaded = 0;  // and their geometry held, with --geometry
+  size_t scenesDone = 0;
   bool anyOut = false;
-  RunInOrder<InfoResult>(
-      items.size(), input.jobs, [&](size_t i) { return Info(input, items[i], options); },
-      [&](size_t, InfoResult& result) {
-        if (result.status != SceneStatus::kSkipped) ++scenes;
-        if (result.status == SceneStatus::kLoaded && !(result.geometry && !result.geometry->Failures().empty())) {
-          ++loaded;
-        }
-        // A blank line between two summaries.
-        if (!options.json && !result.output.out.empty()) {
-          if (anyOut) result.output.out.insert(0, "\n");
-          anyOut = true;
-        }
-        WriteSceneOutput(result.output);
-      });
+  {
+    ProgressBar progress(CountScenes(items));
+    RunInOrder<InfoResult>(
+        items.size(), input.jobs, [&](size_t i) { return Info(input, items[i], options); },
+        [&](size_t i, InfoResult& result) {
+          const DeliveryItem& item = items[i];
+          tally.Count(item, result.status);
+          if (item.role == DeliveryItem::Role::kScene) ++scenesDone;
+          if (result.status == SceneStatus::kLoaded && !(result.geometry && !result.geometry->Failures().empty())) {
+            ++loaded;
+          }
+          // A blank line between two summaries.
+          if (!options.json && !result.output.out.empty()) {
+            if (anyOut) result.output.out.insert(0, "\n");
+            anyOut = true;
+          }
+          {
+            const auto lock = LockOutput();
+            progress.Clear();
+          }
+          WriteSceneOutput(result.output);
+          const auto lock = LockOutput();
+          if (!Interrupted()) progress.Show(scenesDone, item.path.filename().string());
+        });
+  }
   if (Interrupted()) return InterruptedExitStatus();
-  return scenes > 0 && loaded == scenes ? 0 : 1;
+  const size_t scenes = tally.Scenes();
+  if (options.summary || isatty(STDERR_FILENO) == 1) {
+    std::fprintf(stderr, "%s: %zu loaded, %zu failed, %zu invalid, %zu unreadable%s%s\n", tally.ScenesText().c_str(),
+                 tally.Of(SceneStatus::kLoaded), tally.Of(SceneStatus::kFailed), tally.Of(SceneStatus::kInvalid),
+                 tally.Of(SceneStatus::kUnreadable), tally.DuplicatesText().c_str(), tally.SkippedText().c_str());
+  }
+  return scenes > 0 && loaded == scenes && tally.Of(SceneStatus::kDuplicate) == 0 ? 0 : 1;
 }

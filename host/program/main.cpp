@@ -61,6 +61,8 @@ struct Request {
   bool noReserved = false;
   bool verbose = false;
   bool geometry = false;
+  bool followLinks = false;
+  bool summary = false;
   unsigned jobs = Cores();
   PointOptions point;
   std::vector<double> coordinates;  // locate: ROW COL; project: LON LAT
@@ -109,10 +111,14 @@ CLI::App* AddSceneCommand(CLI::App& app, const char* name, const char* descripti
   return command;
 }
 
+// The options of the commands that run many scenes.
 void AddJobs(CLI::App* command, Request& request) {
   command->add_option("-j,--jobs", request.jobs, "scenes run at once (default: the number of cores)")
       ->check(CLI::Range(1u, 1024u))
       ->type_name("N");
+  command->add_flag("--follow-links", request.followLinks,
+                    "a folder walk follows symbolic links to folders (each folder once: a link back into the walk "
+                    "is named, not followed); without it such a link is named as skipped");
 }
 
 }  // namespace
@@ -139,6 +145,9 @@ int main(int argc, char** argv) {
                  "with --json: leave out the tree's reserved... members, which the plug-in never fills");
   info->add_flag("--geometry", request.geometry,
                  "each loaded scene's geometry check (as check --geometry): with --json the member geometry");
+  info->add_flag("--summary", request.summary,
+                 "the closing summary line (N scenes: L loaded, F failed, ...) on standard error also when it is "
+                 "not a terminal");
   AddJobs(info, request);
   CLI::App* check = AddSceneCommand(app, "check", "validity of every scene found; folders are walked", "PATH",
                                     "images, DIMAP documents and folders, mixed", request);
@@ -193,8 +202,10 @@ int main(int argc, char** argv) {
     CapturePluginPrinting();
     for (const std::string& note : PrepareTemporaryFolders())
       std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(note).c_str());
-    const CommandInput input{plugin.Exports(), request.paths, request.dimap, request.jobs};
-    if (info->parsed()) return RunInfo(input, InfoOptions{request.json, !request.noReserved, request.geometry});
+    const CommandInput input{plugin.Exports(), request.paths, request.dimap, request.jobs, request.followLinks};
+    if (info->parsed()) {
+      return RunInfo(input, InfoOptions{request.json, !request.noReserved, request.geometry, request.summary});
+    }
     if (check->parsed()) return RunCheck(input, CheckOptions{request.verbose, request.geometry, request.json});
     if (locate->parsed() || project->parsed()) {
       request.point.dem = request.dem;

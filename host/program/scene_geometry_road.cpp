@@ -19,17 +19,19 @@ int Refuse(const std::filesystem::path& path, const std::string& why, int status
 
 int WithSceneGeometry(const CommandInput& input, const std::filesystem::path& scene,
                       const std::function<int(const SceneGeometry&)>& work) {
-  const std::vector<DeliveryItem> items = FindDeliveryItems({scene}, input.dimapDocuments);
+  const std::vector<DeliveryItem> items = FindDeliveryItems({scene}, {input.dimapDocuments, input.followLinks});
   const DeliveryItem* found = nullptr;
   size_t scenes = 0;
   for (const DeliveryItem& item : items) {
     if (item.role == DeliveryItem::Role::kUnreadable) return Refuse(item.path, item.description, 1);
-    if (item.role != DeliveryItem::Role::kScene) continue;
+    // A duplicate named by itself is the scene the user means.
+    const bool duplicateNamed = item.role == DeliveryItem::Role::kDuplicate && items.size() == 1;
+    if (item.role != DeliveryItem::Role::kScene && !duplicateNamed) continue;
     if (found == nullptr) found = &item;
     ++scenes;
   }
   if (scenes == 0) {
-    return Refuse(scene, items.empty() ? "holds no scene" : "is no scene: " + items.front().description, 1);
+    return Refuse(scene, items.empty() ? "holds no scene" : items.front().WhyNoScene(), 1);
   }
   if (scenes > 1) return Refuse(scene, "holds " + std::to_string(scenes) + " scenes; name one", 2);
 

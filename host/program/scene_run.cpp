@@ -32,6 +32,8 @@ const char* SceneStatusName(SceneStatus status) {
       return "failed";
     case SceneStatus::kUnreadable:
       return "unreadable";
+    case SceneStatus::kDuplicate:
+      return "duplicate";
     case SceneStatus::kSkipped:
       return "skipped";
   }

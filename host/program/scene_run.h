@@ -19,9 +19,9 @@
 #include "host/program/scene_target.h"
 
 // What became of one operand. check says valid where info, which goes the whole road, says loaded.
-enum class SceneStatus { kLoaded, kValid, kInvalid, kFailed, kUnreadable, kSkipped };
+enum class SceneStatus { kLoaded, kValid, kInvalid, kFailed, kUnreadable, kSkipped, kDuplicate };
 
-// "loaded", "valid", "invalid", "failed", "unreadable", "skipped".
+// "loaded", "valid", "invalid", "failed", "unreadable", "skipped", "duplicate".
 const char* SceneStatusName(SceneStatus status);
 
 // In: a report chain (null allowed), the scene's target. Out: the chain as the toolkit's report

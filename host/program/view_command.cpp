@@ -56,11 +56,12 @@ int View(const CommandInput& input, const DeliveryItem& item) {
 
 int RunView(const CommandInput& input) {
   const std::string named = input.paths.front().string();
-  const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, input.dimapDocuments);
+  const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, {input.dimapDocuments, input.followLinks});
   if (items.size() != 1) return Fail(named, "view shows one scene; this holds " + std::to_string(items.size()));
   const DeliveryItem& item = items.front();
-  if (item.role == DeliveryItem::Role::kSkipped) return Fail(named, "not a scene: " + item.description);
+  if (item.role == DeliveryItem::Role::kSkipped) return Fail(named, item.WhyNoScene());
   if (item.role == DeliveryItem::Role::kUnreadable) return Fail(named, item.description);
+  // A duplicate named by itself (view shows one scene) is shown as the scene the user means.
   try {
     const int status = View(input, item);
     return Interrupted() ? InterruptedExitStatus() : status;

@@ -42,7 +42,7 @@ class HostDelivery : public ::testing::Test {
            Counted(tree_.volumeIndexes, "volume index", "volume indexes") + ", " +
            Counted(tree_.lineage, "lineage document", "lineage documents") + ", " +
            Counted(tree_.lookUpTables, "look-up table", "look-up tables") + ", " +
-           Counted(tree_.orthoProducts, "ortho product", "ortho products") + ", " +
+           Counted(tree_.orthoProducts, "product without a sensor model", "products without a sensor model") + ", " +
            Counted(tree_.otherProfiles, "document of another profile", "documents of another profile");
   }
 
@@ -65,7 +65,7 @@ TEST_F(HostDelivery, CheckCountsOnlyTheProductDocuments) {
   }
   EXPECT_TRUE(Contains(verbose.out, "skipped    " + (tree_.root / "VOL_PHR.XML").string() + ": volume index\n"))
       << verbose.out;
-  EXPECT_TRUE(Contains(verbose.out, "skipped    " + tree_.ortho.string() + ": ortho product: no sensor model\n"))
+  EXPECT_TRUE(Contains(verbose.out, "skipped    " + tree_.ortho.string() + ": no sensor model: PHR_ORTHO\n"))
       << verbose.out;
   EXPECT_TRUE(Contains(verbose.out, ": RPC model of " + tree_.loading.filename().string() + "\n")) << verbose.out;
   EXPECT_TRUE(Contains(verbose.out, ": another profile: S7_SENSOR\n")) << verbose.out;
@@ -106,18 +106,21 @@ TEST_F(HostDelivery, InfoOnATileLoadsItsScene) {
       << text.out;
   EXPECT_FALSE(Contains(text.out + text.err, "scene.xml")) << text.out << text.err;
 
-  // Every tile of the simulated scene of four tiles is the same scene.
+  // Every tile of the simulated scene of four tiles is the same scene, and the scene comes once,
+  // under the first name given, with or without its document.
   const std::filesystem::path simulated = tree_.scenes.back();
   ASSERT_EQ(tree_.tiles.at(simulated).size(), 4u);
-  std::vector<std::string> arguments = {"info", "--json", "--no-reserved"};
-  for (const std::filesystem::path& each : tree_.tiles.at(simulated)) arguments.push_back(each.string());
-  const std::vector<Json> tiles = JsonLines(RunHost(arguments).out);
-  ASSERT_EQ(tiles.size(), 4u);
-  for (const Json& line : tiles) {
-    EXPECT_EQ(line.at("document"), simulated.string());
-    EXPECT_EQ(line.at("status"), "loaded");
-    EXPECT_EQ(line.at("tree"), tiles[0].at("tree"));
-    EXPECT_FALSE(line.at("tree").at("metadataId").contains("reservedText"));
+  for (const bool withDocument : {false, true}) {
+    SCOPED_TRACE(withDocument);
+    std::vector<std::string> arguments = {"info", "--json", "--no-reserved"};
+    for (const std::filesystem::path& each : tree_.tiles.at(simulated)) arguments.push_back(each.string());
+    if (withDocument) arguments.push_back(simulated.string());
+    const std::vector<Json> tiles = JsonLines(RunHost(arguments).out);
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_EQ(tiles[0].at("path"), tree_.tiles.at(simulated).front().string());
+    EXPECT_EQ(tiles[0].at("document"), simulated.string());
+    EXPECT_EQ(tiles[0].at("status"), "loaded");
+    EXPECT_FALSE(tiles[0].at("tree").at("metadataId").contains("reservedText"));
   }
 }
 
@@ -152,7 +155,7 @@ TEST_F(HostDelivery, FailedSkippedAndLoadedLinesSayWhich) {
   const std::vector<Json> orthoLines = JsonLines(ortho.out);
   ASSERT_EQ(orthoLines.size(), 1u);
   EXPECT_EQ(orthoLines[0].at("status"), "skipped");
-  EXPECT_EQ(orthoLines[0].at("kind"), "orthoProduct");
+  EXPECT_EQ(orthoLines[0].at("kind"), "noSensorModel");
   EXPECT_EQ(orthoLines[0].at("document"), tree_.ortho.string());
   EXPECT_TRUE(Contains(orthoLines[0].at("description"), "no sensor model")) << orthoLines[0];
 

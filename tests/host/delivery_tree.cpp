@@ -55,20 +55,41 @@ class Builder {
   }
 
   DeliveryTree Build() {
-    Write("INDEX.HTM", "<html><body>Delivery index</body></html>\n");
-    Write("LIBRARY/LOGO.JPG", "\xFF\xD8\xFF\xE0 not really a picture");
+    OrderFiles();
     // A bundle: a P and an MS product of the same order, each with its RPC model and lineage.
     const std::vector<fs::path> phr = RealDocuments("phr");
     tree_.loading = SensorProduct("IMG_PHR1A_P_001", phr.at(0));
     SensorProduct("IMG_PHR1A_MS_002", phr.at(1));
     SensorProduct("IMG_PHR1B_P_003", phr.at(2));
     tree_.failing = SensorProduct("IMG_PNEO3_P_004", RealDocuments("pneo").at(0));
-    SimulatedProduct("IMG_PNEO3_P_005");
+    SimulatedProduct("IMG_PNEO3_P_005", "PNEO3_202309201048002_PAN_SEN_SIM");
     OrthoProduct("IMG_PHR1A_MS_006");
     Write("IMG_S7_P_007/DIM_S7_P_SIM.XML", DimapText("S7_SENSOR", "PRODUCT", DataFilesText({"IMG_S7_P_SIM_R1C1.TIF"})));
     Write("IMG_S7_P_007/IMG_S7_P_SIM_R1C1.TIF", "");
     ++tree_.otherProfiles;
 
+    return VolumeIndex();
+  }
+
+  // Only simulated Pleiades Neo scenes of four tiles, each in its product folder, and what every
+  // order holds: for a tree that needs no real document.
+  DeliveryTree BuildSimulated(size_t scenes) {
+    OrderFiles();
+    for (size_t i = 1; i <= scenes; ++i) {
+      const std::string number = std::to_string(i);
+      SimulatedProduct("IMG_PNEO3_P_" + std::string(3 - std::min<size_t>(3, number.size()), '0') + number,
+                       "PNEO3_202309201048002_PAN_SEN_SIM" + number);
+    }
+    return VolumeIndex();
+  }
+
+ private:
+  void OrderFiles() {
+    Write("INDEX.HTM", "<html><body>Delivery index</body></html>\n");
+    Write("LIBRARY/LOGO.JPG", "\xFF\xD8\xFF\xE0 not really a picture");
+  }
+
+  DeliveryTree VolumeIndex() {
     std::string components = "  <Dataset_Content>\n    <Dataset_Components>\n";
     for (const fs::path& scene : tree_.scenes) {
       components += "      <Component><COMPONENT_TYPE>DIMAP</COMPONENT_TYPE><COMPONENT_PATH href=\"" +
@@ -81,7 +102,6 @@ class Builder {
     return tree_;
   }
 
- private:
   fs::path Write(const fs::path& name, const std::string& content) {
     return folder_.Write((tree_.root / name).lexically_relative(folder_.Path()).string(), content);
   }
@@ -123,8 +143,7 @@ class Builder {
   }
 
   // A simulated Pleiades Neo scene whose document names four tiles.
-  void SimulatedProduct(const std::string& folder) {
-    const std::string name = "PNEO3_202309201048002_PAN_SEN_SIM";
+  void SimulatedProduct(const std::string& folder, const std::string& name) {
     const fs::path work = folder_.Path() / "simulator";
     const HostRun run = RunProgram(simulator_, {"--sensor", "pneo", "--out", work.string(), "--name", name});
     if (run.exitStatus != 0) throw std::runtime_error("the simulator failed: " + run.err);
@@ -162,4 +181,8 @@ class Builder {
 
 DeliveryTree MakeDeliveryTree(const TempFolder& folder, const std::string& simulator) {
   return Builder(folder, simulator).Build();
+}
+
+DeliveryTree MakeSimulatedDeliveryTree(const TempFolder& folder, const std::string& simulator, size_t scenes) {
+  return Builder(folder, simulator).BuildSimulated(scenes);
 }

@@ -34,4 +34,9 @@ struct DeliveryTree {
 // or the simulator cannot be used.
 DeliveryTree MakeDeliveryTree(const TempFolder& folder, const std::string& simulator);
 
+// The same order of simulated Pleiades Neo scenes only (IMG_PNEO3_P_001/ ...), each of four tiles
+// with its RPC model, look-up table, lineage, masks, preview and icon: needs no real document.
+// Throws std::runtime_error when the simulator fails.
+DeliveryTree MakeSimulatedDeliveryTree(const TempFolder& folder, const std::string& simulator, size_t scenes);
+
 #endif  // PLEIADES_TESTS_HOST_DELIVERY_TREE_H

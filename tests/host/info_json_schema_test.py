@@ -2,7 +2,8 @@
 """Every line `pleiades-host info --json` writes holds to host/program/info-json.schema.json.
 
 The lines of the samples (loaded), the real documents beside the project (loaded, failed, skipped), a
-lone image (invalid) and a path that does not exist (unreadable), with and without --no-reserved, are
+lone image (invalid), a path that does not exist (unreadable), a copy of a document beside it
+(duplicate), an archive and a page named and a link to a folder (skipped), with and without --no-reserved, are
 validated against the schema, which names every member and lets no other through. A line with a
 member the schema does not know, or without one it requires, must fail, so that the schema cannot
 pass by accepting anything.
@@ -52,11 +53,24 @@ def main():
             '<?xml version="1.0"?><Dimap_Document>' + identification.format("PRODUCT") + "</Dimap_Document>")
         (made / "RPC_INCOMPLETE.XML").write_text(
             '<?xml version="1.0"?><Dimap_Document>' + identification.format("RPC") + "</Dimap_Document>")
+        # A copy of a product document beside it, naming the same tile: a duplicate.
+        copied = pathlib.Path(folder, "copied")
+        copied.mkdir()
+        sample = (args.source / "samples/phr/PHR1A_P_202406151024501_SEN_SIM.xml").read_bytes()
+        for name in ("DIM_PHR1A_P_202406151024501_SEN_SIM.XML", "DIM_PHR1A_P_202406151024501_SEN_SIM (1).XML"):
+            (copied / name).write_bytes(sample)
+        (copied / "PHR1A_P_202406151024501_SEN_SIM.tif").write_bytes(b"")
+        # Files named that are no scene (an archive, a page), and a link to a folder met in a walk.
+        archive = pathlib.Path(folder, "order.zip")
+        archive.write_bytes(b"PK\x05\x06" + bytes(18))
+        page = pathlib.Path(folder, "INDEX.HTM")
+        page.write_text("<html><body>Delivery index</body></html>\n")
+        (copied / "LINKED").symlink_to(made, target_is_directory=True)
         # A name that is not UTF-8 gives the lossless members pathBytes and documentBytes.
         latin1 = pathlib.Path(os.fsdecode(os.path.join(os.fsencode(folder), b"lat\xe9.xml")))
         latin1.write_bytes((args.source / "samples/phr/PHR1A_P_202406151024501_SEN_SIM.xml").read_bytes())
-        operands = sorted(args.source.glob("samples/*/*.tif")) + [made, lonely, pathlib.Path(folder, "missing.tif"),
-                                                                   latin1]
+        operands = sorted(args.source.glob("samples/*/*.tif")) + [made, copied, lonely, archive, page,
+                                                                   pathlib.Path(folder, "missing.tif"), latin1]
         if (args.shared / "phr").is_dir():
             operands.append(args.shared)
         found = []
@@ -70,7 +84,7 @@ def main():
         for error in validator.iter_errors(line):
             failures += 1
             print(f"{line.get('path')}: {'/'.join(map(str, error.absolute_path))}: {error.message}")
-    missing = {"loaded", "failed", "skipped", "invalid", "unreadable"} - statuses
+    missing = {"loaded", "failed", "skipped", "invalid", "unreadable", "duplicate"} - statuses
     if missing:
         print(f"no line with status {', '.join(sorted(missing))}: the inputs no longer cover every status")
         failures += 1
@@ -87,6 +101,10 @@ def main():
         if validator.is_valid(line):
             print(f"the schema accepts lines it must refuse: {change}")
             failures += 1
+    kinds = {line.get("kind") for line in found}
+    if not {"archive", "otherFile", "folderLink"} <= kinds:
+        print(f"no line of kind {', '.join(sorted({'archive', 'otherFile', 'folderLink'} - kinds))}")
+        failures += 1
     if not any("pathBytes" in line and "documentBytes" in line for line in found):
         print("no line with pathBytes and documentBytes: the inputs no longer cover a name that is not UTF-8")
         failures += 1

@@ -24,6 +24,18 @@ std::filesystem::path WriteLargeDocument(const TempFolder& folder) {
   return folder.Write("DIM_LARGE.XML", large);
 }
 
+// In: a document, how many names. Out: that many hard links to it beside it, each a scene of its own
+// (a name given twice is one scene).
+std::vector<std::string> NamesOf(const std::filesystem::path& document, int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    const std::filesystem::path name = document.parent_path() / ("DIM_LARGE_" + std::to_string(i) + ".XML");
+    std::filesystem::create_hard_link(document, name);
+    names.push_back(name.string());
+  }
+  return names;
+}
+
 bool WaitFor(const std::function<bool()>& condition) {
   for (int i = 0; i < 1000; ++i) {
     if (condition()) return true;
@@ -55,7 +67,7 @@ TEST(HostInterruption, BlockedWritingJsonLines) {
   const std::filesystem::path large = WriteLargeDocument(documents);
   const TempFolder temporary;
   std::vector<std::string> arguments = {"info", "--json", "--dimap", "--jobs", "2"};
-  for (int i = 0; i < 40; ++i) arguments.push_back(large.string());
+  for (const std::string& name : NamesOf(large, 40)) arguments.push_back(name);
   BlockedHost host(arguments, {"TMPDIR=" + temporary.Path().string()});
   std::this_thread::sleep_for(1s);
   ASSERT_EQ(host.Wait(0ms), -1) << "the program ended on its own: the pipe did not block it\n" << host.Err();
@@ -66,7 +78,7 @@ TEST(HostInterruption, BlockedWritingJsonLines) {
 
 TEST(HostInterruption, ClosedPipeEndsWithEveryFolderRemoved) {
   const TempFolder documents;
-  const std::filesystem::path large = WriteLargeDocument(documents);
+  const std::vector<std::string> names = NamesOf(WriteLargeDocument(documents), 200);
   const std::vector<std::vector<std::string>> runs = {
       {"info", "--json", "--dimap", "--jobs", "4"},
       {"info", "--dimap", "--jobs", "1"},
@@ -74,7 +86,7 @@ TEST(HostInterruption, ClosedPipeEndsWithEveryFolderRemoved) {
   };
   for (std::vector<std::string> arguments : runs) {
     SCOPED_TRACE(arguments[0] + " " + arguments[1] + " " + arguments.back());
-    for (int i = 0; i < 200; ++i) arguments.push_back(large.string());
+    arguments.insert(arguments.end(), names.begin(), names.end());
     const TempFolder temporary;
     BlockedHost host(arguments, {"TMPDIR=" + temporary.Path().string()});
     EXPECT_FALSE(host.ReadLineAndClose().empty());
