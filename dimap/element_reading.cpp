@@ -4,9 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "dimap/numbers.h"
-#include "dimap/quoted_value.h"
-#include "dimap/units.h"
+#include "dimap/value_text.h"
 #include "dimap/wide_text.h"
 
 namespace zkdimap {
