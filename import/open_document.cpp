@@ -9,12 +9,10 @@ namespace {
 const std::wstring kPleiadesProfile = L"PHR_SENSOR";
 const std::wstring kPleiadesNeoProfile = L"PNEO_SENSOR";
 
-// Constructed when the library is loaded, destroyed when it is unloaded.
+// The factory that lives from library load to unload; every document is opened through it.
 DimapDocumentFactory gDocumentFactory;
 
 }  // namespace
-
-DimapDocumentFactory& DocumentFactory() noexcept { return gDocumentFactory; }
 
 bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b) {
   if (a.size() != b.size()) return false;
@@ -33,7 +31,7 @@ OpenedDimapDocument OpenDimapDocument(const std::wstring& path) {
   opened.profileName = opened.rootNode->GetProfileName();
   if (EqualsIgnoringCase(opened.profileName, kPleiadesProfile) ||
       EqualsIgnoringCase(opened.profileName, kPleiadesNeoProfile)) {
-    opened.document.reset(DocumentFactory().DocumentOpenWithType(path, opened.profileName));
+    opened.document.reset(gDocumentFactory.DocumentOpenWithType(path, opened.profileName));
   }
   return opened;
 }

@@ -11,9 +11,6 @@
 
 namespace pleiades {
 
-// The factory that lives from library load to unload; every document is opened through it.
-DimapDocumentFactory& DocumentFactory() noexcept;
-
 // True when a and b have the same length and equal characters after upper-case mapping by the
 // wide ctype facet of a copy of the global locale.
 bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b);
