@@ -10,7 +10,7 @@ PREFIX      ?= /usr/local
 FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 
-.PHONY: setup build run test sanitize tsan bench fuzz install package clean
+.PHONY: setup build run test refresh-expected sanitize tsan clang tidy bench fuzz install package clean
 
 setup:
 	@./scripts/setup
@@ -26,6 +26,11 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Rewrites the regression check's expected outputs (tests/regression/expected/*.json and the digests of
+# the real documents) from this build, for a change of info --json that is meant: commit them with why.
+refresh-expected: build
+	cmake --build $(BUILD) --target refresh-expected
 
 sanitize: setup
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLEIADES_WERROR=ON -DPLEIADES_SANITIZE=ON
