@@ -6,6 +6,7 @@ ASAN_BUILD  ?= build-asan
 BENCH_BUILD ?= build-release
 FUZZ_BUILD  ?= build-fuzz
 TSAN_BUILD  ?= build-tsan
+CLANG_BUILD ?= build-clang
 PREFIX      ?= /usr/local
 FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
@@ -56,6 +57,21 @@ install: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+# The main suite built by clang beside gcc's, warnings as errors. host_package_tree is left to gcc's
+# build, which makes the packages: clang 14 writes the source path of each lambda into the names of
+# the debug information, which -ffile-prefix-map does not reach, and that test refuses any such path.
+$(CLANG_BUILD)/build.ninja: | setup
+	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEIADES_WERROR=ON
+
+clang: setup $(CLANG_BUILD)/build.ninja
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS) -E '^host_package_tree$$'
+
+# clang-tidy with the checks of .clang-tidy over the files the clang build compiles; any finding fails.
+tidy: setup $(CLANG_BUILD)/build.ninja
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	./scripts/run-tidy $(CLANG_BUILD) $(JOBS)
+
 bench: setup
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLEIADES_WERROR=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target pleiades-bench
@@ -67,4 +83,4 @@ fuzz: setup
 	./scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(CLANG_BUILD)
