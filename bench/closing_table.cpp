@@ -220,6 +220,7 @@ void ClosingTableReporter::PrintRatios(std::ostream& out, const std::vector<std:
       << " on the real documents and sim_q1000 and more, <= " << Cell(kSampleRoadTarget, 1)
       << " on the samples; * = missed)\n";
   std::vector<std::string> headers;
+  headers.reserve(columns.size());
   for (const Column& column : columns) headers.push_back(column.header);
   PrintRow(out, "input", headers);
   for (const std::string& input : inputs_) {
@@ -421,7 +422,8 @@ void ClosingTableReporter::PrintProbes(std::ostream& out) const {
     const auto byKind = results_.find(kind);
     if (byKind == results_.end()) continue;
     for (const auto& [input, result] : byKind->second) {
-      const std::string name = kind + "/" + input;
+      std::string name = kind;
+      name.append("/").append(input);
       if (!result.error.empty()) {
         out << '\n' << name << ": " << result.error << '\n';
       } else if (kind == "BM_FirstProjLookup") {

@@ -58,12 +58,12 @@ TEST_P(FootprintTest, VerticesAreWhereTheDocumentsOwnLinesOfSightMeetTheGround) 
   const DocumentValues d = ReadDocumentValues(simulator::WriteDimapDocument(simulator::MakeScene(config)));
   ASSERT_EQ(d.vertices.size(), 5u);
   const double rows = config.rows, cols = config.columns;
-  const double expectedPixels[5][2] = {
-      {1, 1},
-      {1, cols},
-      {rows, cols},
-      {rows, 1},
-      {static_cast<double>((config.rows + 1) / 2), static_cast<double>((config.columns + 1) / 2)}};
+  const double expectedPixels[5][2] = {{1, 1},
+                                       {1, cols},
+                                       {rows, cols},
+                                       {rows, 1},
+                                       {static_cast<double>(simulator::MiddleOf(config.rows)),
+                                        static_cast<double>(simulator::MiddleOf(config.columns))}};
   for (size_t i = 0; i < d.vertices.size(); ++i) {
     const FootprintPoint& v = d.vertices[i];
     EXPECT_EQ(v.row, expectedPixels[i][0]) << "vertex " << i;
