@@ -23,14 +23,7 @@ struct FootprintCase {
 std::vector<FootprintCase> FootprintCases() {
   std::vector<FootprintCase> cases{{"phr_sample", simulator::SamplePhrConfig()},
                                    {"pneo_sample", simulator::SamplePneoConfig()}};
-  SceneConfig fullSwath = simulator::SamplePhrConfig();
-  fullSwath.firstDetectorColumn = 1;
-  fullSwath.columns = 40000;
-  fullSwath.rollDeg = -20.0;
-  fullSwath.pitchDeg = -8.0;
-  fullSwath.subSatelliteLatDeg = 74.0;
-  fullSwath.groundHeight = -30.0;
-  cases.push_back({"phr_full_swath_high_latitude", fullSwath});
+  cases.push_back({"phr_full_swath_high_latitude", simulator::FullSwathHighLatitudePhrConfig()});
   SceneConfig southern = simulator::SamplePneoConfig();
   southern.quaternionCount = 1000;
   southern.rollDeg = 25.0;
