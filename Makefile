@@ -57,15 +57,16 @@ install: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
-# The main suite built by clang beside gcc's, warnings as errors. host_package_tree is left to gcc's
-# build, which makes the packages: clang 14 writes the source path of each lambda into the names of
-# the debug information, which -ffile-prefix-map does not reach, and that test refuses any such path.
+# The main suite built by clang beside gcc's, warnings as errors. The install and package tests are
+# left to gcc's build, which makes what is installed: clang 14 writes the source path of each lambda
+# into the names of the debug information, which -ffile-prefix-map does not reach, and those tests
+# refuse any installed file that holds a path of the source tree.
 $(CLANG_BUILD)/build.ninja: | setup
 	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEIADES_WERROR=ON
 
 clang: setup $(CLANG_BUILD)/build.ninja
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
-	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS) -E '^host_package_tree$$'
+	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS) -E '^host_(install|package)_tree$$'
 
 # clang-tidy with the checks of .clang-tidy over the files the clang build compiles; any finding fails.
 tidy: setup $(CLANG_BUILD)/build.ninja
