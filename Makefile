@@ -6,11 +6,12 @@ ASAN_BUILD  ?= build-asan
 BENCH_BUILD ?= build-release
 FUZZ_BUILD  ?= build-fuzz
 TSAN_BUILD  ?= build-tsan
+CLANG_BUILD ?= build-clang
 PREFIX      ?= /usr/local
 FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 
-.PHONY: setup build run test sanitize tsan bench fuzz install package clean
+.PHONY: setup build run test refresh-expected sanitize tsan clang tidy bench fuzz install package clean
 
 setup:
 	@./scripts/setup
@@ -26,6 +27,11 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Rewrites the regression check's expected outputs (tests/regression/expected/*.json and the digests of
+# the real documents) from this build, for a change of info --json that is meant: commit them with why.
+refresh-expected: build
+	cmake --build $(BUILD) --target refresh-expected
 
 sanitize: setup
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLEIADES_WERROR=ON -DPLEIADES_SANITIZE=ON
@@ -51,6 +57,22 @@ install: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
+# The main suite built by clang beside gcc's, warnings as errors. The install and package tests are
+# left to gcc's build, which makes what is installed: clang 14 writes the source path of each lambda
+# into the names of the debug information, which -ffile-prefix-map does not reach, and those tests
+# refuse any installed file that holds a path of the source tree.
+$(CLANG_BUILD)/build.ninja: | setup
+	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEIADES_WERROR=ON
+
+clang: setup $(CLANG_BUILD)/build.ninja
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS) -E '^host_(install|package)_tree$$'
+
+# clang-tidy with the checks of .clang-tidy over the files the clang build compiles; any finding fails.
+tidy: setup $(CLANG_BUILD)/build.ninja
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	./scripts/run-tidy $(CLANG_BUILD) $(JOBS)
+
 bench: setup
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLEIADES_WERROR=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target pleiades-bench
@@ -62,4 +84,4 @@ fuzz: setup
 	./scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(CLANG_BUILD)

@@ -97,7 +97,7 @@ BenchInputs BenchInputs::Prepare(const InputSources& sources) {
   if (set.inputs_.size() == beforeSamples) set.notes_.push_back("no sample scenes in " + sources.samples.string());
 
   if (sources.simulator.empty()) {
-    set.notes_.push_back("pleiades-simulate is not built: no simulated long scenes");
+    set.notes_.emplace_back("pleiades-simulate is not built: no simulated long scenes");
     return set;
   }
   for (const int count : sources.quaternionCounts) {

@@ -73,6 +73,14 @@ constexpr double kRoadTarget = 3.0;
 constexpr double kSampleRoadTarget = 6.0;
 // The generic parameters against those of the baseline commit, the same scene in the same run.
 constexpr double kBaselineGenericParamsTarget = 0.5;
+// The road's time may grow a quarter faster than the document before it counts as missed: the rest is
+// the noise of a shared machine.
+constexpr double kRoadGrowthSlack = 1.25;
+// The generic parameters on a list of kGenericParamsListSize quaternions take less than
+// kGenericParamsMicroseconds, and grow no more than half again faster than the list.
+constexpr long kGenericParamsListSize = 1000;
+constexpr double kGenericParamsMicroseconds = 100.0;
+constexpr double kGenericParamsGrowthSlack = 1.5;
 
 std::optional<long> TrailingCount(const std::string& input);
 
@@ -149,6 +157,21 @@ std::vector<Column> PresentColumns(const std::vector<std::string>& kinds) {
   return columns;
 }
 
+// What a cell of column shows for result: its time per iteration or its counter; none when the run is
+// missing, failed or has no such counter.
+std::optional<double> ValueOf(const ClosingTableReporter::Result* result, const Column& column) {
+  if (result == nullptr || !result->error.empty()) return std::nullopt;
+  if (column.counter.empty()) return result->microseconds;
+  const auto counter = result->counters.find(column.counter);
+  if (counter == result->counters.end()) return std::nullopt;
+  return counter->second;
+}
+
+// The cell of a value ValueOf has not: "error" for a failed run, "-" otherwise.
+std::string MissingCell(const ClosingTableReporter::Result* result) {
+  return result != nullptr && !result->error.empty() ? "error" : "-";
+}
+
 }  // namespace
 
 void ClosingTableReporter::PrintClosingTable(std::ostream& out, const std::vector<std::string>& notes) const {
@@ -174,27 +197,14 @@ void ClosingTableReporter::PrintTimes(std::ostream& out, const std::vector<std::
   for (const Column& column : columns) headers.push_back(column.header);
   PrintRow(out, "input", headers);
   for (const std::string& input : inputs_) {
-    // The document's size, from the bytes the bare parse went through per second.
-    const Result* parse = Find("BM_BareParse", input);
-    const auto rate =
-        parse == nullptr ? std::map<std::string, double>::const_iterator{} : parse->counters.find("bytes_per_second");
-    std::vector<std::string> cells{parse == nullptr || rate == parse->counters.end()
-                                       ? "-"
-                                       : Cell(rate->second * parse->microseconds * 1e-6 / 1024.0, 1)};
+    const std::optional<double> size = KibOf(input);
+    std::vector<std::string> cells{size ? Cell(*size, 1) : "-"};
     bool any = false;
     for (const Column& column : columns) {
       const Result* result = Find(column.kind, input);
-      if (result == nullptr) {
-        cells.emplace_back("-");
-      } else if (!result->error.empty()) {
-        cells.emplace_back("error");
-      } else if (column.counter.empty()) {
-        cells.push_back(Cell(result->microseconds, 2));
-        any = true;
-      } else {
-        const auto counter = result->counters.find(column.counter);
-        cells.push_back(counter == result->counters.end() ? "-" : Cell(counter->second, 2));
-      }
+      const std::optional<double> value = ValueOf(result, column);
+      cells.push_back(value ? Cell(*value, 2) : MissingCell(result));
+      any = any || (value && column.counter.empty());
     }
     if (any) PrintRow(out, input, cells);
   }
@@ -210,6 +220,7 @@ void ClosingTableReporter::PrintRatios(std::ostream& out, const std::vector<std:
       << " on the real documents and sim_q1000 and more, <= " << Cell(kSampleRoadTarget, 1)
       << " on the samples; * = missed)\n";
   std::vector<std::string> headers;
+  headers.reserve(columns.size());
   for (const Column& column : columns) headers.push_back(column.header);
   PrintRow(out, "input", headers);
   for (const std::string& input : inputs_) {
@@ -218,20 +229,12 @@ void ClosingTableReporter::PrintRatios(std::ostream& out, const std::vector<std:
     std::vector<std::string> cells;
     for (const Column& column : columns) {
       const Result* result = Find(column.kind, input);
-      if (result == nullptr || !result->error.empty()) {
-        cells.emplace_back(result == nullptr ? "-" : "error");
+      const std::optional<double> value = ValueOf(result, column);
+      if (!value) {
+        cells.push_back(MissingCell(result));
         continue;
       }
-      double value = result->microseconds;
-      if (!column.counter.empty()) {
-        const auto counter = result->counters.find(column.counter);
-        if (counter == result->counters.end()) {
-          cells.emplace_back("-");
-          continue;
-        }
-        value = counter->second;
-      }
-      const double ratio = value / parse->microseconds;
+      const double ratio = *value / parse->microseconds;
       const std::optional<double> target = RatioTarget(column.kind, input);
       const bool missed = target && ratio > *target;
       cells.push_back(Cell(ratio, 2) + (missed ? "*" : ""));
@@ -316,9 +319,8 @@ void ClosingTableReporter::PrintRoadGrowth(std::ostream& out) const {
       out << "  x" << Cell(timeGrowth, 2) << " time";
       if (size && sizeBefore) {
         const double sizeGrowth = *size / *sizeBefore;
-        // A quarter over the document's growth is left to the noise of a shared machine.
         out << " for x" << Cell(sizeGrowth, 2) << " size"
-            << (timeGrowth <= 1.25 * sizeGrowth ? "  (met)" : "  (missed)");
+            << (timeGrowth <= kRoadGrowthSlack * sizeGrowth ? "  (met)" : "  (missed)");
       }
     }
     out << '\n';
@@ -340,16 +342,18 @@ void ClosingTableReporter::PrintGenericParamsGrowth(std::ostream& out) const {
   }
   for (auto& [prefix, points] : series) {
     std::sort(points.begin(), points.end());
-    out << "  pleiadesExtractGenericParams on " << prefix << "N (target < 100 us at N = 1000, linear in N):\n";
+    out << "  pleiadesExtractGenericParams on " << prefix << "N (target < " << kGenericParamsMicroseconds
+        << " us at N = " << kGenericParamsListSize << ", linear in N):\n";
     for (std::size_t i = 0; i < points.size(); ++i) {
       const auto [count, microseconds] = points[i];
       out << "    N = " << count << ": " << Cell(microseconds, 2) << " us";
-      if (count == 1000) out << (microseconds < 100 ? "  (met)" : "  (missed)");
+      if (count == kGenericParamsListSize)
+        out << (microseconds < kGenericParamsMicroseconds ? "  (met)" : "  (missed)");
       if (i > 0) {
         const double timeGrowth = microseconds / points[i - 1].second;
         const double listGrowth = static_cast<double>(count) / static_cast<double>(points[i - 1].first);
         out << "  x" << Cell(timeGrowth, 2) << " for x" << Cell(listGrowth, 0) << " entries"
-            << (timeGrowth <= 1.5 * listGrowth ? "" : "  (faster than linear)");
+            << (timeGrowth <= kGenericParamsGrowthSlack * listGrowth ? "" : "  (faster than linear)");
       }
       out << '\n';
     }
@@ -382,34 +386,50 @@ void ClosingTableReporter::PrintGenericParamsAgainstBaseline(std::ostream& out) 
   out << "met on " << met << " of " << measured << " inputs;" << ratios << '\n';
 }
 
+namespace {
+
+// A counter of a probe's result, "?" when it did not report it.
+std::string ProbeCounter(const ClosingTableReporter::Result& result, const char* key) {
+  const auto found = result.counters.find(key);
+  return found == result.counters.end() ? std::string("?") : Cell(found->second, 1);
+}
+
+void PrintFirstLookupProbe(std::ostream& out, const std::string& name, const ClosingTableReporter::Result& result) {
+  out << "\nFirst coordinate-system lookup of a process (" << name << ", a fresh process)\n"
+      << "  pleiadesExtractSensorMetaData: first " << ProbeCounter(result, "first_extract_us")
+      << " us, same scene again " << ProbeCounter(result, "same_scene_again_us") << " us, another scene "
+      << ProbeCounter(result, "other_scene_us") << " us\n"
+      << "  the toolkit's lookup alone (another fresh process): database open + first lookup "
+      << ProbeCounter(result, "db_open_and_lookup_us") << " us, the same code again "
+      << ProbeCounter(result, "cached_lookup_us") << " us, another code " << ProbeCounter(result, "other_code_us")
+      << " us\n";
+}
+
+void PrintPeakMemoryProbe(std::ostream& out, const std::string& name, const ClosingTableReporter::Result& result) {
+  out << "\nPeak memory of the whole road (" << name << ", a fresh process, after one road on "
+      << "the smallest input)\n"
+      << "  document " << ProbeCounter(result, "document_kib") << " KiB; resident set peak grew by "
+      << ProbeCounter(result, "peak_rss_growth_kib") << " KiB; host heap peak "
+      << ProbeCounter(result, "host_heap_peak_kib") << " KiB; pugixml peak " << ProbeCounter(result, "pugixml_peak_kib")
+      << " KiB; host heap blocks left after the road " << ProbeCounter(result, "host_heap_left_blocks") << "; road "
+      << Cell(result.microseconds, 1) << " us\n";
+}
+
+}  // namespace
+
 void ClosingTableReporter::PrintProbes(std::ostream& out) const {
-  const auto counter = [](const Result& result, const char* key) {
-    const auto found = result.counters.find(key);
-    return found == result.counters.end() ? std::string("?") : Cell(found->second, 1);
-  };
   for (const std::string& kind : kProbeKinds) {
     const auto byKind = results_.find(kind);
     if (byKind == results_.end()) continue;
     for (const auto& [input, result] : byKind->second) {
+      std::string name = kind;
+      name.append("/").append(input);
       if (!result.error.empty()) {
-        out << '\n' << kind << "/" << input << ": " << result.error << '\n';
+        out << '\n' << name << ": " << result.error << '\n';
       } else if (kind == "BM_FirstProjLookup") {
-        out << "\nFirst coordinate-system lookup of a process (" << kind << "/" << input << ", a fresh process)\n"
-            << "  pleiadesExtractSensorMetaData: first " << counter(result, "first_extract_us")
-            << " us, same scene again " << counter(result, "same_scene_again_us") << " us, another scene "
-            << counter(result, "other_scene_us") << " us\n"
-            << "  the toolkit's lookup alone (another fresh process): database open + first lookup "
-            << counter(result, "db_open_and_lookup_us") << " us, the same code again "
-            << counter(result, "cached_lookup_us") << " us, another code " << counter(result, "other_code_us")
-            << " us\n";
+        PrintFirstLookupProbe(out, name, result);
       } else {
-        out << "\nPeak memory of the whole road (" << kind << "/" << input << ", a fresh process, after one road on "
-            << "the smallest input)\n"
-            << "  document " << counter(result, "document_kib") << " KiB; resident set peak grew by "
-            << counter(result, "peak_rss_growth_kib") << " KiB; host heap peak "
-            << counter(result, "host_heap_peak_kib") << " KiB; pugixml peak " << counter(result, "pugixml_peak_kib")
-            << " KiB; host heap blocks left after the road " << counter(result, "host_heap_left_blocks") << "; road "
-            << Cell(result.microseconds, 1) << " us\n";
+        PrintPeakMemoryProbe(out, name, result);
       }
     }
   }

@@ -14,6 +14,13 @@
 
 class ClosingTableReporter : public benchmark::ConsoleReporter {
  public:
+  // One finished run.
+  struct Result {
+    double microseconds = 0;  // wall-clock (or manual) time per iteration
+    std::map<std::string, double> counters;
+    std::string error;  // set when the run was skipped with an error
+  };
+
   explicit ClosingTableReporter(bool colour) : ConsoleReporter(colour ? OO_ColorTabular : OO_Tabular) {}
 
   // Keeps each finished run by kind and input (from its name BM_<Kind>/<input>; the median when the
@@ -24,11 +31,6 @@ class ClosingTableReporter : public benchmark::ConsoleReporter {
   void PrintClosingTable(std::ostream& out, const std::vector<std::string>& notes) const;
 
  private:
-  struct Result {
-    double microseconds = 0;  // wall-clock (or manual) time per iteration
-    std::map<std::string, double> counters;
-    std::string error;  // set when the run was skipped with an error
-  };
   const Result* Find(const std::string& kind, const std::string& input) const;
   void PrintTimes(std::ostream& out, const std::vector<std::string>& kinds) const;
   void PrintRatios(std::ostream& out, const std::vector<std::string>& kinds) const;

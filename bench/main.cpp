@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
       baselineProgram.clear();
     }
   } else {
-    notes.push_back("commit " PLEIADES_BASELINE_COMMIT
-                    " was not built (scripts/run-bench builds it): its columns are left out");
+    notes.emplace_back("commit " PLEIADES_BASELINE_COMMIT
+                       " was not built (scripts/run-bench builds it): its columns are left out");
   }
 
   std::unique_ptr<PluginLibrary> plugin;

@@ -97,6 +97,7 @@ int RunToNull(const std::vector<std::string>& argv, long& peakKib) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   std::vector<char*> arguments;
+  arguments.reserve(argv.size() + 1);
   for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
   pid_t pid = -1;
@@ -128,7 +129,8 @@ void BM_ScenesPerSecond(benchmark::State& state, const std::string& command, boo
     const int status = RunToNull(argv, peakKib);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (status != 0) {
-      runs.error = program + " " + command + " exited with " + std::to_string(status);
+      runs.error = program;
+      runs.error.append(" ").append(command).append(" exited with ").append(std::to_string(status));
       state.SkipWithError(runs.error.c_str());
       return;
     }

@@ -13,7 +13,7 @@ namespace pleiades {
 // One zero-filled record T from the host heap. Throws std::bad_alloc when the heap refuses.
 template <typename T>
 T* NewHostRecord() {
-  void* block = zkmsc_HeapCalloc(1, sizeof(T));
+  void* block = zkmsc_HeapCalloc(1, sizeof(T));  // NOLINT(bugprone-sizeof-expression): T may be a pointer
   if (block == nullptr) throw std::bad_alloc();
   return static_cast<T*>(block);
 }

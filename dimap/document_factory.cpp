@@ -9,11 +9,9 @@
 
 #include "dimap/document_cache.h"
 #include "dimap/element_reading.h"
-#include "dimap/fault_injection.h"
 #include "dimap/held_file.h"
-#include "dimap/numbers.h"
-#include "dimap/parse_memory.h"
 #include "dimap/parsed_document.h"
+#include "dimap/value_text.h"
 #include "dimap/wide_text.h"
 #include "dimap/xml_parse.h"
 

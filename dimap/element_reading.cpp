@@ -4,9 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "dimap/numbers.h"
-#include "dimap/quoted_value.h"
-#include "dimap/units.h"
+#include "dimap/value_text.h"
 #include "dimap/wide_text.h"
 
 namespace zkdimap {
@@ -61,11 +59,12 @@ std::string ElementPath(pugi::xml_node element) {
   for (pugi::xml_node node = element; node && node.type() == pugi::node_element; node = node.parent()) {
     steps.push_back(node);
   }
+  std::reverse(steps.begin(), steps.end());  // from the root down
   std::string path;
-  for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+  for (const pugi::xml_node& step : steps) {
     if (!path.empty()) path.append(1, '/');
-    path.append(step->name());
-    if (const int position = SameNamePosition(*step); position > 0) {
+    path.append(step.name());
+    if (const int position = SameNamePosition(step); position > 0) {
       path.append(1, '[').append(std::to_string(position)).append(1, ']');
     }
   }

@@ -34,6 +34,10 @@ struct PleiadesDimapDocument::Parsed {
 
 namespace zkdimap {
 
+// Counts one library operation (each one the test interface counts begins with this); throws the
+// failure that zkdimap_test_FailOperation chose for it (dimap_testing.h).
+void CountOperation();
+
 // Runs read() and gives any runtime error it throws the name of the document it is about.
 template <typename Read>
 auto InDocument(const std::string& path, Read&& read) -> decltype(read()) {

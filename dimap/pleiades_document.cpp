@@ -1,4 +1,5 @@
-// PleiadesDimapDocument: every getter reads its section from the document's one parse.
+// PleiadesDimapDocument: every getter reads its section from the document's one parse; and the
+// out-of-line members of the value classes the getters return.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -7,11 +8,10 @@
 #include <string>
 #include <utility>
 
-#include "dimap/crs_code.h"
 #include "dimap/document_cache.h"
 #include "dimap/element_reading.h"
-#include "dimap/fault_injection.h"
 #include "dimap/parsed_document.h"
+#include "dimap/value_text.h"
 #include "dimap/wide_text.h"
 
 using zkdimap::DegreesValue;
@@ -287,4 +287,21 @@ std::vector<DimapQuaternion> PleiadesDimapDocument::QuaternionListGet() const {
     }
     return quaternions;
   });
+}
+
+// The members of the value classes and documents that are not written in the public header.
+
+DimapDocument::~DimapDocument() = default;
+
+DimapPolynomialQuaternions::DimapPolynomialQuaternions(double offset, double scale, int32_t order,
+                                                       const double (&q)[4][kCoefficients])
+    : offset_(offset), scale_(scale), order_(order) {
+  for (int component = 0; component < 4; ++component) {
+    std::copy(std::begin(q[component]), std::end(q[component]), std::begin(q_[component]));
+  }
+}
+
+double DimapPolynomialQuaternions::Coefficient(int component, int index) const {
+  if (index < 0 || index >= kCoefficients) return 0.0;
+  return q_[component][index];
 }

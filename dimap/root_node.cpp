@@ -8,7 +8,6 @@
 
 #include "dimap/document_cache.h"
 #include "dimap/element_reading.h"
-#include "dimap/fault_injection.h"
 #include "dimap/file_bytes.h"
 #include "dimap/held_file.h"
 #include "dimap/parsed_document.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "dimap/numbers.h"
+#include "dimap/value_text.h"
 
 namespace zkdimap {
 namespace {

@@ -1,12 +1,35 @@
 #include "dimap/xml_parse.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
-#include "dimap/quoted_value.h"
+#include "dimap/value_text.h"
 
 namespace zkdimap {
+
+namespace {
+
+thread_local std::size_t allocatedOnThisThread = 0;
+
+void* CountingAllocate(std::size_t size) {
+  allocatedOnThisThread += size;
+  return std::malloc(size);
+}
+
+void Deallocate(void* block) { std::free(block); }
+
+// Installed when the library is loaded, before any parse; malloc and free are pugixml's own defaults.
+struct CountingAllocator {
+  CountingAllocator() { pugi::set_memory_management_functions(CountingAllocate, Deallocate); }
+};
+
+const CountingAllocator installed;
+
+}  // namespace
+
+std::size_t PugixmlBytesAllocatedOnThisThread() { return allocatedOnThisThread; }
 
 pugi::xml_parse_result Parse(std::string_view bytes, pugi::xml_document& xml) {
   return xml.load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto);

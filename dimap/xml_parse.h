@@ -1,10 +1,15 @@
 // Parsing DIMAP bytes with pugixml. Document type declarations are skipped, never processed, so no
 // entity they declare is ever expanded; a reference to one stays in the text as written.
+//
+// What pugixml allocates is counted per thread: the memory a parse holds is what its thread allocated
+// through pugixml while it ran. The library links its own copy of pugixml, so this counting allocator
+// is the library's alone; no other user of pugixml in the process sees it.
 #ifndef PLEIADES_DIMAP_XML_PARSE_H
 #define PLEIADES_DIMAP_XML_PARSE_H
 
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,6 +20,9 @@ namespace zkdimap {
 // pugixml's defaults (CDATA, character and predefined entity references, end-of-line handling),
 // which leave out parse_doctype.
 inline constexpr unsigned kParseOptions = pugi::parse_default;
+
+// Bytes this thread has asked pugixml's allocation function for since it started.
+std::size_t PugixmlBytesAllocatedOnThisThread();
 
 // Parses bytes into xml. pugixml parses a copy of its own, so bytes stay as they were read: a failed
 // parse is then described from the document itself.

@@ -75,8 +75,9 @@ void ReadSections(const PleiadesDimapDocument& document, DimData& data) {
   ComputeRelativeTimes(data);
 }
 
-}  // namespace
-
+// Reads an open document into a new, zero-filled tree: the records in their order, each hung
+// into the tree as soon as it exists. Throws std::runtime_error on failure, leaving what it built
+// in the tree for the caller to release.
 void ReadDimapDocument(const PleiadesDimapDocument& document, DimData& data) {
   try {
     ReadSections(document, data);
@@ -86,8 +87,6 @@ void ReadDimapDocument(const PleiadesDimapDocument& document, DimData& data) {
     throw std::runtime_error("Unknown error whilst reading DIMAP Document");
   }
 }
-
-namespace {
 
 const ZkChar kFunctionName[] = u"LoadDIMDataIntoMetaData";
 

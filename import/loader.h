@@ -15,11 +15,6 @@ namespace pleiades {
 // On success *errOut is null. It catches everything the load throws (why: core/report_slot.h).
 DimDataOwner LoadDIMDataIntoMetaData(const ZkChar* supportFileName, CallerSlot errOut) noexcept;
 
-// Reads an open document into a new, zero-filled tree: the records in their order, each hung
-// into the tree as soon as it exists. Throws std::runtime_error on failure (any other exception
-// becomes one), leaving what it built in the tree for the caller to release.
-void ReadDimapDocument(const PleiadesDimapDocument& document, DimData& data);
-
 }  // namespace pleiades
 
 #endif  // PLEIADES_IMPORT_LOADER_H

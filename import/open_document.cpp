@@ -6,12 +6,10 @@ namespace pleiades {
 
 namespace {
 
-// Constructed when the library is loaded, destroyed when it is unloaded.
+// The factory that lives from library load to unload; every document is opened through it.
 DimapDocumentFactory gDocumentFactory;
 
 }  // namespace
-
-DimapDocumentFactory& DocumentFactory() noexcept { return gDocumentFactory; }
 
 OpenedDimapDocument OpenDimapDocument(const std::wstring& path) {
   OpenedDimapDocument opened;
@@ -19,7 +17,7 @@ OpenedDimapDocument OpenDimapDocument(const std::wstring& path) {
   opened.rootNode->Initialize(path);
   opened.profileName = opened.rootNode->GetProfileName();
   if (ParseSensorProfile(opened.profileName, ProfileCase::kIgnored)) {
-    opened.document.reset(DocumentFactory().DocumentOpenWithType(path, opened.profileName));
+    opened.document.reset(gDocumentFactory.DocumentOpenWithType(path, opened.profileName));
   }
   return opened;
 }

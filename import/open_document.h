@@ -11,9 +11,6 @@
 
 namespace pleiades {
 
-// The factory that lives from library load to unload; every document is opened through it.
-DimapDocumentFactory& DocumentFactory() noexcept;
-
 // What OpenDimapDocument leaves to its caller. The document goes first, then the root node.
 struct OpenedDimapDocument {
   std::unique_ptr<DimapRootNode> rootNode;

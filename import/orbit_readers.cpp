@@ -1,5 +1,6 @@
 // Readers of the ephemeris and the attitudes.
 #include <stdexcept>
+#include <type_traits>
 
 #include "core/host_blocks.h"
 #include "import/section_readers.h"
@@ -31,12 +32,16 @@ void ReadEphemeris(const PleiadesDimapDocument& document, DimEphemerisPoints& po
 
 namespace {
 
-// Six coefficients per component are read whatever the order says.
+// The tree holds a quintic per component, its six coefficients constant term first, and the model
+// evaluates all six: so all six are read whatever the order says.
+constexpr int kQuaternionCoefficients = DimapPolynomialQuaternions::kCoefficients;
+static_assert(std::extent_v<decltype(DimQuaternionPolynomials::q0Coeffs)> == kQuaternionCoefficients);
+
 void ReadQuaternionPolynomials(const DimapPolynomialQuaternions& from, DimQuaternionPolynomials& to) {
   to.offset = from.OffsetGet();
   to.scale = from.ScaleGet();
   to.order = from.OrderGet();
-  for (int k = 0; k < 6; ++k) {
+  for (int k = 0; k < kQuaternionCoefficients; ++k) {
     to.q0Coeffs[k] = from.Q0Get(k);
     to.q1Coeffs[k] = from.Q1Get(k);
     to.q2Coeffs[k] = from.Q2Get(k);

@@ -7,20 +7,38 @@
 
 namespace pleiades {
 
+namespace {
+
+// A document gives the focal length and the detector size in metres, and the host wants millimetres.
+// A focal length of 100 or more is no length in metres that a satellite camera has: such a document
+// gets the constant camera instead.
+constexpr double kLargestFocalLengthInMetres = 100.0;
+constexpr double kMillimetresPerMetre = 1000.0;
+
+// The constant camera, in millimetres: a focal length of 12.9 m, with 13 µm panchromatic pixels and
+// multispectral ones four times as wide.
+constexpr double kConstantFocalLength = 12900.0;
+constexpr double kPanchromaticPixelSize = 0.013;
+constexpr double kMultispectralPixelSize = 0.052;
+
+bool IsScaledFocalLength(double focalLength) { return focalLength < kLargestFocalLengthInMetres; }
+
+}  // namespace
+
 FocalLengthAndPixelSize FocalLengthRule(const DimInstrumentConfiguration& instrument,
                                         const ZkChar* imagingMode) noexcept {
-  if (instrument.focalLength < 100.0) {
-    return {instrument.focalLength * 1000.0, instrument.detectorSizeX * 1000.0};
+  if (IsScaledFocalLength(instrument.focalLength)) {
+    return {instrument.focalLength * kMillimetresPerMetre, instrument.detectorSizeX * kMillimetresPerMetre};
   }
   const bool panchromatic = imagingMode != nullptr && zktxt_Text_strcmp(imagingMode, u"P") == 0;
-  return {12900.0, panchromatic ? 0.013 : 0.052};
+  return {kConstantFocalLength, panchromatic ? kPanchromaticPixelSize : kMultispectralPixelSize};
 }
 
 const ZkChar* MissingCameraValue(const DimInstrumentConfiguration& instrument, const ZkChar* profile) noexcept {
   // A tree holds the profile exactly as one of the two (core/sensor_profile.h).
   const bool pleiadesNeo = ParseSensorProfile(profile, ProfileCase::kRespected) == SensorProfile::kPleiadesNeo;
   if (pleiadesNeo && std::isnan(instrument.focalLength)) return u"Instrument focal length is missing.";
-  const bool scaled = instrument.focalLength < 100.0;
+  const bool scaled = IsScaledFocalLength(instrument.focalLength);
   if ((pleiadesNeo || scaled) && std::isnan(instrument.detectorSizeX)) return u"Instrument detector size is missing.";
   return nullptr;
 }

@@ -476,6 +476,7 @@ constexpr std::size_t LaidOutSize() {
   std::size_t end = 0;
   VisitMembers<Record>([&]<class Description>(const Description&) {
     using Type = TypeOf<Description>;
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): a member's type may be a pointer, and its size is meant
     end = (end + alignof(Type) - 1) / alignof(Type) * alignof(Type) + sizeof(Type);
   });
   return (end + alignof(Record) - 1) / alignof(Record) * alignof(Record);

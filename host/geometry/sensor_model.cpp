@@ -25,18 +25,24 @@ Vector3 RotateBack(const Matrix3& m, const Vector3& v) noexcept {
           m[2] * v[0] + m[5] * v[1] + m[8] * v[2]};
 }
 
+// In: a model, a time within its samples. Result: the first sample of the interpolation window at t:
+// the nearest sample, first guessed from the mean step, then moved to the true nearest one, at the
+// window's fifth place, the window of kWindow kept inside the list.
+int WindowStart(const SensorModel& model, double t) noexcept {
+  const std::vector<ModelSample>& samples = model.samples;
+  const auto count = static_cast<int>(samples.size());
+  int nearest = std::clamp(static_cast<int>(std::lround((t - model.firstTime) / model.sampleStep)), 0, count - 1);
+  while (nearest > 0 && t - samples[nearest - 1].time <= samples[nearest].time - t) --nearest;
+  while (nearest + 1 < count && samples[nearest + 1].time - t < t - samples[nearest].time) ++nearest;
+  return std::clamp(nearest - kWindow / 2, 0, count - kWindow);
+}
+
 // In: a model, a time; whether the velocity is wanted. Out: state at that time (its velocity zero
 // when not wanted). Result: false when the time lies outside the samples.
 bool StateAtTime(const SensorModel& model, double t, SatelliteState& state, bool velocity = true) noexcept {
   const std::vector<ModelSample>& samples = model.samples;
-  const auto count = static_cast<int>(samples.size());
   if (!(t >= samples.front().time && t <= samples.back().time)) return false;
-  // The nearest sample: first guessed from the mean step, then moved to the true nearest one.
-  int nearest = std::clamp(static_cast<int>(std::lround((t - model.firstTime) / model.sampleStep)), 0, count - 1);
-  while (nearest > 0 && t - samples[nearest - 1].time <= samples[nearest].time - t) --nearest;
-  while (nearest + 1 < count && samples[nearest + 1].time - t < t - samples[nearest].time) ++nearest;
-  // The window of 8 with it at its fifth place, kept inside the list.
-  const int start = std::clamp(nearest - kWindow / 2, 0, count - kWindow);
+  const int start = WindowStart(model, t);
   const ModelSample* window = samples.data() + start;
   const std::array<double, 8>& reciprocals = model.windowWeights[start];
   // Lagrange weights from products of the differences before and after each sample.
@@ -77,12 +83,8 @@ struct StateRates {
 // the time lies outside the samples.
 bool StateAndRatesAtTime(const SensorModel& model, double t, SatelliteState& state, StateRates& rates) noexcept {
   const std::vector<ModelSample>& samples = model.samples;
-  const auto count = static_cast<int>(samples.size());
   if (!(t >= samples.front().time && t <= samples.back().time)) return false;
-  int nearest = std::clamp(static_cast<int>(std::lround((t - model.firstTime) / model.sampleStep)), 0, count - 1);
-  while (nearest > 0 && t - samples[nearest - 1].time <= samples[nearest].time - t) --nearest;
-  while (nearest + 1 < count && samples[nearest + 1].time - t < t - samples[nearest].time) ++nearest;
-  const int start = std::clamp(nearest - kWindow / 2, 0, count - kWindow);
+  const int start = WindowStart(model, t);
   const ModelSample* window = samples.data() + start;
   const std::array<double, 8>& reciprocals = model.windowWeights[start];
   // Products of (t - t_m) with their derivatives, before and after each sample.

@@ -80,9 +80,9 @@ void PrintGeometry(const DeliveryItem& item, const SceneGeometryCheck& geometry)
     std::printf("%-10s %s: %s", "geometry", item.path.string().c_str(), geometry.roadFailure.c_str());
     return;
   }
-  std::string verdict = "holds";
   const std::vector<std::string> failures = geometry.report.Failures();
-  for (size_t i = 0; i < failures.size(); ++i) verdict = (i == 0 ? "fails: " : verdict + "; ") + failures[i];
+  std::string verdict = failures.empty() ? "holds" : "fails: ";
+  for (size_t i = 0; i < failures.size(); ++i) verdict.append(i == 0 ? "" : "; ").append(failures[i]);
   std::printf("%-10s %s: %s\n%s\n", "geometry", item.path.string().c_str(), verdict.c_str(),
               GeometryText(geometry.report).c_str());
   std::fflush(stdout);

@@ -123,6 +123,9 @@ void AddJobs(CLI::App* command, Request& request) {
 
 }  // namespace
 
+// What the catches below do not take (a failure of the options' own set-up, such as std::bad_alloc)
+// ends the program through std::terminate.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   const InterruptionWatch interruptions;
   Request request;

@@ -59,6 +59,7 @@ bool RunPager(const std::string& pager, const std::string& fileName) {
   if (words.empty()) return false;
   words.push_back(fileName);
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t child = 0;

@@ -260,6 +260,7 @@ TEST_F(DocumentCache, KeptParsesAreBoundedByWhatTheyReallyHold) {
   for (int i = 0; i < (3 << 20) / 4; ++i) filler += "<a/>";
   const std::string text = Replaced(PhrFixture(), "</Dimap_Document>", filler + "</Dimap_Document>");
   std::vector<fs::path> paths;
+  paths.reserve(4);
   for (int i = 0; i < 4; ++i) paths.push_back(folder_.Write("small" + std::to_string(i) + ".xml", text));
   filler.clear();
   filler.shrink_to_fit();
@@ -291,6 +292,7 @@ TEST_F(DocumentCache, ThreadsOpeningAtOnceEachGetTheirFilesContent) {
   const ParseCounts counts;
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < kRounds; ++round) {

@@ -25,7 +25,7 @@ class DimapErrors : public ::testing::Test {
       ADD_FAILURE() << "the fixture did not open";
       return {};
     }
-    const std::string message = RuntimeErrorOf([&] { getter(*document); });
+    std::string message = RuntimeErrorOf([&] { getter(*document); });
     EXPECT_NE(message.find(path.string()), std::string::npos) << "no file name in: " << message;
     return message;
   }

@@ -58,7 +58,7 @@ std::size_t OpenDescriptors() {
 
 TEST(DimapFileOpening, WhatIsNotARegularFileIsRefusedAtOnceWithWhatItIs) {
   TempFolder folder;
-  const fs::path dir = folder.Path();
+  const fs::path& dir = folder.Path();
   MakeFifo(dir / "fifo.xml");
   fs::create_directory(dir / "folder.xml");
   fs::create_symlink("/dev/zero", dir / "zero.xml");
@@ -215,6 +215,7 @@ TEST(DimapFileOpening, ThreadsEachReadTheFileOfTheirOwnRootNode) {
   std::atomic<int> wrong{0};
   const int64_t before = zkdimap_test_FilesOpened();
   std::vector<std::thread> threads;
+  threads.reserve(8);
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < 40; ++round) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/document_folders.h"
+#include "tests/support/global_locale.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -99,29 +100,17 @@ TEST(RpcDocument, RealPneoValuesLandInTheirOwnMembers) {
 }
 
 TEST(RpcDocument, ReadsTheSameUnderAGermanGlobalLocale) {
-  std::locale german;
-  bool found = false;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
-    try {
-      german = std::locale(name);
-      found = true;
-      break;
-    } catch (const std::runtime_error&) {
-    }
-  }
-  if (!found) GTEST_SKIP() << "no German locale on this machine";
   const fs::path path = SampleRpc("pneo");
   const std::vector<double> expected = ReadValues(zkdimap::ReadRpcDocument(path));
-  const std::string previousC = std::setlocale(LC_ALL, nullptr);
-  const std::locale previous = std::locale::global(german);
-  std::setlocale(LC_ALL, german.name().c_str());
   std::vector<double> read;
-  try {
-    read = ReadValues(zkdimap::ReadRpcDocument(path));
-  } catch (...) {
+  {
+    const CommaDecimalLocale scoped;
+    if (!scoped.Active()) GTEST_SKIP() << "no German or French locale on this machine";
+    try {
+      read = ReadValues(zkdimap::ReadRpcDocument(path));
+    } catch (...) {
+    }
   }
-  std::setlocale(LC_ALL, previousC.c_str());
-  std::locale::global(previous);
   EXPECT_EQ(read, expected);
 }
 

@@ -9,6 +9,7 @@
 
 #include "tests/dimap/library_calls.h"
 #include "tests/support/fixture_documents.h"
+#include "tests/support/global_locale.h"
 
 namespace {
 
@@ -223,31 +224,8 @@ TEST_F(DimapValues, OptionalSectionsThatAreAbsentGiveEmptyResults) {
 
 // A German locale writes 0,0735 for 0.0735; the library reads the document's dots all the same.
 TEST_F(DimapValues, NumbersAreReadTheSameUnderAGermanGlobalLocale) {
-  const char* const names[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE"};
-  std::locale german;
-  bool found = false;
-  for (const char* name : names) {
-    try {
-      german = std::locale(name);
-      found = true;
-      break;
-    } catch (const std::runtime_error&) {
-    }
-  }
-  if (!found) GTEST_SKIP() << "no German locale on this machine";
-  // Sets the C++ and the C global locale for this test and puts both back however it ends.
-  struct GlobalLocale {
-    explicit GlobalLocale(const std::locale& locale)
-        : previousC(std::setlocale(LC_ALL, nullptr)), previous(std::locale::global(locale)) {
-      std::setlocale(LC_ALL, locale.name().c_str());
-    }
-    ~GlobalLocale() {
-      std::setlocale(LC_ALL, previousC.c_str());
-      std::locale::global(previous);
-    }
-    std::string previousC;
-    std::locale previous;
-  } scoped(german);
+  const CommaDecimalLocale scoped;  // the C++ and the C global locale, put back however the test ends
+  if (!scoped.Active()) GTEST_SKIP() << "no German or French locale on this machine";
   ASSERT_EQ(std::localeconv()->decimal_point[0], ',');
 
   const auto document = Phr(PhrFixture());

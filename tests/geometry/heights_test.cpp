@@ -30,7 +30,7 @@ struct DemSpec {
 // Writes the DEM as a float GeoTIFF and returns its path.
 std::filesystem::path WriteDem(const TempFolder& folder, const std::string& name, const DemSpec& spec) {
   GDALAllRegister();
-  const std::filesystem::path path = folder.Path() / name;
+  std::filesystem::path path = folder.Path() / name;
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
   GDALDataset* dataset = driver->Create(path.c_str(), spec.width, spec.height, 1, GDT_Float32, nullptr);
   double transform[6];

@@ -23,7 +23,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 TEST(HostCheck, WalksFoldersForScenesAndGivesReasons) {
   const TempFolder folder;
-  const std::filesystem::path root = folder.Path();
+  const std::filesystem::path& root = folder.Path();
   folder.Copy(SampleDocument("phr"), "a/good.xml");
   folder.Write("a/good.tif", "");
   folder.Write("a/lonely.TIF", "");

@@ -181,7 +181,7 @@ TEST_F(HostDelivery, ManyJobsPrintWhatOneJobPrints) {
   for (const char* command : {"info", "check"}) {
     SCOPED_TRACE(command);
     std::vector<std::string> options = {command};
-    if (std::string(command) == "info") options.push_back("--json");
+    if (std::string(command) == "info") options.emplace_back("--json");
     std::vector<std::string> one = options;
     std::vector<std::string> many = options;
     one.insert(one.end(), {"--jobs", "1", tree_.root.string()});

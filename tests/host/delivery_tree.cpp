@@ -35,7 +35,7 @@ std::vector<std::string> DataFiles(const fs::path& document) {
   if (!xml.load_file(document.c_str())) throw std::runtime_error("cannot parse " + document.string());
   std::vector<std::string> tiles;
   for (const pugi::xpath_node& node : xml.select_nodes("//Data_Files/Data_File/DATA_FILE_PATH")) {
-    tiles.push_back(node.node().attribute("href").value());
+    tiles.emplace_back(node.node().attribute("href").value());
   }
   if (tiles.empty()) throw std::runtime_error("no data files in " + document.string());
   return tiles;

@@ -49,7 +49,7 @@ constexpr size_t kLarge = size_t{8} << 20;
 
 // In: a folder, a name, the file's first bytes, its whole size (the rest a hole of zeros).
 fs::path Sparse(const TempFolder& folder, const std::string& name, const std::string& start, size_t size) {
-  const fs::path file = folder.Write(name, start);
+  fs::path file = folder.Write(name, start);
   fs::resize_file(file, size);
   return file;
 }
@@ -101,7 +101,7 @@ DimapHead WholeParseHead(const fs::path& file) {
   document.load_file(file.c_str());
   const pugi::xml_node root = document.document_element();
   if (std::string_view(root.name()) != "Dimap_Document") return {};
-  auto trimmed = [](std::string text) {
+  auto trimmed = [](const std::string& text) {
     const size_t first = text.find_first_not_of(" \t\r\n");
     return first == std::string::npos ? std::string()
                                       : text.substr(first, text.find_last_not_of(" \t\r\n") + 1 - first);

@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path Folder(const TempFolder& base, const std::string& name, mode_t mode) {
-  const fs::path folder = base.Path() / name;
+  fs::path folder = base.Path() / name;
   fs::create_directories(folder);
   EXPECT_EQ(chmod(folder.c_str(), mode), 0);
   return folder;

@@ -261,7 +261,7 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
 
-std::function<std::string()> Document(std::function<void(DimapFixture&)> change) {
+std::function<std::string()> Document(const std::function<void(DimapFixture&)>& change) {
   return [change] {
     DimapFixture fixture;
     change(fixture);

@@ -37,6 +37,7 @@ std::vector<DimEphemerisPoint> EphemerisAt(const std::vector<double>& times, con
 
 std::vector<double> Range(int count) {
   std::vector<double> times;
+  times.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) times.push_back(static_cast<double>(i));
   return times;
 }
@@ -69,6 +70,7 @@ TEST(InterpolateEphemeris, OneSampleGivesItsValuesAtAnyTime) {
 TEST(InterpolateEphemeris, AtASampleTimeGivesExactlyThatSample) {
   // Irregular times and values with no pattern: only weights of exactly 1 and 0 reproduce them.
   std::vector<double> times;
+  times.reserve(20);
   for (int i = 0; i < 20; ++i) times.push_back(i * 30.0 + 0.37 * (i % 3) - 1234.5);
   auto samples = EphemerisAt(times, [](int i) { return 4.0e6 + 1234.567 * i * i - 0.1 * (i % 5); });
   for (std::size_t i = 0; i < samples.size(); ++i) {

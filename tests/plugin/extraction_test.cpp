@@ -23,6 +23,7 @@ namespace {
 // A host list of the given paths.
 HostList PathList(const std::vector<std::filesystem::path>& paths) {
   std::vector<std::u16string> names;
+  names.reserve(paths.size());
   for (const auto& path : paths) names.push_back(HostTextOf(path));
   return HostList(names);
 }

@@ -20,7 +20,7 @@ std::u16string SupportFileNameOf(const std::u16string& imageFileName) {
   ErrorReport* report = nullptr;
   ZkChar* name = SupportFileName(imageFileName.c_str(), &report);
   zkerr_DeleteErrorReportEx(&report);
-  const std::u16string result = name != nullptr ? name : u"<null>";
+  std::u16string result = name != nullptr ? name : u"<null>";
   zkmsc_HeapFree(name);
   return result;
 }

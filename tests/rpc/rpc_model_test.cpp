@@ -174,9 +174,11 @@ TEST(RpcModel, OneModelAnswersSeveralThreadsAtOnceAsItAnswersOne) {
   const rpc::RpcModel model = rpc::RpcModel::Read(SampleRpc("phr"));
   const std::vector<TruthRow> truth = ReadTruthCsv(SampleTruth("phr"));
   std::vector<rpc::RpcImagePoint> alone;
+  alone.reserve(truth.size());
   for (const TruthRow& p : truth) alone.push_back(model.GroundToImage(p.lon, p.lat, p.height));
   std::vector<std::vector<rpc::RpcImagePoint>> together(4);
   std::vector<std::thread> threads;
+  threads.reserve(together.size());
   for (auto& out : together)
     threads.emplace_back([&] {
       for (const TruthRow& p : truth) out.push_back(model.GroundToImage(p.lon, p.lat, p.height));

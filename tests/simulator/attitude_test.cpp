@@ -82,7 +82,8 @@ TEST(Pointing, PositiveRollLooksLeftOfTheTrackWhichIsEastOnADescendingPass) {
     config.rollDeg = roll;
     config.pitchDeg = 0.0;
     const auto scene = simulator::MakeScene(config);
-    const auto center = simulator::GroundPointOfPixel(scene, (config.rows + 1) / 2, (config.columns + 1) / 2);
+    const auto center =
+        simulator::GroundPointOfPixel(scene, simulator::MiddleOf(config.rows), simulator::MiddleOf(config.columns));
     if (roll > 0)
       EXPECT_GT(center.lonDeg, config.subSatelliteLonDeg + 0.5);
     else

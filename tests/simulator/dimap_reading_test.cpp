@@ -31,9 +31,8 @@ std::unique_ptr<PleiadesDimapDocument> OpenSample(const SceneConfig& config) {
   const std::wstring profile = config.sensor == simulator::Sensor::Phr ? L"PHR_SENSOR" : L"PNEO_SENSOR";
   std::unique_ptr<DimapDocument> document(factory.DocumentOpenWithType(SamplePath(config).wstring(), profile));
   EXPECT_NE(document, nullptr) << SamplePath(config);
-  auto* pleiades = dynamic_cast<PleiadesDimapDocument*>(document.get());
-  if (pleiades != nullptr) document.release();
-  return std::unique_ptr<PleiadesDimapDocument>(pleiades);
+  if (dynamic_cast<PleiadesDimapDocument*>(document.get()) == nullptr) return nullptr;
+  return std::unique_ptr<PleiadesDimapDocument>(static_cast<PleiadesDimapDocument*>(document.release()));
 }
 
 void ExpectValuesOfTheScene(const SceneConfig& config) {
@@ -94,7 +93,8 @@ void ExpectValuesOfTheScene(const SceneConfig& config) {
             Wide(simulator::FormatDimapTime(config.start, static_cast<double>(times[0]) * 1e-6, 6)));
 
   const auto source = document->SceneSourceGet();
-  const auto center = simulator::ViewingAnglesOfPixel(scene, (config.rows + 1) / 2, (config.columns + 1) / 2);
+  const auto center =
+      simulator::ViewingAnglesOfPixel(scene, simulator::MiddleOf(config.rows), simulator::MiddleOf(config.columns));
   EXPECT_EQ(source.IncidenceAngleGet(), center.incidence);
   EXPECT_EQ(source.AcrossTrackViewingAngleGet(), center.acrossTrack);
 }

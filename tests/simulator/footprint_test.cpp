@@ -23,14 +23,7 @@ struct FootprintCase {
 std::vector<FootprintCase> FootprintCases() {
   std::vector<FootprintCase> cases{{"phr_sample", simulator::SamplePhrConfig()},
                                    {"pneo_sample", simulator::SamplePneoConfig()}};
-  SceneConfig fullSwath = simulator::SamplePhrConfig();
-  fullSwath.firstDetectorColumn = 1;
-  fullSwath.columns = 40000;
-  fullSwath.rollDeg = -20.0;
-  fullSwath.pitchDeg = -8.0;
-  fullSwath.subSatelliteLatDeg = 74.0;
-  fullSwath.groundHeight = -30.0;
-  cases.push_back({"phr_full_swath_high_latitude", fullSwath});
+  cases.push_back({"phr_full_swath_high_latitude", simulator::FullSwathHighLatitudePhrConfig()});
   SceneConfig southern = simulator::SamplePneoConfig();
   southern.quaternionCount = 1000;
   southern.rollDeg = 25.0;
@@ -58,12 +51,12 @@ TEST_P(FootprintTest, VerticesAreWhereTheDocumentsOwnLinesOfSightMeetTheGround) 
   const DocumentValues d = ReadDocumentValues(simulator::WriteDimapDocument(simulator::MakeScene(config)));
   ASSERT_EQ(d.vertices.size(), 5u);
   const double rows = config.rows, cols = config.columns;
-  const double expectedPixels[5][2] = {
-      {1, 1},
-      {1, cols},
-      {rows, cols},
-      {rows, 1},
-      {static_cast<double>((config.rows + 1) / 2), static_cast<double>((config.columns + 1) / 2)}};
+  const double expectedPixels[5][2] = {{1, 1},
+                                       {1, cols},
+                                       {rows, cols},
+                                       {rows, 1},
+                                       {static_cast<double>(simulator::MiddleOf(config.rows)),
+                                        static_cast<double>(simulator::MiddleOf(config.columns))}};
   for (size_t i = 0; i < d.vertices.size(); ++i) {
     const FootprintPoint& v = d.vertices[i];
     EXPECT_EQ(v.row, expectedPixels[i][0]) << "vertex " << i;

@@ -113,14 +113,7 @@ struct TruthCase {
 std::vector<TruthCase> TruthCases() {
   std::vector<TruthCase> cases{{"phr_sample", simulator::SamplePhrConfig(), 1},
                                {"pneo_sample", simulator::SamplePneoConfig(), 0}};
-  SceneConfig fullSwath = simulator::SamplePhrConfig();
-  fullSwath.firstDetectorColumn = 1;
-  fullSwath.columns = 40000;
-  fullSwath.rollDeg = -20.0;
-  fullSwath.pitchDeg = -8.0;
-  fullSwath.subSatelliteLatDeg = 74.0;
-  fullSwath.groundHeight = -30.0;
-  cases.push_back({"phr_full_swath_high_latitude", fullSwath, 1});
+  cases.push_back({"phr_full_swath_high_latitude", simulator::FullSwathHighLatitudePhrConfig(), 1});
   SceneConfig longSteep = simulator::SamplePneoConfig();
   longSteep.rows = 100000;
   longSteep.rollDeg = 30.0;

@@ -54,14 +54,14 @@ fs::path SampleImage(std::string_view sensor) {
 fs::path SampleDocument(std::string_view sensor) { return fs::path(SampleImage(sensor)).replace_extension(".xml"); }
 
 fs::path SampleTruth(std::string_view sensor) {
-  const fs::path truth = fs::path(SampleImage(sensor)).replace_extension().string() + "_TRUTH.csv";
+  fs::path truth = fs::path(SampleImage(sensor)).replace_extension().string() + "_TRUTH.csv";
   if (!fs::exists(truth)) throw std::runtime_error("no truth in samples/" + std::string(sensor));
   return truth;
 }
 
 fs::path SampleRpc(std::string_view sensor) {
   const fs::path image = SampleImage(sensor);
-  const fs::path rpc = image.parent_path() / ("RPC_" + image.stem().string() + ".XML");
+  fs::path rpc = image.parent_path() / ("RPC_" + image.stem().string() + ".XML");
   if (!fs::exists(rpc)) throw std::runtime_error("no RPC model in samples/" + std::string(sensor));
   return rpc;
 }

@@ -38,7 +38,7 @@ std::vector<std::string> ReportMessages(const ErrorReport* report) {
 std::vector<std::string> RecordDefects(const GenericParameters& record) {
   std::vector<std::string> defects;
   if (record.date == nullptr) {
-    defects.push_back("no date");
+    defects.emplace_back("no date");
   } else if (record.dateLength != zktxt_Text_strlen(record.date) + 1) {
     defects.push_back("dateLength " + std::to_string(record.dateLength) + " for a date of " +
                       std::to_string(zktxt_Text_strlen(record.date)) + " characters");

@@ -153,6 +153,7 @@ TEST(HostHeap, ThreadsSharingBlocksKeepTheAccountingExact) {
   const ZkHeapStats before = zkmsc_test_HeapStats();
   std::vector<std::vector<void*>> made(kThreads);
   std::vector<std::thread> makers;
+  makers.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     makers.emplace_back([&made, t] {
       for (int i = 0; i < kBlocks; ++i) {
@@ -164,6 +165,7 @@ TEST(HostHeap, ThreadsSharingBlocksKeepTheAccountingExact) {
   }
   for (std::thread& maker : makers) maker.join();
   std::vector<std::thread> releasers;
+  releasers.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     releasers.emplace_back([&made, t] {
       for (void* block : made[static_cast<size_t>((t + 1) % kThreads)]) zkmsc_HeapFree(block);

@@ -9,7 +9,7 @@
 
 #include "host/toolkit/host_extras.h"
 #include "host/toolkit/toolkit_testing.h"
-#include "tests/toolkit/global_locale.h"
+#include "tests/support/global_locale.h"
 #include "tests/toolkit/report_slot.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "host/toolkit/host_extras.h"
-#include "tests/toolkit/global_locale.h"
+#include "tests/support/global_locale.h"
 
 namespace {
 

@@ -113,7 +113,7 @@ TEST(FileNames, BytesThatAreNotUtf8TravelAsLoneSurrogates) {
 TEST(FileNames, EveryNameComesBackByteForByte) {
   std::vector<std::string> names;
   for (int byte = 1; byte < 256; ++byte) {
-    names.push_back(std::string(1, static_cast<char>(byte)));
+    names.emplace_back(1, static_cast<char>(byte));
     names.push_back("a" + std::string(1, static_cast<char>(byte)) + "\xC3\xA9" +
                     std::string(1, static_cast<char>(byte)));
   }
@@ -137,16 +137,11 @@ TEST(FileNames, EveryNameComesBackByteForByte) {
 // U+DC00 to U+DC7F, which would stand for ASCII bytes such as '/'). It narrows to nothing rather than
 // to a stand-in that would name another file. Escapes that spell UTF-8 give its bytes.
 TEST(FileNames, TextThatNamesNoFileDoesNotNarrow) {
-  const std::u16string none[] = {u"\xD800",
-                                 u"a\xD83D",
-                                 u"\xD83Dz",
-                                 u"\xDE00",
-                                 u"\xDC7F",
+  const std::u16string none[] = {u"\xD800", u"a\xD83D", u"\xD83Dz", u"\xDE00", u"\xDC7F",
+                                 // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): "etc" must not extend the escape
                                  u"/tmp\xDC2F"
                                  u"etc",
-                                 u"\xDD00",
-                                 u"\xDFFF",
-                                 std::u16string(u"a\0b", 3)};
+                                 u"\xDD00", u"\xDFFF", std::u16string(u"a\0b", 3)};
   for (const std::u16string& text : none) EXPECT_EQ(zktxt::FileNameFromHostText(text), std::nullopt);
   EXPECT_EQ(zktxt::FileNameFromHostText(u"\xDCC3\xDCA9"), "\xC3\xA9");
   EXPECT_EQ(zktxt::FileNameFromHostText(u""), "");

@@ -14,8 +14,6 @@ namespace {
 bool IsPhr(const Scene& scene) { return scene.config.sensor == Sensor::Phr; }
 const SensorStyle& StyleOf(const Scene& scene) { return IsPhr(scene) ? PhrStyle() : PneoStyle(); }
 
-int32_t MiddleOf(int32_t count) { return (count + 1) / 2; }
-
 void AddMetadataIdentification(pugi::xml_node root, const SensorStyle& style) {
   pugi::xml_node id = AddElement(root, "Metadata_Identification");
   AddText(id, "METADATA_FORMAT", "DIMAP").append_attribute("version") = "2.0";

@@ -64,6 +64,8 @@ void WriteFile(const std::filesystem::path& path, const std::string& text) {
 
 }  // namespace
 
+// A failure of the options' own set-up ends this developer's tool through std::terminate, which names it.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   CLI::App app{
       "Writes the DIMAP document of a simulated Pleiades (PHR) or Pleiades Neo (PNEO) scene,\n"

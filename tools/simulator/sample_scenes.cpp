@@ -52,4 +52,15 @@ SceneConfig SamplePneoConfig() {
   return c;
 }
 
+SceneConfig FullSwathHighLatitudePhrConfig() {
+  SceneConfig c = SamplePhrConfig();
+  c.firstDetectorColumn = 1;
+  c.columns = 40000;
+  c.rollDeg = -20.0;
+  c.pitchDeg = -8.0;
+  c.subSatelliteLatDeg = 74.0;
+  c.groundHeight = -30.0;
+  return c;
+}
+
 }  // namespace simulator

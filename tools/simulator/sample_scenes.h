@@ -11,6 +11,10 @@ namespace simulator {
 SceneConfig SamplePhrConfig();
 // A PNEO panchromatic scene with a 32-entry quaternion list, roll -10 deg, pitch 4 deg.
 SceneConfig SamplePneoConfig();
+// The PHR sample widened to the whole 40000-column swath and moved to 74 deg N, looking back and to
+// the other side (roll -20 deg, pitch -8 deg), over ground below the ellipsoid: what the tests ask of
+// a scene far from the samples.
+SceneConfig FullSwathHighLatitudePhrConfig();
 
 }  // namespace simulator
 

@@ -1,5 +1,6 @@
 #include "tools/simulator/scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -79,6 +80,7 @@ std::vector<int64_t> QuaternionListTimes(const Scene& scene) {
   const double end = LineTime(scene, scene.config.rows) + kQuaternionMargin;
   const int32_t n = scene.config.quaternionCount;
   std::vector<int64_t> times;
+  times.reserve(static_cast<std::size_t>(std::max(n, 0)));
   for (int32_t k = 0; k < n; ++k) times.push_back(Micros(begin + (end - begin) * k / (n > 1 ? n - 1 : 1)));
   return times;
 }

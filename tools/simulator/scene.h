@@ -69,6 +69,9 @@ Matrix3 AttitudeAt(const Scene& scene, double t);
 Quaternion AttitudeQuaternionAt(const Scene& scene, double t);
 // Earth-fixed unit line of sight at time t of product column `column` (counted from 0).
 Vec3 LineOfSightAt(const Scene& scene, double t, double column);
+// The middle one of count rows or columns counted from 1 (the lower of the two for an even count):
+// where the document puts the centre of the scene.
+inline int32_t MiddleOf(int32_t count) { return (count + 1) / 2; }
 // Where pixel (row, column), both counted from 1, meets the ground height; the model's truth.
 Geodetic GroundPointOfPixel(const Scene& scene, double row, double column);
 // The same at any geodetic height (metres above the ellipsoid).

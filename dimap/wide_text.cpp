@@ -77,7 +77,7 @@ ZkChar* zkdimap_wstos(const std::wstring& wide) {
     const std::u16string units = zktxt::WideToUtf16(wide);
     auto* text = static_cast<ZkChar*>(zkmsc_HeapCalloc(units.size() + 1, sizeof(ZkChar)));
     if (text == nullptr) return nullptr;
-    std::memcpy(text, units.data(), units.size() * sizeof(ZkChar));
+    std::copy(units.begin(), units.end(), text);
     return text;
   } catch (const std::bad_alloc&) {
     return nullptr;

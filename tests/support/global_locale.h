@@ -1,7 +1,7 @@
 // Test helper: sets a global locale whose decimal separator is a comma (German, else French)
 // for its lifetime, in C and C++ alike; Active() is false when the machine has neither.
-#ifndef PLEIADES_TESTS_TOOLKIT_GLOBAL_LOCALE_H
-#define PLEIADES_TESTS_TOOLKIT_GLOBAL_LOCALE_H
+#ifndef PLEIADES_TESTS_SUPPORT_GLOBAL_LOCALE_H
+#define PLEIADES_TESTS_SUPPORT_GLOBAL_LOCALE_H
 
 #include <clocale>
 #include <cstdio>
@@ -43,4 +43,4 @@ class CommaDecimalLocale {
   bool active_ = false;
 };
 
-#endif  // PLEIADES_TESTS_TOOLKIT_GLOBAL_LOCALE_H
+#endif  // PLEIADES_TESTS_SUPPORT_GLOBAL_LOCALE_H

@@ -1,12 +1,14 @@
-#include "dimap/fault_injection.h"
+// The test interface of dimap_testing.h: the operation counter with its injected failures, and the
+// counts of the files, parses and kept parses.
+#include "dimap/dimap_testing.h"
 
 #include <atomic>
 #include <new>
 #include <stdexcept>
 
-#include "dimap/dimap_testing.h"
 #include "dimap/document_cache.h"
 #include "dimap/file_bytes.h"
+#include "dimap/parsed_document.h"
 
 namespace {
 
