@@ -1,18 +1,24 @@
-// pleiades-host check: pleiadesIsFileValid over every scene found, with the reason for every scene
-// that is not valid, and a closing count of scenes and of what was skipped. Exit status 0 only when
-// at least one scene was found and all were valid, whatever else the operands hold.
+// pleiades-host check: every scene found goes the whole road (the validity test, the load of its
+// metadata, its generic parameters), with the reason for every scene that did not get through and a
+// closing count of scenes and of what was skipped. --quick runs the validity test alone. Exit status
+// 0 only when at least one scene was found and every one loaded (with --quick: was valid), whatever
+// else the operands hold.
 //
 // invalid: the plug-in examined the scene and said no (no support file beside the image and no
 // product document naming it, or a document that is not a Pleiades or Pleiades Neo document);
-// unreadable: it could not be examined (a path that does not exist, a folder or support file this
-// user cannot read, a support file that is no regular file).
+// failed: valid, but its metadata or generic parameters could not be made (with the cause the
+// plug-in printed); unreadable: it could not be examined (a path that does not exist, a folder or
+// support file this user cannot read, a support file that is no regular file).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/program/commands.h"
 #include "host/program/delivery.h"
@@ -20,34 +26,84 @@
 #include "host/program/progress_bar.h"
 #include "host/program/scene_run.h"
 #include "host/program/shown_names.h"
+#include "host/toolkit/host_extras.h"
 
 namespace {
 
 struct Finding {
   SceneStatus status;
   std::string reason;
-  std::optional<SceneGeometryCheck> geometry = std::nullopt;  // with --geometry, of a valid scene
+  std::string cause = std::string();                          // failed: the cause the plug-in printed; "" when none
+  std::optional<SceneGeometryCheck> geometry = std::nullopt;  // with --geometry, of a valid or loaded scene
 };
 
-// In: the plug-in, one scene's target. Out: the verdict and, when not valid, why.
-Finding TestScene(const PluginExports& plugin, const SceneTarget& target) {
-  const PrintedLines quiet(&target);  // the validity test prints nothing; what it would, is dropped
-  const SceneNames scene(target.Image());
-  if (CallIsFileValid(plugin, scene).Valid()) return {SceneStatus::kValid, ""};
+// In: a scene's target and the support file the plug-in found for it (null: none) after its
+// validity test said no. Out: invalid or unreadable, and why.
+Finding Refused(const SceneTarget& target, const ZkChar* supportFile) {
   if (target.PresentedDocumentPath()) return {SceneStatus::kInvalid, "not a Pleiades or Pleiades Neo DIMAP document"};
-
-  const SupportFilesAnswer supportFiles = CallIdentifySupportFiles(plugin, scene);
-  if (supportFiles.SupportFile() == nullptr) {
+  if (supportFile == nullptr) {
     const std::string unreadable = UnreadableSupportFile(SupportFileNameOf(target.Image()));
     if (!unreadable.empty()) return {SceneStatus::kUnreadable, unreadable};
     return {SceneStatus::kInvalid, "no support file beside it, and no product document of its folder names it"};
   }
-  const std::filesystem::path supportFile = PathOfHostText(supportFiles.SupportFile());
-  if (access(supportFile.c_str(), R_OK) != 0) return {SceneStatus::kUnreadable, "cannot read its support file"};
+  const std::filesystem::path path = PathOfHostText(supportFile);
+  if (access(path.c_str(), R_OK) != 0) return {SceneStatus::kUnreadable, "cannot read its support file"};
   return {SceneStatus::kInvalid, "its support file is not a Pleiades or Pleiades Neo DIMAP document"};
 }
 
-Finding Check(const PluginExports& plugin, const DeliveryItem& item, bool geometry) {
+// --quick. In: the plug-in, one scene's target. Out: the verdict of the validity test and, when not
+// valid, why.
+Finding TestScene(const PluginExports& plugin, const SceneTarget& target) {
+  const PrintedLines quiet(&target);  // the validity test prints nothing; what it would, is dropped
+  const SceneNames scene(target.Image());
+  if (CallIsFileValid(plugin, scene).Valid()) return {SceneStatus::kValid, ""};
+  if (target.PresentedDocumentPath()) return Refused(target, nullptr);
+  const SupportFilesAnswer supportFiles = CallIdentifySupportFiles(plugin, scene);
+  return Refused(target, supportFiles.SupportFile());
+}
+
+// The innermost message of a report chain ("Cannot load metadata"); "" for none.
+std::string InnermostMessage(const ErrorReport* report) {
+  std::string message;
+  for (const ErrorReport* r = report; r != nullptr; r = zkerr_ReportPrevious(r)) {
+    message = zktxt::ToUtf8(zkerr_ReportMessage(r));
+  }
+  return message;
+}
+
+// The whole road of one scene, as info takes it. Out: loaded, failed with the cause the plug-in
+// printed (else the innermost report it handed back), or why it was refused; with geometry, the
+// geometry check of a loaded scene on the same road.
+Finding RunWholeRoad(const PluginExports& plugin, const DeliveryItem& item, const SceneTarget& target, bool geometry) {
+  const PrintedLines printed(&target);  // kept: the cause of a failed load is among them
+  // The host application asks the instance's name before each scene.
+  const HostText instanceName = CallQueryDLLInstance(plugin);
+  const SceneRoad road = RunSceneRoad(plugin, SceneNames(target.Image()), RoadEnd::kGenericParameters);
+  if (road.failed != RoadStep::kNone) {
+    if (road.failed == RoadStep::kSupportFiles || !road.validity.Valid()) {
+      return Refused(target, road.supportFiles.SupportFile());
+    }
+    Finding failed{SceneStatus::kFailed, RoadFailureText(road.failed), PrintedCause(printed.Lines())};
+    const std::string why =
+        failed.cause.empty() ? target.ShownText(InnermostMessage(road.FailureReport())) : failed.cause;
+    if (!why.empty()) failed.reason += ": " + why;
+    return failed;
+  }
+  Finding loaded{SceneStatus::kLoaded, ""};
+  if (geometry) {
+    SceneGeometryCheck check;
+    std::filesystem::path shown = item.document;
+    if (item.byImage && road.supportFiles.SupportFile() != nullptr) {
+      shown = target.ShownPath(PathOfHostText(road.supportFiles.SupportFile()));
+    }
+    check.report = CheckSceneGeometry(road, shown);
+    check.printed = printed.Lines();
+    loaded.geometry = std::move(check);
+  }
+  return loaded;
+}
+
+Finding Check(const PluginExports& plugin, const DeliveryItem& item, const CheckOptions& options) {
   switch (item.role) {
     case DeliveryItem::Role::kSkipped:
       return {SceneStatus::kSkipped, item.description};
@@ -58,8 +114,9 @@ Finding Check(const PluginExports& plugin, const DeliveryItem& item, bool geomet
   }
   try {
     const SceneTarget target(item.path, item.DocumentToPresent());
+    if (!options.quick) return RunWholeRoad(plugin, item, target, options.geometry);
     Finding finding = TestScene(plugin, target);
-    if (geometry && finding.status == SceneStatus::kValid) {
+    if (options.geometry && finding.status == SceneStatus::kValid) {
       finding.geometry = RunGeometryCheck(plugin, target, item.document, item.byImage);
     }
     return finding;
@@ -115,6 +172,16 @@ void PrintGeometry(const DeliveryItem& item, const SceneGeometryCheck& geometry)
   std::fflush(stdout);
 }
 
+// " (2: Look angle information not available!; 1: Invalid epsgCode)": the failed scenes by cause,
+// in the order first met; "" when none failed.
+std::string FailedText(const std::vector<std::pair<std::string, size_t>>& causes) {
+  std::string text;
+  for (const auto& [cause, count] : causes) {
+    text += (text.empty() ? " (" : "; ") + std::to_string(count) + ": " + TerminalText(cause);
+  }
+  return text.empty() ? text : text + ")";
+}
+
 }  // namespace
 
 int RunCheck(const CommandInput& input, const CheckOptions& options) {
@@ -124,11 +191,12 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
   const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, input.dimapDocuments);
   std::map<SceneStatus, size_t> counts;
   std::map<DimapKind, size_t> skipped;
+  std::vector<std::pair<std::string, size_t>> failedCauses;
   size_t scenes = 0;
   {
     ProgressBar progress(items.size());
     RunInOrder<Finding>(
-        items.size(), input.jobs, [&](size_t i) { return Check(input.plugin, items[i], options.geometry); },
+        items.size(), input.jobs, [&](size_t i) { return Check(input.plugin, items[i], options); },
         [&](size_t i, Finding& finding) {
           const DeliveryItem& item = items[i];
           ++counts[finding.status];
@@ -138,9 +206,21 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
           } else {
             ++scenes;
           }
+          if (finding.status == SceneStatus::kFailed) {
+            // By the cause the plug-in printed, else by what the host says failed.
+            const std::string cause = finding.cause.empty() ? finding.reason : finding.cause;
+            const auto same = std::find_if(failedCauses.begin(), failedCauses.end(),
+                                           [&](const auto& counted) { return counted.first == cause; });
+            if (same == failedCauses.end()) {
+              failedCauses.emplace_back(cause, 1);
+            } else {
+              ++same->second;
+            }
+          }
+          const SceneStatus passed = options.quick ? SceneStatus::kValid : SceneStatus::kLoaded;
           const auto lock = LockOutput();
           if (Interrupted()) return;
-          if (finding.status != SceneStatus::kValid || verbose) {
+          if (finding.status != passed || verbose) {
             if (finding.status == SceneStatus::kSkipped && !verbose) {
               progress.Show(i + 1, item.path.filename().string());
               return;
@@ -159,12 +239,16 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
         });
   }
   if (Interrupted()) return InterruptedExitStatus();
-  const size_t valid = counts[SceneStatus::kValid];
+  const SceneStatus passed = options.quick ? SceneStatus::kValid : SceneStatus::kLoaded;
+  const size_t good = counts[passed];
   const std::string geometryText = options.geometry ? "; geometry held by " + std::to_string(geometryHeld) +
                                                           ", failed by " + std::to_string(geometryFailed)
                                                     : std::string();
-  std::printf("%s: %zu valid, %zu invalid, %zu unreadable%s%s\n", Counted(scenes, "scene", "scenes").c_str(), valid,
-              counts[SceneStatus::kInvalid], counts[SceneStatus::kUnreadable], geometryText.c_str(),
-              SkippedText(skipped).c_str());
-  return scenes > 0 && valid == scenes && geometryFailed == 0 ? 0 : 1;
+  const std::string roadText =
+      options.quick ? std::string()
+                    : ", " + std::to_string(counts[SceneStatus::kFailed]) + " failed" + FailedText(failedCauses);
+  std::printf("%s: %zu %s%s, %zu invalid, %zu unreadable%s%s\n", Counted(scenes, "scene", "scenes").c_str(), good,
+              SceneStatusName(passed), roadText.c_str(), counts[SceneStatus::kInvalid],
+              counts[SceneStatus::kUnreadable], geometryText.c_str(), SkippedText(skipped).c_str());
+  return scenes > 0 && good == scenes && geometryFailed == 0 ? 0 : 1;
 }

@@ -2,8 +2,10 @@
 // skipped file and each path that could not be read.
 //
 // With --json every item gives exactly one line that stands alone: the path, the document, the
-// status and, when not loaded, the error, beside valid, tree and genericParameters (null when the
-// scene did not load).
+// status and, when not loaded, the error (of a failed scene ending with the cause the plug-in printed,
+// which also stands alone as cause), beside valid, tree and genericParameters (null when the scene
+// did not load). The summary of a scene that failed after "valid yes" says so, with the cause.
+#include <iomanip>
 #include <sstream>
 #include <stdexcept>
 
@@ -28,6 +30,7 @@ struct InfoResult {
   SceneStatus status = SceneStatus::kLoaded;
   std::filesystem::path document;  // empty: none known
   std::string error;               // the host's words, then the report chain, one report a line
+  std::string cause;               // failed: the cause the plug-in printed before its report; "" when none
   std::vector<std::string> printed;
   SceneOutput output;
   std::optional<GeometryReport> geometry;  // with --geometry, of a loaded scene
@@ -61,6 +64,7 @@ Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoa
   line["kind"] = kind == DimapKind::kNone ? Json(nullptr) : Json(DimapKindName(kind));
   if (item.role == DeliveryItem::Role::kSkipped) line["description"] = item.description;
   if (!result.error.empty()) line["error"] = result.error;
+  if (!result.cause.empty()) line["cause"] = result.cause;
   if (!result.printed.empty()) line["messages"] = result.printed;
   line["valid"] = road != nullptr && road->validity.Valid();
   const DimData* tree = road != nullptr && road->MetaData() != nullptr ? road->MetaData()->dimData : nullptr;
@@ -94,6 +98,10 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
     const bool refused = road.failed == RoadStep::kSupportFiles || !road.validity.Valid();
     result.status = refused ? SceneStatus::kInvalid : SceneStatus::kFailed;
     result.error = RoadFailureText(road.failed) + ChainText(road.FailureReport(), *target);
+    // The loader printed the cause and handed back only "Cannot load metadata": the error ends
+    // with the cause, as "Cannot load metadata: Look angle information not available!".
+    if (!refused) result.cause = PrintedCause(result.printed);
+    if (!result.cause.empty()) result.error += ": " + result.cause;
   } else if (options.geometry) {
     result.geometry = CheckSceneGeometry(road, result.document);
   }
@@ -102,13 +110,21 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
   } else {
     std::ostringstream summary;
     WriteSceneSummary(summary, *target, zktxt::ToUtf8(instanceName.get()), road);
+    // After "valid yes", a scene that did not load says so, with the cause the plug-in printed.
+    if (result.status == SceneStatus::kFailed) {
+      summary << "  " << std::left << std::setw(18) << "status"
+              << " failed: " << RoadFailureText(road.failed) << '\n';
+      if (!result.cause.empty())
+        summary << "  " << std::setw(18) << "cause" << ' ' << TerminalText(result.cause) << '\n';
+    }
     result.output.out = summary.str();
     if (result.geometry) result.output.out += "  geometry\n" + GeometryText(*result.geometry) + "\n";
   }
   for (const std::string& line : result.printed) result.output.err += TerminalText(line) + "\n";
   if (road.failed != RoadStep::kNone) {
     result.output.err += "pleiades-host: " + TerminalText(item.path.string()) + ": " + RoadFailureText(road.failed) +
-                         "\n" + PrintedChain(road.FailureReport(), *target);
+                         (result.cause.empty() ? "" : ": " + TerminalText(result.cause)) + "\n" +
+                         PrintedChain(road.FailureReport(), *target);
   }
   if (result.geometry) {
     for (const std::string& failure : result.geometry->Failures()) {

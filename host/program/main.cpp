@@ -61,6 +61,7 @@ struct Request {
   bool noReserved = false;
   bool verbose = false;
   bool geometry = false;
+  bool quick = false;
   unsigned jobs = Cores();
   PointOptions point;
   std::vector<double> coordinates;  // locate: ROW COL; project: LON LAT
@@ -140,15 +141,25 @@ int main(int argc, char** argv) {
   info->add_flag("--geometry", request.geometry,
                  "each loaded scene's geometry check (as check --geometry): with --json the member geometry");
   AddJobs(info, request);
-  CLI::App* check = AddSceneCommand(app, "check", "validity of every scene found; folders are walked", "PATH",
-                                    "images, DIMAP documents and folders, mixed", request);
-  check->add_flag("-v,--verbose", request.verbose, "name every scene and skipped file, not only those not valid");
-  check->add_flag("--geometry", request.geometry,
-                  "the sensor model of each valid scene's record re-locates its frame vertices (worst metres and "
-                  "pixels, at each vertex's height or the best in -500..9000 m) and, when the delivery holds its RPC "
-                  "model, is compared with it on a grid at three heights; vertices missed by more than 2 pixels or "
-                  "an RPC difference over 0.05 pixel fail the scene");
-  check->add_flag("--json", request.json, "the JSON lines of info --json (with --geometry: and its member geometry)");
+  CLI::App* check = AddSceneCommand(app, "check",
+                                    "every scene found goes the whole road: validity, metadata, generic parameters; "
+                                    "folders are walked",
+                                    "PATH", "images, DIMAP documents and folders, mixed", request);
+  check->add_flag("-v,--verbose", request.verbose,
+                  "name every scene and skipped file, not only those that did not load (--quick: not valid)");
+  check->add_flag(
+      "--geometry", request.geometry,
+      "the sensor model of each loaded (--quick: valid) scene's record re-locates its frame vertices (worst metres and "
+      "pixels, at each vertex's height or the best in -500..9000 m) and, when the delivery holds its RPC "
+      "model, is compared with it on a grid at three heights; vertices missed by more than 2 pixels or "
+      "an RPC difference over 0.05 pixel fail the scene");
+  CLI::Option* checkJson = check->add_flag("--json", request.json,
+                                           "the JSON lines of info --json (with --geometry: and its member geometry)");
+  check
+      ->add_flag("--quick", request.quick,
+                 "the plug-in's validity test alone (the profile of each document), not the load of its metadata "
+                 "and generic parameters")
+      ->excludes(checkJson);
   AddJobs(check, request);
   CLI::App* locate = AddPointCommand(
       app, "locate", "image to ground: the lon, lat (WGS84 degrees) and height seen at a pixel", "ROW", "COL",
@@ -195,7 +206,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(note).c_str());
     const CommandInput input{plugin.Exports(), request.paths, request.dimap, request.jobs};
     if (info->parsed()) return RunInfo(input, InfoOptions{request.json, !request.noReserved, request.geometry});
-    if (check->parsed()) return RunCheck(input, CheckOptions{request.verbose, request.geometry, request.json});
+    if (check->parsed())
+      return RunCheck(input, CheckOptions{request.verbose, request.geometry, request.json, request.quick});
     if (locate->parsed() || project->parsed()) {
       request.point.dem = request.dem;
       if (request.coordinates.size() == 2) request.point.point = {request.coordinates[0], request.coordinates[1]};

@@ -52,16 +52,26 @@ class HostDelivery : public ::testing::Test {
 
 TEST_F(HostDelivery, CheckCountsOnlyTheProductDocuments) {
   const size_t scenes = tree_.scenes.size();
+  // The whole road: the trimmed Pleiades Neo document is valid but does not load, and says why.
+  const std::string failedLine = "failed     " + tree_.failing.string() +
+                                 ": the plug-in could not load its metadata: Look angle information not available!\n";
   const HostRun run = RunHost({"check", tree_.root.string()});
-  EXPECT_EQ(run.exitStatus, 0) << run.out;
-  EXPECT_EQ(run.out, std::to_string(scenes) + " scenes: " + std::to_string(scenes) + " valid, 0 invalid, 0 unreadable" +
+  EXPECT_EQ(run.exitStatus, 1) << run.out;
+  EXPECT_EQ(run.out, failedLine + std::to_string(scenes) + " scenes: " + std::to_string(scenes - 1) +
+                         " loaded, 1 failed (1: Look angle information not available!), 0 invalid, 0 unreadable" +
                          SkippedSummary() + "\n");
+  // The validity test alone calls every scene valid.
+  const HostRun quick = RunHost({"check", "--quick", tree_.root.string()});
+  EXPECT_EQ(quick.exitStatus, 0) << quick.out;
+  EXPECT_EQ(quick.out, std::to_string(scenes) + " scenes: " + std::to_string(scenes) +
+                           " valid, 0 invalid, 0 unreadable" + SkippedSummary() + "\n");
 
   // Verbose: each scene once by its document, each skipped file with what it is; never a tile, a mask,
   // a style sheet, a preview or an icon.
   const HostRun verbose = RunHost({"check", "--verbose", tree_.root.string()});
   for (const std::filesystem::path& scene : tree_.scenes) {
-    EXPECT_TRUE(Contains(verbose.out, "valid      " + scene.string() + "\n")) << scene;
+    EXPECT_TRUE(Contains(verbose.out, (scene == tree_.failing ? failedLine : "loaded     " + scene.string() + "\n")))
+        << scene;
   }
   EXPECT_TRUE(Contains(verbose.out, "skipped    " + (tree_.root / "VOL_PHR.XML").string() + ": volume index\n"))
       << verbose.out;
@@ -82,8 +92,9 @@ TEST_F(HostDelivery, CheckCountsOnlyTheProductDocuments) {
   const HostRun invalid = RunHost({"check", tree_.root.string()});
   EXPECT_EQ(invalid.exitStatus, 1);
   EXPECT_EQ(invalid.out, "invalid    " + broken.string() + ": not a Pleiades or Pleiades Neo DIMAP document\n" +
-                             std::to_string(scenes + 1) + " scenes: " + std::to_string(scenes) +
-                             " valid, 1 invalid, 0 unreadable" + SkippedSummary() + "\n");
+                             failedLine + std::to_string(scenes + 1) + " scenes: " + std::to_string(scenes - 1) +
+                             " loaded, 1 failed (1: Look angle information not available!), 1 invalid, 0 unreadable" +
+                             SkippedSummary() + "\n");
 }
 
 TEST_F(HostDelivery, InfoOnATileLoadsItsScene) {
@@ -132,6 +143,11 @@ TEST_F(HostDelivery, FailedSkippedAndLoadedLinesSayWhich) {
   EXPECT_EQ(failedLines[0].at("document"), tree_.failing.string());
   EXPECT_TRUE(Contains(failedLines[0].at("error"), "Failed in loading Pleiades metadata.")) << failedLines[0];
   EXPECT_TRUE(Contains(failedLines[0].at("messages").dump(), "Look angle information not available!"));
+  // The cause the loader printed, alone and at the end of the error, after its "Cannot load metadata".
+  EXPECT_EQ(failedLines[0].value("cause", ""), "Look angle information not available!") << failedLines[0];
+  EXPECT_TRUE(failedLines[0].at("error").get<std::string>().ends_with(
+      "): Cannot load metadata: Look angle information not available!"))
+      << failedLines[0];
 
   // A scene whose loader names its document: the user's document, also inside the plug-in's messages.
   const std::filesystem::path incomplete =

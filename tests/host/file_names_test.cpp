@@ -24,7 +24,7 @@ TEST(HostFileNames, LatinOneFolderNamesTheSameFiles) {
 
   const HostRun check = RunHost({"check", image.string()});
   EXPECT_EQ(check.exitStatus, 0) << check.out;
-  EXPECT_NE(check.out.find("1 scene: 1 valid, 0 invalid, 0 unreadable\n"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("1 scene: 1 loaded, 0 failed, 0 invalid, 0 unreadable\n"), std::string::npos) << check.out;
 
   const HostRun info = RunHost({"info", image.string()});
   EXPECT_EQ(info.exitStatus, 0) << info.err;
@@ -101,7 +101,7 @@ TEST(HostFileNames, ControlCharactersAreEscapedInText) {
     const HostRun check = RunHost({"check", image.string()});
     EXPECT_EQ(check.out, "invalid    " + shown +
                              ": no support file beside it, and no product document of its folder names it\n"
-                             "1 scene: 0 valid, 1 invalid, 0 unreadable\n");
+                             "1 scene: 0 loaded, 0 failed, 1 invalid, 0 unreadable\n");
     const HostRun info = RunHost({"info", image.string()});
     EXPECT_EQ(info.out.substr(0, info.out.find('\n') + 1), shown + "\n");
     EXPECT_EQ(info.err.substr(0, info.err.find('\n') + 1), "pleiades-host: " + shown + ": " +

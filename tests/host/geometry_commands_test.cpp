@@ -150,7 +150,8 @@ TEST(HostGeometryCheck, RealDocumentsHold) {
     ++held;
   }
   EXPECT_EQ(held, 4);
-  EXPECT_THAT(lines.back(), HasSubstr("4 scenes: 4 valid, 0 invalid, 0 unreadable; geometry held by 4, failed by 0"));
+  EXPECT_THAT(lines.back(),
+              HasSubstr("4 scenes: 4 loaded, 0 failed, 0 invalid, 0 unreadable; geometry held by 4, failed by 0"));
 }
 
 // A document whose first vertex was moved by about 5 pixels (part of which the free height takes up)
@@ -241,17 +242,33 @@ TEST(HostGeometryCheck, RecordAgainstRpcModel) {
 namespace {
 
 // Many scenes at once (`make tsan` runs it too): check --geometry prints the same, in
-// the same order, whatever the number of jobs.
+// the same order, whatever the number of jobs, on the whole road and with --quick.
 TEST(HostGeometryCheck, SameWhateverTheJobs) {
   const std::vector<std::string> folders = {SamplesFolder().string(), RealDocumentsFolder().string()};
-  std::vector<std::string> one = {"check", "--geometry", "--jobs", "1"}, many = {"check", "--geometry", "--jobs", "6"};
-  one.insert(one.end(), folders.begin(), folders.end());
-  many.insert(many.end(), folders.begin(), folders.end());
-  const HostRun alone = RunHost(one), together = RunHost(many);
-  EXPECT_EQ(alone.exitStatus, 1);  // the real PNEO documents make no record
-  EXPECT_THAT(alone.out, HasSubstr("geometry held by 6, failed by 2"));
-  EXPECT_EQ(together.exitStatus, alone.exitStatus);
-  EXPECT_EQ(together.out, alone.out);
+  const struct {
+    bool quick;
+    const char* summary;
+  } cases[] = {
+      // The real PNEO documents do not load: failed scenes, with no geometry to check.
+      {false,
+       "2 failed (2: Look angle information not available!), 0 invalid, 0 unreadable; geometry held by 6, "
+       "failed by 0"},
+      // Valid to the validity test, they fail the geometry check: no record is made.
+      {true, "8 valid, 0 invalid, 0 unreadable; geometry held by 6, failed by 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quick ? "--quick" : "whole road");
+    std::vector<std::string> one = {"check", "--geometry", "--jobs", "1"},
+                             many = {"check", "--geometry", "--jobs", "6"};
+    if (c.quick) one.push_back("--quick"), many.push_back("--quick");
+    one.insert(one.end(), folders.begin(), folders.end());
+    many.insert(many.end(), folders.begin(), folders.end());
+    const HostRun alone = RunHost(one), together = RunHost(many);
+    EXPECT_EQ(alone.exitStatus, 1);
+    EXPECT_THAT(alone.out, HasSubstr(c.summary));
+    EXPECT_EQ(together.exitStatus, alone.exitStatus);
+    EXPECT_EQ(together.out, alone.out);
+  }
 }
 
 }  // namespace
