@@ -23,6 +23,7 @@
 #include "host/program/commands.h"
 #include "host/program/delivery.h"
 #include "host/program/geometry_check.h"
+#include "host/program/named_files.h"
 #include "host/program/progress_bar.h"
 #include "host/program/scene_run.h"
 #include "host/program/shown_names.h"
@@ -35,6 +36,7 @@ struct Finding {
   std::string reason;
   std::string cause = std::string();                          // failed: the cause the plug-in printed; "" when none
   std::optional<SceneGeometryCheck> geometry = std::nullopt;  // with --geometry, of a valid or loaded scene
+  NamedFiles files = NamedFiles();                            // what the document of a valid scene names
 };
 
 // In: a scene's target and the support file the plug-in found for it (null: none) after its
@@ -79,24 +81,30 @@ Finding RunWholeRoad(const PluginExports& plugin, const DeliveryItem& item, cons
   // The host application asks the instance's name before each scene.
   const HostText instanceName = CallQueryDLLInstance(plugin);
   const SceneRoad road = RunSceneRoad(plugin, SceneNames(target.Image()), RoadEnd::kGenericParameters);
+  if (road.failed == RoadStep::kSupportFiles || (road.failed != RoadStep::kNone && !road.validity.Valid())) {
+    return Refused(target, road.supportFiles.SupportFile());
+  }
+  // The scene's document: the one presented, or the support file the plug-in found beside the image.
+  std::filesystem::path document = item.document;
+  if (item.byImage && road.supportFiles.SupportFile() != nullptr) {
+    document = target.ShownPath(PathOfHostText(road.supportFiles.SupportFile()));
+  }
+  NamedFiles files = road.validity.Valid() && !document.empty() ? ReadNamedFiles(document) : NamedFiles();
   if (road.failed != RoadStep::kNone) {
-    if (road.failed == RoadStep::kSupportFiles || !road.validity.Valid()) {
-      return Refused(target, road.supportFiles.SupportFile());
-    }
     Finding failed{SceneStatus::kFailed, RoadFailureText(road.failed), PrintedCause(printed.Lines())};
     const std::string why =
         failed.cause.empty() ? target.ShownText(InnermostMessage(road.FailureReport())) : failed.cause;
     if (!why.empty()) failed.reason += ": " + why;
+    failed.files = std::move(files);
     return failed;
   }
+  // Loaded; incomplete when a tile its document names is not there.
   Finding loaded{SceneStatus::kLoaded, ""};
+  if (files.MissingTiles() > 0) loaded = {SceneStatus::kIncomplete, MissingText(files)};
+  loaded.files = std::move(files);
   if (geometry) {
     SceneGeometryCheck check;
-    std::filesystem::path shown = item.document;
-    if (item.byImage && road.supportFiles.SupportFile() != nullptr) {
-      shown = target.ShownPath(PathOfHostText(road.supportFiles.SupportFile()));
-    }
-    check.report = CheckSceneGeometry(road, shown);
+    check.report = CheckSceneGeometry(road, document);
     check.printed = printed.Lines();
     loaded.geometry = std::move(check);
   }
@@ -185,7 +193,7 @@ std::string FailedText(const std::vector<std::pair<std::string, size_t>>& causes
 }  // namespace
 
 int RunCheck(const CommandInput& input, const CheckOptions& options) {
-  if (options.json) return RunInfo(input, InfoOptions{true, true, options.geometry});
+  if (options.json) return RunInfo(input, InfoOptions{true, true, options.geometry, true});
   const bool verbose = options.verbose;
   size_t geometryHeld = 0, geometryFailed = 0;
   const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, input.dimapDocuments);
@@ -193,6 +201,7 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
   std::map<DimapKind, size_t> skipped;
   std::vector<std::pair<std::string, size_t>> failedCauses;
   size_t scenes = 0;
+  size_t otherMissing = 0, otherMissingScenes = 0;  // named files besides the tiles not there
   {
     ProgressBar progress(items.size());
     RunInOrder<Finding>(
@@ -218,6 +227,10 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
             }
           }
           const SceneStatus passed = options.quick ? SceneStatus::kValid : SceneStatus::kLoaded;
+          if (const size_t others = finding.files.MissingOthers(); others > 0) {
+            otherMissing += others;
+            ++otherMissingScenes;
+          }
           const auto lock = LockOutput();
           if (Interrupted()) return;
           if (finding.status != passed || verbose) {
@@ -228,6 +241,7 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
             progress.Clear();
             std::printf("%-10s %s%s%s\n", SceneStatusName(finding.status), TerminalText(item.path.string()).c_str(),
                         finding.reason.empty() ? "" : ": ", TerminalText(finding.reason).c_str());
+            if (verbose) std::fputs(MissingLines(finding.files, "  ").c_str(), stdout);
             std::fflush(stdout);
           }
           if (finding.geometry) {
@@ -244,11 +258,18 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
   const std::string geometryText = options.geometry ? "; geometry held by " + std::to_string(geometryHeld) +
                                                           ", failed by " + std::to_string(geometryFailed)
                                                     : std::string();
-  const std::string roadText =
-      options.quick ? std::string()
-                    : ", " + std::to_string(counts[SceneStatus::kFailed]) + " failed" + FailedText(failedCauses);
-  std::printf("%s: %zu %s%s, %zu invalid, %zu unreadable%s%s\n", Counted(scenes, "scene", "scenes").c_str(), good,
+  const std::string roadText = options.quick ? std::string()
+                                             : ", " + std::to_string(counts[SceneStatus::kFailed]) + " failed" +
+                                                   FailedText(failedCauses) + ", " +
+                                                   std::to_string(counts[SceneStatus::kIncomplete]) + " incomplete";
+  const std::string missingText = otherMissing == 0
+                                      ? std::string()
+                                      : "; " + Counted(otherMissing, "other named file", "other named files") +
+                                            " missing in " + Counted(otherMissingScenes, "scene", "scenes") +
+                                            (verbose ? "" : " (--verbose lists them)");
+  std::printf("%s: %zu %s%s, %zu invalid, %zu unreadable%s%s%s\n", Counted(scenes, "scene", "scenes").c_str(), good,
               SceneStatusName(passed), roadText.c_str(), counts[SceneStatus::kInvalid],
-              counts[SceneStatus::kUnreadable], geometryText.c_str(), SkippedText(skipped).c_str());
+              counts[SceneStatus::kUnreadable], missingText.c_str(), geometryText.c_str(),
+              SkippedText(skipped).c_str());
   return scenes > 0 && good == scenes && geometryFailed == 0 ? 0 : 1;
 }

@@ -20,8 +20,9 @@ struct CommandInput {
 
 struct InfoOptions {
   bool json = false;
-  bool reserved = true;   // the JSON keeps the tree's never-filled reserved... members
-  bool geometry = false;  // each loaded scene's geometry check (the JSON's geometry member)
+  bool reserved = true;     // the JSON keeps the tree's never-filled reserved... members
+  bool geometry = false;    // each loaded scene's geometry check (the JSON's geometry member)
+  bool incomplete = false;  // check --json: a loaded scene whose document names a missing tile is incomplete
 };
 
 struct CheckOptions {

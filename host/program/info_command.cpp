@@ -15,6 +15,7 @@
 #include "host/program/delivery.h"
 #include "host/program/generic_parameters_json.h"
 #include "host/program/geometry_check.h"
+#include "host/program/named_files.h"
 #include "host/program/scene_run.h"
 #include "host/program/scene_summary.h"
 #include "host/program/shown_names.h"
@@ -34,6 +35,7 @@ struct InfoResult {
   std::vector<std::string> printed;
   SceneOutput output;
   std::optional<GeometryReport> geometry;  // with --geometry, of a loaded scene
+  NamedFiles files;                        // what the document of a valid scene names
 };
 
 std::string JsonText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -49,6 +51,23 @@ std::string ChainText(const ErrorReport* report, const SceneTarget& target) {
                              "): " + zktxt::ToUtf8(zkerr_ReportMessage(r)));
   }
   return text;
+}
+
+// The summary's lines of the files a document names: how many, how many present and their bytes,
+// what is missing, then a line for each missing file.
+std::string FilesText(const NamedFiles& named) {
+  size_t present = 0;
+  std::uintmax_t bytes = 0;
+  for (const NamedFile& file : named.files) {
+    if (!file.present) continue;
+    ++present;
+    bytes += file.bytes;
+  }
+  const std::string missing = MissingText(named);
+  std::ostringstream text;
+  text << "  " << std::left << std::setw(18) << "files" << ' ' << named.files.size() << " named, " << present
+       << " present (" << bytes << " bytes)" << (missing.empty() ? "" : ", " + missing) << '\n';
+  return text.str() + MissingLines(named, "    ");
 }
 
 Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoad* road, const InfoOptions& options) {
@@ -71,6 +90,7 @@ Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoa
   line["tree"] = TreeJson(tree);
   if (!options.reserved) DropReservedMembers(line["tree"]);
   line["genericParameters"] = GenericParametersJson(road != nullptr ? road->Parameters() : nullptr);
+  line["files"] = NamedFilesJson(result.files);
   if (options.geometry) line["geometry"] = result.geometry ? GeometryJson(*result.geometry) : Json(nullptr);
   return line;
 }
@@ -105,6 +125,11 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
   } else if (options.geometry) {
     result.geometry = CheckSceneGeometry(road, result.document);
   }
+  // The files a valid scene's document names, beside it.
+  if (road.validity.Valid() && !result.document.empty()) result.files = ReadNamedFiles(result.document);
+  if (options.incomplete && result.status == SceneStatus::kLoaded && result.files.MissingTiles() > 0) {
+    result.status = SceneStatus::kIncomplete;
+  }
   if (options.json) {
     result.output.out = JsonText(LineJson(item, result, &road, options)) + "\n";
   } else {
@@ -117,6 +142,7 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
       if (!result.cause.empty())
         summary << "  " << std::setw(18) << "cause" << ' ' << TerminalText(result.cause) << '\n';
     }
+    if (result.files.read) summary << FilesText(result.files);
     result.output.out = summary.str();
     if (result.geometry) result.output.out += "  geometry\n" + GeometryText(*result.geometry) + "\n";
   }

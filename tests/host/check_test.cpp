@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include "delivery_tree.h"
 #include "host_run.h"
 #include "tests/support/document_folders.h"
 #include "tests/support/temp_folder.h"
@@ -24,14 +25,12 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 TEST(HostCheck, WalksFoldersForScenesAndGivesReasons) {
   const TempFolder folder;
   const std::filesystem::path root = folder.Path();
-  folder.Copy(SampleDocument("phr"), "a/good.xml");
-  folder.Write("a/good.tif", "");
+  CopyCompleteSample(folder, "phr", "a/good");
   folder.Write("a/lonely.TIF", "");
   folder.Write("b/other.xml", kOtherProfile);
   const std::filesystem::path otherImage = folder.Write("b/other.jp2", "");
   folder.Write("b/notes.txt", "not an image");
-  folder.Copy(SampleDocument("pneo"), "b/deeper/neo.xml");
-  folder.Write("b/deeper/neo.tiff", "");
+  CopyCompleteSample(folder, "pneo", "b/deeper/neo");
 
   const HostRun run = RunHost({"check", root.string()});
   EXPECT_EQ(run.exitStatus, 1);
@@ -43,8 +42,10 @@ TEST(HostCheck, WalksFoldersForScenesAndGivesReasons) {
   EXPECT_FALSE(Contains(run.out, "notes.txt")) << run.out;
   // A document of another profile is skipped with its image, and counted apart from the scenes.
   EXPECT_FALSE(Contains(run.out, "b/other.")) << run.out;
-  EXPECT_TRUE(Contains(
-      run.out, "3 scenes: 2 loaded, 0 failed, 1 invalid, 0 unreadable; skipped 1 document of another profile\n"))
+  EXPECT_TRUE(Contains(run.out,
+                       "3 scenes: 2 loaded, 0 failed, 0 incomplete, 1 invalid, 0 unreadable; skipped 2 RPC models, 1 "
+                       "document of another "
+                       "profile\n"))
       << run.out;
 
   // Verbose: every scene and skipped file, each document once, however many images it has.
@@ -71,9 +72,9 @@ TEST(HostCheck, ExitStatusTellsWhetherEverySceneLoaded) {
     const char* missing;
     const char* nothing;
   } cases[] = {
-      {false, "2 scenes: 2 loaded, 0 failed, 0 invalid, 0 unreadable; skipped 2 RPC models\n",
-       "2 scenes: 1 loaded, 0 failed, 0 invalid, 1 unreadable\n",
-       "0 scenes: 0 loaded, 0 failed, 0 invalid, 0 unreadable\n"},
+      {false, "2 scenes: 2 loaded, 0 failed, 0 incomplete, 0 invalid, 0 unreadable; skipped 2 RPC models\n",
+       "2 scenes: 1 loaded, 0 failed, 0 incomplete, 0 invalid, 1 unreadable\n",
+       "0 scenes: 0 loaded, 0 failed, 0 incomplete, 0 invalid, 0 unreadable\n"},
       {true, "2 scenes: 2 valid, 0 invalid, 0 unreadable; skipped 2 RPC models\n",
        "2 scenes: 1 valid, 0 invalid, 1 unreadable\n", "0 scenes: 0 valid, 0 invalid, 0 unreadable\n"},
   };
@@ -115,8 +116,7 @@ TEST(HostCheck, ValidSceneThatDoesNotLoadIsFailedWithTheCause) {
       "<METADATA_PROFILE>PHR_SENSOR</METADATA_PROFILE></Metadata_Identification></Dimap_Document>";
   const std::filesystem::path image = folder.Write("bare.tif", "");
   folder.Write("bare.xml", bare);
-  const std::filesystem::path good = folder.Copy(SampleImage("phr"), "good.tif");
-  folder.Copy(SampleDocument("phr"), "good.xml");
+  const std::filesystem::path good = CopyCompleteSample(folder, "phr", "good").replace_extension(".tif");
 
   // The cause is what info --json says of it.
   const std::vector<nlohmann::json> lines = JsonLines(RunHost({"info", "--json", image.string()}).out);
@@ -129,7 +129,7 @@ TEST(HostCheck, ValidSceneThatDoesNotLoadIsFailedWithTheCause) {
   const HostRun run = RunHost({"check", image.string(), good.string()});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, "failed     " + image.string() + ": the plug-in could not load its metadata: " + cause +
-                         "\n2 scenes: 1 loaded, 1 failed (1: " + cause + "), 0 invalid, 0 unreadable\n");
+                         "\n2 scenes: 1 loaded, 1 failed (1: " + cause + "), 0 incomplete, 0 invalid, 0 unreadable\n");
   EXPECT_TRUE(run.err.empty()) << run.err;
   const HostRun quick = RunHost({"check", "--quick", image.string(), good.string()});
   EXPECT_EQ(quick.exitStatus, 0) << quick.out;
@@ -164,6 +164,7 @@ TEST(HostCheck, UnreadableProductDocumentIsCountedUnreadable) {
   OpenToOthers(folder);
   const std::filesystem::path product = folder.Path() / "IMG_PHR1A_P_001";
   const std::filesystem::path readable = folder.Copy(SampleDocument("phr"), "IMG_PHR1A_P_001/DIM_A.XML");
+  ASSERT_TRUE(MakeTilesOf(readable).empty());
   const std::filesystem::path locked = folder.Copy(SampleDocument("phr"), "IMG_PHR1A_P_001/DIM_B.XML");
   const std::filesystem::path tile = folder.Write("IMG_PHR1A_P_001/IMG_B_R1C1.JP2", "");
   std::filesystem::permissions(locked, std::filesystem::perms::none);
@@ -177,12 +178,15 @@ TEST(HostCheck, UnreadableProductDocumentIsCountedUnreadable) {
   EXPECT_TRUE(Contains(walk.out, "loaded     " + readable.string() + "\n")) << walk.out;
   EXPECT_TRUE(Contains(walk.out, lockedLine)) << walk.out;
   EXPECT_TRUE(Contains(walk.out, tileLine)) << walk.out;
-  EXPECT_TRUE(Contains(walk.out, "3 scenes: 1 loaded, 0 failed, 0 invalid, 2 unreadable\n")) << walk.out;
+  EXPECT_TRUE(Contains(walk.out,
+                       "3 scenes: 1 loaded, 0 failed, 0 incomplete, 0 invalid, 2 unreadable; 1 other named "
+                       "file missing in 1 scene\n"))
+      << walk.out;
 
   // Named directly, each the same.
   const HostRun named = RunHostUnprivileged({"check", locked.string(), tile.string()});
   EXPECT_EQ(named.exitStatus, 1);
-  EXPECT_EQ(named.out, lockedLine + tileLine + "2 scenes: 0 loaded, 0 failed, 0 invalid, 2 unreadable\n");
+  EXPECT_EQ(named.out, lockedLine + tileLine + "2 scenes: 0 loaded, 0 failed, 0 incomplete, 0 invalid, 2 unreadable\n");
 
   const HostRun json = RunHostUnprivileged({"info", "--json", product.string()});
   EXPECT_EQ(json.exitStatus, 1);
@@ -220,11 +224,11 @@ TEST(HostCheck, OddSupportFilesAreUnreadableWithTheReason) {
         (std::string(c.reason).front() == ':' ? "cannot read its support file " : "its support file ") +
         support.string() + c.reason + "\n";
     EXPECT_TRUE(Contains(run.out, expected)) << run.out;
-    EXPECT_TRUE(Contains(run.out, "1 scene: 0 loaded, 0 failed, 0 invalid, 1 unreadable\n")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "1 scene: 0 loaded, 0 failed, 0 incomplete, 0 invalid, 1 unreadable\n")) << run.out;
   }
   // Found by a walk, the same.
   const HostRun walk = RunHost({"check", folder.Path().string()});
-  EXPECT_TRUE(Contains(walk.out, "3 scenes: 0 loaded, 0 failed, 0 invalid, 3 unreadable\n")) << walk.out;
+  EXPECT_TRUE(Contains(walk.out, "3 scenes: 0 loaded, 0 failed, 0 incomplete, 0 invalid, 3 unreadable\n")) << walk.out;
 }
 
 // Below a folder, the product documents of the two sensor profiles are the scenes; the others (the
@@ -255,7 +259,8 @@ TEST(HostCheck, RealDocumentsCountOnlyTheProductDocuments) {
                                       " RPC model" + (rpcModels == 1 ? "" : "s") + "\n"))
         << run.out;
   }
-  // The whole road: the Pleiades Neo documents are valid but do not load, each named with the cause.
+  // The whole road: the Pleiades Neo documents are valid but do not load, each named with the cause;
+  // the Pleiades ones load, but their tiles are not beside them: incomplete, each with its count.
   const HostRun whole = RunHost({"check", RealDocumentsFolder().string()});
   EXPECT_EQ(whole.exitStatus, 1) << whole.out;
   const std::vector<std::filesystem::path> pneo = RealDocuments("pneo");
@@ -265,11 +270,20 @@ TEST(HostCheck, RealDocumentsCountOnlyTheProductDocuments) {
                                         "available!\n"))
         << whole.out;
   }
-  EXPECT_TRUE(Contains(whole.out, std::to_string(products) + " scenes: " + std::to_string(products - pneo.size()) +
-                                      " loaded, " + std::to_string(pneo.size()) + " failed (" +
-                                      std::to_string(pneo.size()) +
-                                      ": Look angle information not available!), 0 "
-                                      "invalid, 0 unreadable"))
+  const std::vector<std::filesystem::path> phr = RealDocuments("phr");
+  for (const std::filesystem::path& document : phr) {
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_file(document.c_str()));
+    const size_t tiles = xml.select_nodes("//Data_Files/Data_File/DATA_FILE_PATH").size();
+    ASSERT_GT(tiles, 0u);
+    const std::string count =
+        std::to_string(tiles) + " of " + std::to_string(tiles) + (tiles == 1 ? " tile" : " tiles");
+    EXPECT_TRUE(Contains(whole.out, "incomplete " + document.string() + ": " + count + " missing")) << whole.out;
+  }
+  EXPECT_TRUE(Contains(whole.out, std::to_string(products) + " scenes: 0 loaded, " + std::to_string(pneo.size()) +
+                                      " failed (" + std::to_string(pneo.size()) +
+                                      ": Look angle information not available!), " + std::to_string(phr.size()) +
+                                      " incomplete, 0 invalid, 0 unreadable"))
       << whole.out;
 
   // A document named with --dimap goes to the plug-in whatever it holds; without, it is skipped.
@@ -284,7 +298,8 @@ TEST(HostCheck, RealDocumentsCountOnlyTheProductDocuments) {
   EXPECT_EQ(skipped.exitStatus, 1);  // no scene at all
   EXPECT_TRUE(Contains(skipped.out, "skipped    " + other.string() + ": another profile: SPOT_SCENE\n")) << skipped.out;
   EXPECT_TRUE(Contains(
-      skipped.out, "0 scenes: 0 loaded, 0 failed, 0 invalid, 0 unreadable; skipped 1 document of another profile\n"))
+      skipped.out,
+      "0 scenes: 0 loaded, 0 failed, 0 incomplete, 0 invalid, 0 unreadable; skipped 1 document of another profile\n"))
       << skipped.out;
 }
 

@@ -137,7 +137,8 @@ namespace {
 
 // check --geometry on the real Pleiades documents: every scene holds, each line says its numbers.
 TEST(HostGeometryCheck, RealDocumentsHold) {
-  const HostRun run = RunHost({"check", "--geometry", RealDocumentsFolder().append("phr").string()});
+  // The validity test alone: the documents' tiles are not beside them (the whole road calls them incomplete).
+  const HostRun run = RunHost({"check", "--quick", "--geometry", RealDocumentsFolder().append("phr").string()});
   EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
   const std::vector<std::string> lines = Lines(run.out);
   int held = 0;
@@ -150,8 +151,7 @@ TEST(HostGeometryCheck, RealDocumentsHold) {
     ++held;
   }
   EXPECT_EQ(held, 4);
-  EXPECT_THAT(lines.back(),
-              HasSubstr("4 scenes: 4 loaded, 0 failed, 0 invalid, 0 unreadable; geometry held by 4, failed by 0"));
+  EXPECT_THAT(lines.back(), HasSubstr("4 scenes: 4 valid, 0 invalid, 0 unreadable; geometry held by 4, failed by 0"));
 }
 
 // A document whose first vertex was moved by about 5 pixels (part of which the free height takes up)
@@ -164,6 +164,7 @@ TEST(HostGeometryCheck, MovedVertexFails) {
   ASSERT_NE(document.find(lon), std::string::npos);
   document.replace(document.find(lon), lon.size(), "<LON>2.447088324903224</LON>");
   const auto moved = folder.Write("moved/DIM_MOVED.XML", document);
+  folder.Write("moved/" + SampleImage("phr").filename().string(), "");  // its tile: the scene is complete
 
   const HostRun text = RunHost({"check", "--geometry", moved.string()});
   EXPECT_EQ(text.exitStatus, 1);
@@ -249,12 +250,11 @@ TEST(HostGeometryCheck, SameWhateverTheJobs) {
     bool quick;
     const char* summary;
   } cases[] = {
-      // The real PNEO documents do not load: failed scenes, with no geometry to check.
-      {false,
-       "2 failed (2: Look angle information not available!), 0 invalid, 0 unreadable; geometry held by 6, "
-       "failed by 0"},
+      // The real PNEO documents do not load: failed scenes, with no geometry to check; the real PHR
+      // documents load, without their tiles.
+      {false, "2 loaded, 2 failed (2: Look angle information not available!), 4 incomplete, 0 invalid, 0 unreadable; "},
       // Valid to the validity test, they fail the geometry check: no record is made.
-      {true, "8 valid, 0 invalid, 0 unreadable; geometry held by 6, failed by 2"},
+      {true, "8 valid, 0 invalid, 0 unreadable; "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.quick ? "--quick" : "whole road");
@@ -266,6 +266,7 @@ TEST(HostGeometryCheck, SameWhateverTheJobs) {
     const HostRun alone = RunHost(one), together = RunHost(many);
     EXPECT_EQ(alone.exitStatus, 1);
     EXPECT_THAT(alone.out, HasSubstr(c.summary));
+    EXPECT_THAT(alone.out, HasSubstr(c.quick ? "geometry held by 6, failed by 2" : "geometry held by 6, failed by 0"));
     EXPECT_EQ(together.exitStatus, alone.exitStatus);
     EXPECT_EQ(together.out, alone.out);
   }
