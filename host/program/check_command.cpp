@@ -1,9 +1,10 @@
 // pleiades-host check: every scene found goes the whole road (the validity test, the load of its
-// metadata, its generic parameters), with the reason for every scene that did not get through and a
-// closing count of scenes and of what was skipped. --quick runs the validity test alone. Exit status
-// 0 only when at least one scene was found and every one loaded (with --quick: was valid), whatever
-// else the operands hold.
+// metadata, its generic parameters) and the files its document names are looked for, with the
+// reason for every scene that did not get through and a closing count of scenes and of what was
+// skipped. --quick runs the validity test alone. Exit status 0 only when at least one scene was
+// found and every one loaded complete (with --quick: was valid), whatever else the operands hold.
 //
+// incomplete: loaded, but an image tile its document names is not there (named_files.h);
 // invalid: the plug-in examined the scene and said no (no support file beside the image and no
 // product document naming it, or a document that is not a Pleiades or Pleiades Neo document);
 // failed: valid, but its metadata or generic parameters could not be made (with the cause the

@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
                                    "images, DIMAP documents and folders (walked for both), mixed", request);
   info->add_flag("--json", request.json,
                  "one JSON document a line for each scene and skipped file: path, document, status, error, "
-                 "valid, tree (the whole metadata tree) and genericParameters");
+                 "cause, valid, tree (the whole metadata tree), genericParameters and files (those its document "
+                 "names, present or not)");
   info->add_flag("--no-reserved", request.noReserved,
                  "with --json: leave out the tree's reserved... members, which the plug-in never fills");
   info->add_flag("--geometry", request.geometry,
@@ -146,7 +147,8 @@ int main(int argc, char** argv) {
                                     "folders are walked",
                                     "PATH", "images, DIMAP documents and folders, mixed", request);
   check->add_flag("-v,--verbose", request.verbose,
-                  "name every scene and skipped file, not only those that did not load (--quick: not valid)");
+                  "name every scene and skipped file, not only those that did not load (--quick: not valid), "
+                  "and each file a scene's document names that is missing");
   check->add_flag(
       "--geometry", request.geometry,
       "the sensor model of each loaded (--quick: valid) scene's record re-locates its frame vertices (worst metres and "
