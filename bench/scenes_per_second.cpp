@@ -1,4 +1,4 @@
-// pleiades-host info --json and check, --jobs N, on a delivery that holds every real Pleiades document
+// pleiades-host info --json and check --quick, --jobs N, on a delivery that holds every real Pleiades document
 // many times over, each copy in a folder of its own: the whole road of every scene, as a user runs it
 // on a large delivery. Timed by the wall clock of the whole process, since the work is spread over
 // threads; its output goes to /dev/null. The program of the baseline commit, when run-bench built it,
@@ -121,6 +121,9 @@ void BM_ScenesPerSecond(benchmark::State& state, const std::string& command, boo
   const std::string program = baseline ? BaselineProgram() : std::string(PLEIADES_HOST_PROGRAM);
   std::vector<std::string> argv = {program, command};
   if (command == "info") argv.emplace_back("--json");
+  // The baseline's check is the validity test alone, which ours runs with --quick (its check goes
+  // the whole road, as info does).
+  if (command == "check" && !baseline) argv.emplace_back("--quick");
   argv.insert(argv.end(), {"--jobs", std::to_string(jobs), delivery.folder.Path().string()});
   Runs& runs = AllRuns()[Key{command, baseline, jobs}];
   for (auto _ : state) {
@@ -164,7 +167,7 @@ void PrintCommand(std::ostream& out, const std::string& command) {
                                [&command](const auto& entry) { return std::get<0>(entry.first) == command; });
   if (!ran) return;
   const bool withBaseline = !BaselineProgram().empty();
-  out << "  " << command << (command == "info" ? " --json" : "") << "\n";
+  out << "  " << command << (command == "info" ? " --json" : " --quick") << "\n";
   out << "    jobs     ours/s  x one job  (>= " << kScalingTarget << " x N)   peak MiB";
   if (withBaseline) out << "   " PLEIADES_BASELINE_COMMIT "/s   ours/" PLEIADES_BASELINE_COMMIT "   peak MiB";
   out << '\n';

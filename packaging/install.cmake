@@ -166,7 +166,8 @@ pleiades-host loads the Pleiades and Pleiades Neo sensor plug-in exactly as a
 remote-sensing host application does and runs it on a delivery of the ground
 segment, a product folder, DIMAP documents or image tiles. Its commands show
 each scene's metadata and generic sensor model as text or JSON lines (info),
-test every scene's validity (check) and show a scene's document (view).
+check every scene of a delivery down the whole road, with the files its
+document names (check), and show a scene's document (view).
 .
 It comes with a manual page for itself and each command, bash completion and
 the JSON Schema of its JSON output.")

@@ -21,21 +21,25 @@ struct CommandInput {
 
 struct InfoOptions {
   bool json = false;
-  bool reserved = true;   // the JSON keeps the tree's never-filled reserved... members
-  bool geometry = false;  // each loaded scene's geometry check (the JSON's geometry member)
-  bool summary = false;   // the closing summary line on standard error also when it is no terminal
+  bool reserved = true;     // the JSON keeps the tree's never-filled reserved... members
+  bool geometry = false;    // each loaded scene's geometry check (the JSON's geometry member)
+  bool incomplete = false;  // check --json: a loaded scene whose document names a missing tile is incomplete
+  bool summary = false;     // the closing summary line on standard error also when it is no terminal
 };
 
 struct CheckOptions {
-  bool verbose = false;   // name every scene and skipped file, not only those not valid
-  bool geometry = false;  // each valid scene's geometry check; a scene that fails it fails the check
+  bool verbose = false;   // name every scene and skipped file, not only those that did not load
+  bool geometry = false;  // each loaded (--quick: valid) scene's geometry check; failing it fails the check
   bool json = false;      // the JSON lines of info --json instead
+  bool quick = false;     // the validity test alone, not the whole road
 };
 
 // Summary (or one JSON document a line) of each scene and skipped file, in the order found; on a
 // terminal a progress bar and a closing summary line on standard error.
 int RunInfo(const CommandInput& input, const InfoOptions& options);
-// Validity of every scene found, with a summary of valid, invalid, unreadable and skipped.
+// The whole road of every scene found (the validity test alone with quick), with a summary of
+// loaded, failed (by cause), invalid, unreadable and skipped (with quick: valid in place of the two
+// first).
 int RunCheck(const CommandInput& input, const CheckOptions& options);
 // Shows the support file of the one scene given.
 int RunView(const CommandInput& input);

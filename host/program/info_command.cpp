@@ -2,14 +2,16 @@
 // skipped file and each path that could not be read.
 //
 // With --json every item gives exactly one line that stands alone: the path, the document, the
-// status and, when not loaded, the error, beside valid, tree and genericParameters (null when the
-// scene did not load).
+// status and, when not loaded, the error (of a failed scene ending with the cause the plug-in printed,
+// which also stands alone as cause), beside valid, tree and genericParameters (null when the scene
+// did not load). The summary of a scene that failed after "valid yes" says so, with the cause.
 //
 // When standard error is a terminal, a progress bar of the scenes stands there while they run and a
 // closing line counts them (also elsewhere with --summary); standard output is the same either way.
 #include <unistd.h>
 
 #include <cstdio>
+#include <iomanip>
 #include <sstream>
 #include <stdexcept>
 
@@ -20,6 +22,7 @@
 #include "host/program/delivery_tally.h"
 #include "host/program/generic_parameters_json.h"
 #include "host/program/geometry_check.h"
+#include "host/program/named_files.h"
 #include "host/program/progress_bar.h"
 #include "host/program/scene_run.h"
 #include "host/program/scene_summary.h"
@@ -36,9 +39,11 @@ struct InfoResult {
   SceneStatus status = SceneStatus::kLoaded;
   std::filesystem::path document;  // empty: none known
   std::string error;               // the host's words, then the report chain, one report a line
+  std::string cause;               // failed: the cause the plug-in printed before its report; "" when none
   std::vector<std::string> printed;
   SceneOutput output;
   std::optional<GeometryReport> geometry;  // with --geometry, of a loaded scene
+  NamedFiles files;                        // what the document of a valid scene names
 };
 
 std::string JsonText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -54,6 +59,23 @@ std::string ChainText(const ErrorReport* report, const SceneTarget& target) {
                              "): " + zktxt::ToUtf8(zkerr_ReportMessage(r)));
   }
   return text;
+}
+
+// The summary's lines of the files a document names: how many, how many present and their bytes,
+// what is missing, then a line for each missing file.
+std::string FilesText(const NamedFiles& named) {
+  size_t present = 0;
+  std::uintmax_t bytes = 0;
+  for (const NamedFile& file : named.files) {
+    if (!file.present) continue;
+    ++present;
+    bytes += file.bytes;
+  }
+  const std::string missing = MissingText(named);
+  std::ostringstream text;
+  text << "  " << std::left << std::setw(18) << "files" << ' ' << named.files.size() << " named, " << present
+       << " present (" << bytes << " bytes)" << (missing.empty() ? "" : ", " + missing) << '\n';
+  return text.str() + MissingLines(named, "    ");
 }
 
 Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoad* road, const InfoOptions& options) {
@@ -72,12 +94,14 @@ Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoa
   }
   if (item.role == DeliveryItem::Role::kDuplicate) line["duplicateOf"] = item.duplicateOf.string();
   if (!result.error.empty()) line["error"] = result.error;
+  if (!result.cause.empty()) line["cause"] = result.cause;
   if (!result.printed.empty()) line["messages"] = result.printed;
   line["valid"] = road != nullptr && road->validity.Valid();
   const DimData* tree = road != nullptr && road->MetaData() != nullptr ? road->MetaData()->dimData : nullptr;
   line["tree"] = TreeJson(tree);
   if (!options.reserved) DropReservedMembers(line["tree"]);
   line["genericParameters"] = GenericParametersJson(road != nullptr ? road->Parameters() : nullptr);
+  line["files"] = NamedFilesJson(result.files);
   if (options.geometry) line["geometry"] = result.geometry ? GeometryJson(*result.geometry) : Json(nullptr);
   return line;
 }
@@ -105,21 +129,39 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
     const bool refused = road.failed == RoadStep::kSupportFiles || !road.validity.Valid();
     result.status = refused ? SceneStatus::kInvalid : SceneStatus::kFailed;
     result.error = RoadFailureText(road.failed) + ChainText(road.FailureReport(), *target);
+    // The loader printed the cause and handed back only "Cannot load metadata": the error ends
+    // with the cause, as "Cannot load metadata: Look angle information not available!".
+    if (!refused) result.cause = PrintedCause(result.printed);
+    if (!result.cause.empty()) result.error += ": " + result.cause;
   } else if (options.geometry) {
     result.geometry = CheckSceneGeometry(road, result.document);
+  }
+  // The files a valid scene's document names, beside it.
+  if (road.validity.Valid() && !result.document.empty()) result.files = ReadNamedFiles(result.document);
+  if (options.incomplete && result.status == SceneStatus::kLoaded && result.files.MissingTiles() > 0) {
+    result.status = SceneStatus::kIncomplete;
   }
   if (options.json) {
     result.output.out = JsonText(LineJson(item, result, &road, options)) + "\n";
   } else {
     std::ostringstream summary;
     WriteSceneSummary(summary, *target, zktxt::ToUtf8(instanceName.get()), road);
+    // After "valid yes", a scene that did not load says so, with the cause the plug-in printed.
+    if (result.status == SceneStatus::kFailed) {
+      summary << "  " << std::left << std::setw(18) << "status"
+              << " failed: " << RoadFailureText(road.failed) << '\n';
+      if (!result.cause.empty())
+        summary << "  " << std::setw(18) << "cause" << ' ' << TerminalText(result.cause) << '\n';
+    }
+    if (result.files.read) summary << FilesText(result.files);
     result.output.out = summary.str();
     if (result.geometry) result.output.out += "  geometry\n" + GeometryText(*result.geometry) + "\n";
   }
   for (const std::string& line : result.printed) result.output.err += TerminalText(line) + "\n";
   if (road.failed != RoadStep::kNone) {
     result.output.err += "pleiades-host: " + TerminalText(item.path.string()) + ": " + RoadFailureText(road.failed) +
-                         "\n" + PrintedChain(road.FailureReport(), *target);
+                         (result.cause.empty() ? "" : ": " + TerminalText(result.cause)) + "\n" +
+                         PrintedChain(road.FailureReport(), *target);
   }
   if (result.geometry) {
     for (const std::string& failure : result.geometry->Failures()) {
@@ -196,9 +238,13 @@ int RunInfo(const CommandInput& input, const InfoOptions& options) {
   if (Interrupted()) return InterruptedExitStatus();
   const size_t scenes = tally.Scenes();
   if (options.summary || isatty(STDERR_FILENO) == 1) {
-    std::fprintf(stderr, "%s: %zu loaded, %zu failed, %zu invalid, %zu unreadable%s%s\n", tally.ScenesText().c_str(),
-                 tally.Of(SceneStatus::kLoaded), tally.Of(SceneStatus::kFailed), tally.Of(SceneStatus::kInvalid),
-                 tally.Of(SceneStatus::kUnreadable), tally.DuplicatesText().c_str(), tally.SkippedText().c_str());
+    const size_t incomplete = tally.Of(SceneStatus::kIncomplete);
+    const std::string incompleteText =
+        incomplete == 0 ? std::string() : ", " + std::to_string(incomplete) + " incomplete";
+    std::fprintf(stderr, "%s: %zu loaded, %zu failed%s, %zu invalid, %zu unreadable%s%s\n", tally.ScenesText().c_str(),
+                 tally.Of(SceneStatus::kLoaded), tally.Of(SceneStatus::kFailed), incompleteText.c_str(),
+                 tally.Of(SceneStatus::kInvalid), tally.Of(SceneStatus::kUnreadable), tally.DuplicatesText().c_str(),
+                 tally.SkippedText().c_str());
   }
   return scenes > 0 && loaded == scenes && tally.Of(SceneStatus::kDuplicate) == 0 ? 0 : 1;
 }

@@ -63,6 +63,7 @@ struct Request {
   bool geometry = false;
   bool followLinks = false;
   bool summary = false;
+  bool quick = false;
   unsigned jobs = Cores();
   PointOptions point;
   std::vector<double> coordinates;  // locate: ROW COL; project: LON LAT
@@ -143,7 +144,8 @@ int main(int argc, char** argv) {
                                    "images, DIMAP documents and folders (walked for both), mixed", request);
   info->add_flag("--json", request.json,
                  "one JSON document a line for each scene and skipped file: path, document, status, error, "
-                 "valid, tree (the whole metadata tree) and genericParameters");
+                 "cause, valid, tree (the whole metadata tree), genericParameters and files (those its document "
+                 "names, present or not)");
   info->add_flag("--no-reserved", request.noReserved,
                  "with --json: leave out the tree's reserved... members, which the plug-in never fills");
   info->add_flag("--geometry", request.geometry,
@@ -152,15 +154,26 @@ int main(int argc, char** argv) {
                  "the closing summary line (N scenes: L loaded, F failed, ...) on standard error also when it is "
                  "not a terminal");
   AddJobs(info, request);
-  CLI::App* check = AddSceneCommand(app, "check", "validity of every scene found; folders are walked", "PATH",
-                                    "images, DIMAP documents and folders, mixed", request);
-  check->add_flag("-v,--verbose", request.verbose, "name every scene and skipped file, not only those not valid");
-  check->add_flag("--geometry", request.geometry,
-                  "the sensor model of each valid scene's record re-locates its frame vertices (worst metres and "
-                  "pixels, at each vertex's height or the best in -500..9000 m) and, when the delivery holds its RPC "
-                  "model, is compared with it on a grid at three heights; vertices missed by more than 2 pixels or "
-                  "an RPC difference over 0.05 pixel fail the scene");
-  check->add_flag("--json", request.json, "the JSON lines of info --json (with --geometry: and its member geometry)");
+  CLI::App* check = AddSceneCommand(app, "check",
+                                    "every scene found goes the whole road: validity, metadata, generic parameters; "
+                                    "folders are walked",
+                                    "PATH", "images, DIMAP documents and folders, mixed", request);
+  check->add_flag("-v,--verbose", request.verbose,
+                  "name every scene and skipped file, not only those that did not load (--quick: not valid), "
+                  "and each file a scene's document names that is missing");
+  check->add_flag(
+      "--geometry", request.geometry,
+      "the sensor model of each loaded (--quick: valid) scene's record re-locates its frame vertices (worst metres and "
+      "pixels, at each vertex's height or the best in -500..9000 m) and, when the delivery holds its RPC "
+      "model, is compared with it on a grid at three heights; vertices missed by more than 2 pixels or "
+      "an RPC difference over 0.05 pixel fail the scene");
+  CLI::Option* checkJson = check->add_flag("--json", request.json,
+                                           "the JSON lines of info --json (with --geometry: and its member geometry)");
+  check
+      ->add_flag("--quick", request.quick,
+                 "the plug-in's validity test alone (the profile of each document), not the load of its metadata "
+                 "and generic parameters")
+      ->excludes(checkJson);
   AddJobs(check, request);
   CLI::App* locate = AddPointCommand(
       app, "locate", "image to ground: the lon, lat (WGS84 degrees) and height seen at a pixel", "ROW", "COL",
@@ -207,9 +220,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(note).c_str());
     const CommandInput input{plugin.Exports(), request.paths, request.dimap, request.jobs, request.followLinks};
     if (info->parsed()) {
-      return RunInfo(input, InfoOptions{request.json, !request.noReserved, request.geometry, request.summary});
+      return RunInfo(input, InfoOptions{.json = request.json,
+                                        .reserved = !request.noReserved,
+                                        .geometry = request.geometry,
+                                        .summary = request.summary});
     }
-    if (check->parsed()) return RunCheck(input, CheckOptions{request.verbose, request.geometry, request.json});
+    if (check->parsed())
+      return RunCheck(input, CheckOptions{request.verbose, request.geometry, request.json, request.quick});
     if (locate->parsed() || project->parsed()) {
       request.point.dem = request.dem;
       if (request.coordinates.size() == 2) request.point.point = {request.coordinates[0], request.coordinates[1]};

@@ -2,6 +2,7 @@
 #include "host/program/shown_names.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "host/toolkit/host_extras.h"
 
@@ -36,6 +37,8 @@ const char* SceneStatusName(SceneStatus status) {
       return "duplicate";
     case SceneStatus::kSkipped:
       return "skipped";
+    case SceneStatus::kIncomplete:
+      return "incomplete";
   }
   return "";
 }
@@ -61,6 +64,21 @@ const char* RoadFailureText(RoadStep step) {
       break;
   }
   return "the road did not fail";
+}
+
+std::string PrintedCause(const std::vector<std::string>& printed) {
+  // The toolkit's printer writes a chain's outermost report as "error: Function (line N): message"
+  // (warning: and note: for lesser ones), its causes indented below it.
+  for (auto line = printed.rbegin(); line != printed.rend(); ++line) {
+    const std::string_view text(*line);
+    if (!text.starts_with("error: ") && !text.starts_with("warning: ") && !text.starts_with("note: ")) continue;
+    const size_t place = text.find(" (line ");
+    if (place == std::string_view::npos) continue;
+    const size_t end = text.find("): ", place);
+    if (end == std::string_view::npos) continue;
+    return std::string(text.substr(end + 3));
+  }
+  return "";
 }
 
 void CapturePluginPrinting() { zkerr_SetPrintSink(DeliverPrintedLine, nullptr); }

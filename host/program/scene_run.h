@@ -18,10 +18,11 @@
 #include "host/program/interruption.h"
 #include "host/program/scene_target.h"
 
-// What became of one operand. check says valid where info, which goes the whole road, says loaded.
-enum class SceneStatus { kLoaded, kValid, kInvalid, kFailed, kUnreadable, kSkipped, kDuplicate };
+// What became of one operand. check --quick says valid where the whole road says loaded; check says
+// incomplete of a scene that loaded but whose document names an image tile that is not there.
+enum class SceneStatus { kLoaded, kValid, kInvalid, kFailed, kUnreadable, kSkipped, kIncomplete, kDuplicate };
 
-// "loaded", "valid", "invalid", "failed", "unreadable", "skipped", "duplicate".
+// "loaded", "valid", "invalid", "failed", "unreadable", "skipped", "incomplete", "duplicate".
 const char* SceneStatusName(SceneStatus status);
 
 // In: a report chain (null allowed), the scene's target. Out: the chain as the toolkit's report
@@ -32,6 +33,13 @@ std::string PrintedChain(const ErrorReport* report, const SceneTarget& target);
 
 // In: the step at which a road stopped. Out: what failed, in the host's words.
 const char* RoadFailureText(RoadStep step);
+
+// In: the lines the plug-in printed itself while a scene went down the road. Out: the message of
+// the last report it printed ("Look angle information not available!" from the line "error:
+// LoadDIMDataIntoMetaData (line 119): Look angle information not available!"): the cause of a
+// failed load, which the loader prints before it hands back only "Cannot load metadata". "" when
+// it printed no report.
+std::string PrintedCause(const std::vector<std::string>& printed);
 
 // Routes the lines that the plug-in prints itself through the toolkit's report printer to the
 // PrintedLines of the calling thread, or to standard error when none is open. Call once.

@@ -1,6 +1,6 @@
-// pleiades-host check: which scenes a folder walk finds, the verdict and reason for each, the closing
-// count of scenes and of what was skipped, and the exit status; no progress bar when standard error
-// is not a terminal.
+// pleiades-host check: which scenes a folder walk finds, the verdict and reason for each on the whole
+// road and with --quick, the closing count of scenes and of what was skipped, and the exit status; no
+// progress bar when standard error is not a terminal.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include "delivery_tree.h"
 #include "host_run.h"
 #include "tests/support/document_folders.h"
 #include "tests/support/temp_folder.h"
@@ -24,14 +25,12 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 TEST(HostCheck, WalksFoldersForScenesAndGivesReasons) {
   const TempFolder folder;
   const std::filesystem::path& root = folder.Path();
-  folder.Copy(SampleDocument("phr"), "a/good.xml");
-  folder.Write("a/good.tif", "");
+  CopyCompleteSample(folder, "phr", "a/good");
   folder.Write("a/lonely.TIF", "");
   folder.Write("b/other.xml", kOtherProfile);
   const std::filesystem::path otherImage = folder.Write("b/other.jp2", "");
   folder.Write("b/notes.txt", "not an image");
-  folder.Copy(SampleDocument("pneo"), "b/deeper/neo.xml");
-  folder.Write("b/deeper/neo.tiff", "");
+  CopyCompleteSample(folder, "pneo", "b/deeper/neo");
 
   const HostRun run = RunHost({"check", root.string()});
   EXPECT_EQ(run.exitStatus, 1);
@@ -43,13 +42,16 @@ TEST(HostCheck, WalksFoldersForScenesAndGivesReasons) {
   EXPECT_FALSE(Contains(run.out, "notes.txt")) << run.out;
   // A document of another profile is skipped with its image, and counted apart from the scenes.
   EXPECT_FALSE(Contains(run.out, "b/other.")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "3 scenes: 2 valid, 1 invalid, 0 unreadable; skipped 1 document of another profile\n"))
+  EXPECT_TRUE(Contains(run.out,
+                       "3 scenes: 2 loaded, 0 failed, 0 incomplete, 1 invalid, 0 unreadable; skipped 2 RPC models, 1 "
+                       "document of another "
+                       "profile\n"))
       << run.out;
 
   // Verbose: every scene and skipped file, each document once, however many images it has.
   const HostRun verbose = RunHost({"check", "--verbose", root.string()});
-  EXPECT_TRUE(Contains(verbose.out, "valid      " + (root / "a/good.xml").string() + "\n")) << verbose.out;
-  EXPECT_TRUE(Contains(verbose.out, "valid      " + (root / "b/deeper/neo.xml").string() + "\n")) << verbose.out;
+  EXPECT_TRUE(Contains(verbose.out, "loaded     " + (root / "a/good.xml").string() + "\n")) << verbose.out;
+  EXPECT_TRUE(Contains(verbose.out, "loaded     " + (root / "b/deeper/neo.xml").string() + "\n")) << verbose.out;
   EXPECT_TRUE(
       Contains(verbose.out, "skipped    " + (root / "b/other.xml").string() + ": another profile: SPOT_SCENE\n"))
       << verbose.out;
@@ -63,21 +65,75 @@ TEST(HostCheck, WalksFoldersForScenesAndGivesReasons) {
       << named.out;
 }
 
-TEST(HostCheck, ExitStatusTellsWhetherEverySceneWasValid) {
-  const HostRun samples = RunHost({"check", SamplesFolder().string()});
-  EXPECT_EQ(samples.exitStatus, 0) << samples.out;
-  EXPECT_TRUE(Contains(samples.out, "2 scenes: 2 valid, 0 invalid, 0 unreadable; skipped 2 RPC models\n"))
-      << samples.out;
+TEST(HostCheck, ExitStatusTellsWhetherEverySceneLoaded) {
+  const struct {
+    bool quick;
+    const char* samples;
+    const char* missing;
+    const char* nothing;
+  } cases[] = {
+      {false, "2 scenes: 2 loaded, 0 failed, 0 incomplete, 0 invalid, 0 unreadable; skipped 2 RPC models\n",
+       "2 scenes: 1 loaded, 0 failed, 0 incomplete, 0 invalid, 1 unreadable\n",
+       "0 scenes: 0 loaded, 0 failed, 0 incomplete, 0 invalid, 0 unreadable\n"},
+      {true, "2 scenes: 2 valid, 0 invalid, 0 unreadable; skipped 2 RPC models\n",
+       "2 scenes: 1 valid, 0 invalid, 1 unreadable\n", "0 scenes: 0 valid, 0 invalid, 0 unreadable\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quick ? "--quick" : "whole road");
+    const std::vector<std::string> check =
+        c.quick ? std::vector<std::string>{"check", "--quick"} : std::vector<std::string>{"check"};
+    auto with = [&](const std::vector<std::string>& operands) {
+      std::vector<std::string> arguments = check;
+      arguments.insert(arguments.end(), operands.begin(), operands.end());
+      return arguments;
+    };
+    const HostRun samples = RunHost(with({SamplesFolder().string()}));
+    EXPECT_EQ(samples.exitStatus, 0) << samples.out;
+    EXPECT_TRUE(Contains(samples.out, c.samples)) << samples.out;
 
-  const HostRun missing = RunHost({"check", SampleImage("phr").string(), "/nonexistent/folder"});
-  EXPECT_EQ(missing.exitStatus, 1);
-  EXPECT_TRUE(Contains(missing.out, "unreadable /nonexistent/folder: no such file or folder\n")) << missing.out;
-  EXPECT_TRUE(Contains(missing.out, "2 scenes: 1 valid, 0 invalid, 1 unreadable\n")) << missing.out;
+    const HostRun missing = RunHost(with({SampleImage("phr").string(), "/nonexistent/folder"}));
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_TRUE(Contains(missing.out, "unreadable /nonexistent/folder: no such file or folder\n")) << missing.out;
+    EXPECT_TRUE(Contains(missing.out, c.missing)) << missing.out;
 
-  const TempFolder empty;
-  const HostRun nothing = RunHost({"check", empty.Path().string()});
-  EXPECT_EQ(nothing.exitStatus, 1);
-  EXPECT_TRUE(Contains(nothing.out, "0 scenes: 0 valid, 0 invalid, 0 unreadable\n")) << nothing.out;
+    const TempFolder empty;
+    const HostRun nothing = RunHost(with({empty.Path().string()}));
+    EXPECT_EQ(nothing.exitStatus, 1);
+    EXPECT_TRUE(Contains(nothing.out, c.nothing)) << nothing.out;
+  }
+  // check --json is the whole road already.
+  const HostRun both = RunHost({"check", "--quick", "--json", SamplesFolder().string()});
+  EXPECT_EQ(both.exitStatus, 2) << both.out;
+}
+
+// A scene the validity test calls valid and whose load fails: failed with the cause the plug-in
+// printed, on its line and counted by cause; --quick calls it valid. The fixture is a document of
+// the right profile that has nothing else (the plug-in's first section reader finds nothing).
+TEST(HostCheck, ValidSceneThatDoesNotLoadIsFailedWithTheCause) {
+  const TempFolder folder;
+  const std::string bare =
+      "<?xml version=\"1.0\"?><Dimap_Document><Metadata_Identification><METADATA_FORMAT>DIMAP</METADATA_FORMAT>"
+      "<METADATA_PROFILE>PHR_SENSOR</METADATA_PROFILE></Metadata_Identification></Dimap_Document>";
+  const std::filesystem::path image = folder.Write("bare.tif", "");
+  folder.Write("bare.xml", bare);
+  const std::filesystem::path good = CopyCompleteSample(folder, "phr", "good").replace_extension(".tif");
+
+  // The cause is what info --json says of it.
+  const std::vector<nlohmann::json> lines = JsonLines(RunHost({"info", "--json", image.string()}).out);
+  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines[0].at("status"), "failed") << lines[0];
+  const std::string cause = lines[0].value("cause", "");
+  ASSERT_FALSE(cause.empty()) << lines[0];
+  EXPECT_TRUE(lines[0].at("error").get<std::string>().ends_with("Cannot load metadata: " + cause)) << lines[0];
+
+  const HostRun run = RunHost({"check", image.string(), good.string()});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, "failed     " + image.string() + ": the plug-in could not load its metadata: " + cause +
+                         "\n2 scenes: 1 loaded, 1 failed (1: " + cause + "), 0 incomplete, 0 invalid, 0 unreadable\n");
+  EXPECT_TRUE(run.err.empty()) << run.err;
+  const HostRun quick = RunHost({"check", "--quick", image.string(), good.string()});
+  EXPECT_EQ(quick.exitStatus, 0) << quick.out;
+  EXPECT_EQ(quick.out, "2 scenes: 2 valid, 0 invalid, 0 unreadable\n");
 }
 
 // Makes the folder open to the user RunHostUnprivileged runs as.
@@ -108,6 +164,7 @@ TEST(HostCheck, UnreadableProductDocumentIsCountedUnreadable) {
   OpenToOthers(folder);
   const std::filesystem::path product = folder.Path() / "IMG_PHR1A_P_001";
   const std::filesystem::path readable = folder.Copy(SampleDocument("phr"), "IMG_PHR1A_P_001/DIM_A.XML");
+  ASSERT_TRUE(MakeTilesOf(readable).empty());
   const std::filesystem::path locked = folder.Copy(SampleDocument("phr"), "IMG_PHR1A_P_001/DIM_B.XML");
   const std::filesystem::path tile = folder.Write("IMG_PHR1A_P_001/IMG_B_R1C1.JP2", "");
   std::filesystem::permissions(locked, std::filesystem::perms::none);
@@ -118,15 +175,18 @@ TEST(HostCheck, UnreadableProductDocumentIsCountedUnreadable) {
 
   const HostRun walk = RunHostUnprivileged({"check", "--verbose", product.string()});
   EXPECT_EQ(walk.exitStatus, 1) << walk.err;
-  EXPECT_TRUE(Contains(walk.out, "valid      " + readable.string() + "\n")) << walk.out;
+  EXPECT_TRUE(Contains(walk.out, "loaded     " + readable.string() + "\n")) << walk.out;
   EXPECT_TRUE(Contains(walk.out, lockedLine)) << walk.out;
   EXPECT_TRUE(Contains(walk.out, tileLine)) << walk.out;
-  EXPECT_TRUE(Contains(walk.out, "3 scenes: 1 valid, 0 invalid, 2 unreadable\n")) << walk.out;
+  EXPECT_TRUE(Contains(walk.out,
+                       "3 scenes: 1 loaded, 0 failed, 0 incomplete, 0 invalid, 2 unreadable; 1 other named "
+                       "file missing in 1 scene\n"))
+      << walk.out;
 
   // Named directly, each the same.
   const HostRun named = RunHostUnprivileged({"check", locked.string(), tile.string()});
   EXPECT_EQ(named.exitStatus, 1);
-  EXPECT_EQ(named.out, lockedLine + tileLine + "2 scenes: 0 valid, 0 invalid, 2 unreadable\n");
+  EXPECT_EQ(named.out, lockedLine + tileLine + "2 scenes: 0 loaded, 0 failed, 0 incomplete, 0 invalid, 2 unreadable\n");
 
   const HostRun json = RunHostUnprivileged({"info", "--json", product.string()});
   EXPECT_EQ(json.exitStatus, 1);
@@ -164,11 +224,11 @@ TEST(HostCheck, OddSupportFilesAreUnreadableWithTheReason) {
         (std::string(c.reason).front() == ':' ? "cannot read its support file " : "its support file ") +
         support.string() + c.reason + "\n";
     EXPECT_TRUE(Contains(run.out, expected)) << run.out;
-    EXPECT_TRUE(Contains(run.out, "1 scene: 0 valid, 0 invalid, 1 unreadable\n")) << run.out;
+    EXPECT_TRUE(Contains(run.out, "1 scene: 0 loaded, 0 failed, 0 incomplete, 0 invalid, 1 unreadable\n")) << run.out;
   }
   // Found by a walk, the same.
   const HostRun walk = RunHost({"check", folder.Path().string()});
-  EXPECT_TRUE(Contains(walk.out, "3 scenes: 0 valid, 0 invalid, 3 unreadable\n")) << walk.out;
+  EXPECT_TRUE(Contains(walk.out, "3 scenes: 0 loaded, 0 failed, 0 incomplete, 0 invalid, 3 unreadable\n")) << walk.out;
 }
 
 // Below a folder, the product documents of the two sensor profiles are the scenes; the others (the
@@ -190,8 +250,8 @@ TEST(HostCheck, RealDocumentsCountOnlyTheProductDocuments) {
   ASSERT_GT(products, 0u);
   ASSERT_GT(rpcModels, 0u);
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"check", RealDocumentsFolder().string()},
-        std::vector<std::string>{"check", "--dimap", RealDocumentsFolder().string()}}) {
+       {std::vector<std::string>{"check", "--quick", RealDocumentsFolder().string()},
+        std::vector<std::string>{"check", "--quick", "--dimap", RealDocumentsFolder().string()}}) {
     const HostRun run = RunHost(arguments);
     EXPECT_EQ(run.exitStatus, 0) << run.out;
     EXPECT_TRUE(Contains(run.out, std::to_string(products) + " scenes: " + std::to_string(products) +
@@ -199,6 +259,32 @@ TEST(HostCheck, RealDocumentsCountOnlyTheProductDocuments) {
                                       " RPC model" + (rpcModels == 1 ? "" : "s") + "\n"))
         << run.out;
   }
+  // The whole road: the Pleiades Neo documents are valid but do not load, each named with the cause;
+  // the Pleiades ones load, but their tiles are not beside them: incomplete, each with its count.
+  const HostRun whole = RunHost({"check", RealDocumentsFolder().string()});
+  EXPECT_EQ(whole.exitStatus, 1) << whole.out;
+  const std::vector<std::filesystem::path> pneo = RealDocuments("pneo");
+  for (const std::filesystem::path& document : pneo) {
+    EXPECT_TRUE(Contains(whole.out, "failed     " + document.string() +
+                                        ": the plug-in could not load its metadata: Look angle information not "
+                                        "available!\n"))
+        << whole.out;
+  }
+  const std::vector<std::filesystem::path> phr = RealDocuments("phr");
+  for (const std::filesystem::path& document : phr) {
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_file(document.c_str()));
+    const size_t tiles = xml.select_nodes("//Data_Files/Data_File/DATA_FILE_PATH").size();
+    ASSERT_GT(tiles, 0u);
+    const std::string count =
+        std::to_string(tiles) + " of " + std::to_string(tiles) + (tiles == 1 ? " tile" : " tiles");
+    EXPECT_TRUE(Contains(whole.out, "incomplete " + document.string() + ": " + count + " missing")) << whole.out;
+  }
+  EXPECT_TRUE(Contains(whole.out, std::to_string(products) + " scenes: 0 loaded, " + std::to_string(pneo.size()) +
+                                      " failed (" + std::to_string(pneo.size()) +
+                                      ": Look angle information not available!), " + std::to_string(phr.size()) +
+                                      " incomplete, 0 invalid, 0 unreadable"))
+      << whole.out;
 
   // A document named with --dimap goes to the plug-in whatever it holds; without, it is skipped.
   const TempFolder folder;
@@ -211,8 +297,9 @@ TEST(HostCheck, RealDocumentsCountOnlyTheProductDocuments) {
   const HostRun skipped = RunHost({"check", "-v", other.string()});
   EXPECT_EQ(skipped.exitStatus, 1);  // no scene at all
   EXPECT_TRUE(Contains(skipped.out, "skipped    " + other.string() + ": another profile: SPOT_SCENE\n")) << skipped.out;
-  EXPECT_TRUE(
-      Contains(skipped.out, "0 scenes: 0 valid, 0 invalid, 0 unreadable; skipped 1 document of another profile\n"))
+  EXPECT_TRUE(Contains(
+      skipped.out,
+      "0 scenes: 0 loaded, 0 failed, 0 incomplete, 0 invalid, 0 unreadable; skipped 1 document of another profile\n"))
       << skipped.out;
 }
 

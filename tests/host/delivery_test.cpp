@@ -1,8 +1,11 @@
 // pleiades-host on a delivery laid out as the ground segment ships it (delivery_tree.h): check counts
 // only the product documents and names what it skipped; info on a tile loads the tile's scene; every
-// JSON line says its path, document and status, a failed one its error; many jobs print the same
-// bytes in the same order as one.
+// JSON line says its path, document and status, a failed one its error and cause; a copy with tiles
+// missing has incomplete scenes; many jobs print the same bytes in the same order as one.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -52,16 +55,27 @@ class HostDelivery : public ::testing::Test {
 
 TEST_F(HostDelivery, CheckCountsOnlyTheProductDocuments) {
   const size_t scenes = tree_.scenes.size();
+  // The whole road: the trimmed Pleiades Neo document is valid but does not load, and says why.
+  const std::string failedLine = "failed     " + tree_.failing.string() +
+                                 ": the plug-in could not load its metadata: Look angle information not available!\n";
   const HostRun run = RunHost({"check", tree_.root.string()});
-  EXPECT_EQ(run.exitStatus, 0) << run.out;
-  EXPECT_EQ(run.out, std::to_string(scenes) + " scenes: " + std::to_string(scenes) + " valid, 0 invalid, 0 unreadable" +
-                         SkippedSummary() + "\n");
+  EXPECT_EQ(run.exitStatus, 1) << run.out;
+  EXPECT_EQ(run.out,
+            failedLine + std::to_string(scenes) + " scenes: " + std::to_string(scenes - 1) +
+                " loaded, 1 failed (1: Look angle information not available!), 0 incomplete, 0 invalid, 0 unreadable" +
+                SkippedSummary() + "\n");
+  // The validity test alone calls every scene valid.
+  const HostRun quick = RunHost({"check", "--quick", tree_.root.string()});
+  EXPECT_EQ(quick.exitStatus, 0) << quick.out;
+  EXPECT_EQ(quick.out, std::to_string(scenes) + " scenes: " + std::to_string(scenes) +
+                           " valid, 0 invalid, 0 unreadable" + SkippedSummary() + "\n");
 
   // Verbose: each scene once by its document, each skipped file with what it is; never a tile, a mask,
   // a style sheet, a preview or an icon.
   const HostRun verbose = RunHost({"check", "--verbose", tree_.root.string()});
   for (const std::filesystem::path& scene : tree_.scenes) {
-    EXPECT_TRUE(Contains(verbose.out, "valid      " + scene.string() + "\n")) << scene;
+    EXPECT_TRUE(Contains(verbose.out, (scene == tree_.failing ? failedLine : "loaded     " + scene.string() + "\n")))
+        << scene;
   }
   EXPECT_TRUE(Contains(verbose.out, "skipped    " + (tree_.root / "VOL_PHR.XML").string() + ": volume index\n"))
       << verbose.out;
@@ -81,9 +95,11 @@ TEST_F(HostDelivery, CheckCountsOnlyTheProductDocuments) {
                     "</METADATA_PROFILE></Metadata_Identification>");
   const HostRun invalid = RunHost({"check", tree_.root.string()});
   EXPECT_EQ(invalid.exitStatus, 1);
-  EXPECT_EQ(invalid.out, "invalid    " + broken.string() + ": not a Pleiades or Pleiades Neo DIMAP document\n" +
-                             std::to_string(scenes + 1) + " scenes: " + std::to_string(scenes) +
-                             " valid, 1 invalid, 0 unreadable" + SkippedSummary() + "\n");
+  EXPECT_EQ(invalid.out,
+            "invalid    " + broken.string() + ": not a Pleiades or Pleiades Neo DIMAP document\n" + failedLine +
+                std::to_string(scenes + 1) + " scenes: " + std::to_string(scenes - 1) +
+                " loaded, 1 failed (1: Look angle information not available!), 0 incomplete, 1 invalid, 0 unreadable" +
+                SkippedSummary() + "\n");
 }
 
 TEST_F(HostDelivery, InfoOnATileLoadsItsScene) {
@@ -135,6 +151,11 @@ TEST_F(HostDelivery, FailedSkippedAndLoadedLinesSayWhich) {
   EXPECT_EQ(failedLines[0].at("document"), tree_.failing.string());
   EXPECT_TRUE(Contains(failedLines[0].at("error"), "Failed in loading Pleiades metadata.")) << failedLines[0];
   EXPECT_TRUE(Contains(failedLines[0].at("messages").dump(), "Look angle information not available!"));
+  // The cause the loader printed, alone and at the end of the error, after its "Cannot load metadata".
+  EXPECT_EQ(failedLines[0].value("cause", ""), "Look angle information not available!") << failedLines[0];
+  EXPECT_TRUE(failedLines[0].at("error").get<std::string>().ends_with(
+      "): Cannot load metadata: Look angle information not available!"))
+      << failedLines[0];
 
   // A scene whose loader names its document: the user's document, also inside the plug-in's messages.
   const std::filesystem::path incomplete =
@@ -175,6 +196,89 @@ TEST_F(HostDelivery, FailedSkippedAndLoadedLinesSayWhich) {
   EXPECT_EQ(statuses["skipped"], static_cast<int>(skipped));
   EXPECT_EQ(statuses["failed"], 2);  // the trimmed Pleiades Neo document and the incomplete one
   EXPECT_EQ(statuses["loaded"], static_cast<int>(tree_.scenes.size()) - 1);
+}
+
+// A copy of the delivery with tiles missing: check calls those scenes incomplete, counts them and
+// exits with 1, --verbose lists each missing file, the JSON's files say which file is there (with
+// its size) and which is not; info's status stays the road's, and --quick does not look.
+TEST_F(HostDelivery, MissingTilesMakeAnIncompleteScene) {
+  namespace fs = std::filesystem;
+  const fs::path copy = folder_.Path() / "COPY_7249969101";
+  fs::copy(tree_.root, copy, fs::copy_options::recursive);
+  auto inCopy = [&](const fs::path& path) { return copy / path.lexically_relative(tree_.root); };
+  const fs::path loading = inCopy(tree_.loading);
+  const fs::path simulated = inCopy(tree_.scenes.back());
+  const std::vector<fs::path>& loadingTiles = tree_.tiles.at(tree_.loading);
+  const std::vector<fs::path>& simulatedTiles = tree_.tiles.at(tree_.scenes.back());
+  ASSERT_EQ(simulatedTiles.size(), 4u);
+  ASSERT_GE(loadingTiles.size(), 2u);
+  const std::vector<fs::path> removed = {inCopy(loadingTiles.back()), inCopy(simulatedTiles[1]),
+                                         inCopy(simulatedTiles[3])};
+  for (const fs::path& tile : removed) ASSERT_TRUE(fs::remove(tile)) << tile;
+  const fs::path kept = inCopy(simulatedTiles[0]);
+  std::ofstream(kept) << "1234";
+
+  const size_t scenes = tree_.scenes.size();
+  const HostRun run = RunHost({"check", copy.string()});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_TRUE(Contains(run.out, "incomplete " + loading.string() + ": 1 of " +
+                                    Counted(loadingTiles.size(), "tile", "tiles") + " missing\n"))
+      << run.out;
+  EXPECT_TRUE(Contains(run.out, "incomplete " + simulated.string() + ": 2 of 4 tiles missing\n")) << run.out;
+  EXPECT_TRUE(Contains(run.out, std::to_string(scenes) + " scenes: " + std::to_string(scenes - 3) +
+                                    " loaded, 1 failed (1: Look angle information not available!), 2 incomplete, 0 "
+                                    "invalid, 0 unreadable" +
+                                    SkippedSummary() + "\n"))
+      << run.out;
+  EXPECT_FALSE(Contains(run.out, "missing tile")) << run.out;  // listed with --verbose only
+
+  const HostRun verbose = RunHost({"check", "--verbose", copy.string()});
+  size_t listed = 0;
+  for (size_t at = verbose.out.find("  missing "); at != std::string::npos;
+       at = verbose.out.find("  missing ", at + 1)) {
+    ++listed;
+  }
+  EXPECT_EQ(listed, removed.size()) << verbose.out;
+  for (const fs::path& tile : removed) {
+    EXPECT_TRUE(Contains(verbose.out, "  missing tile " + tile.string() + ": no such file\n")) << verbose.out;
+  }
+
+  // The JSON: check says incomplete where info says loaded; the files are the same in both.
+  std::map<std::string, Json> checked, informed;
+  for (const Json& line : JsonLines(RunHost({"check", "--json", copy.string()}).out)) checked[line.at("path")] = line;
+  for (const Json& line : JsonLines(RunHost({"info", "--json", copy.string()}).out)) informed[line.at("path")] = line;
+  for (const fs::path& scene : {loading, simulated}) {
+    SCOPED_TRACE(scene.string());
+    EXPECT_EQ(checked.at(scene.string()).at("status"), "incomplete");
+    EXPECT_EQ(informed.at(scene.string()).at("status"), "loaded");
+    EXPECT_EQ(checked.at(scene.string()).at("files"), informed.at(scene.string()).at("files"));
+  }
+  std::map<std::string, Json> files;
+  for (const fs::path& scene : {loading, simulated}) {
+    for (const Json& file : checked.at(scene.string()).at("files")) files[file.at("path")] = file;
+  }
+  for (const fs::path& tile : removed) {
+    const Json& file = files.at(tile.string());
+    EXPECT_EQ(file.at("role"), "tile");
+    EXPECT_EQ(file.at("present"), false);
+    EXPECT_FALSE(file.contains("bytes"));
+    EXPECT_EQ(file.at("reason"), "no such file");
+  }
+  EXPECT_EQ(files.at(kept.string()).at("present"), true);
+  EXPECT_EQ(files.at(kept.string()).at("bytes"), 4);
+  // The other scenes are complete: every file their documents name is there.
+  for (const auto& [path, line] : checked) {
+    if (line.at("status") != "loaded") continue;
+    for (const Json& file : line.at("files")) EXPECT_EQ(file.at("present"), true) << path << ": " << file;
+  }
+
+  // The summary of info says it too.
+  const HostRun text = RunHost({"info", simulated.string()});
+  EXPECT_TRUE(Contains(text.out, ", 2 of 4 tiles missing\n")) << text.out;
+  EXPECT_TRUE(Contains(text.out, "    missing tile " + removed[1].string() + ": no such file\n")) << text.out;
+
+  // The validity test alone does not look at the files.
+  EXPECT_EQ(RunHost({"check", "--quick", copy.string()}).exitStatus, 0);
 }
 
 TEST_F(HostDelivery, ManyJobsPrintWhatOneJobPrints) {

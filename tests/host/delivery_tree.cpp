@@ -1,6 +1,7 @@
 #include "delivery_tree.h"
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 
 #include <pugixml.hpp>
@@ -127,6 +128,41 @@ class Builder {
     }
   }
 
+  // Every other file the document names that the product folder does not hold yet, as a delivery
+  // holds it: its lineage documents (DIMAP), masks (GML) and the rest (empty). Read here with
+  // pugixml from the document's *_PATH elements and its style sheet.
+  void NamedFiles(const fs::path& document) {
+    pugi::xml_document xml;
+    if (!xml.load_file(document.c_str(), pugi::parse_default | pugi::parse_pi)) {
+      throw std::runtime_error("cannot parse " + document.string());
+    }
+    std::vector<std::string> names;
+    for (const pugi::xpath_node& node : xml.select_nodes("//*[@href]")) {
+      const std::string element = node.node().name();
+      if (element.ends_with("_PATH") && element != "DATA_FILE_PATH")
+        names.push_back(node.node().attribute("href").value());
+    }
+    for (const pugi::xpath_node& node : xml.select_nodes("/processing-instruction('xml-stylesheet')")) {
+      const std::string value = node.node().value();
+      const size_t href = value.find("href=\"");
+      if (href != std::string::npos) names.push_back(value.substr(href + 6, value.find('"', href + 6) - href - 6));
+    }
+    for (const std::string& name : names) {
+      const fs::path file = document.parent_path() / name;
+      if (fs::exists(file)) continue;
+      const std::string extension = fs::path(name).extension().string();
+      const fs::path relative = file.lexically_relative(tree_.root);
+      if (name.rfind("LINEAGE/", 0) == 0 && (extension == ".XML" || extension == ".xml")) {
+        Write(relative, DimapText("PHR_SENSOR", "STRIP"));
+        ++tree_.lineage;
+      } else if (extension == ".GML") {
+        Write(relative, "<?xml version=\"1.0\"?>\n<ogr:FeatureCollection xmlns:ogr=\"http://ogr.maptools.org/\"/>\n");
+      } else {
+        Write(relative, "");
+      }
+    }
+  }
+
   fs::path AddScene(const fs::path& document, const std::vector<std::string>& tiles) {
     tree_.scenes.push_back(document);
     for (const std::string& tile : tiles) tree_.tiles[document].push_back(Write(document.parent_path() / tile, ""));
@@ -139,6 +175,7 @@ class Builder {
     const fs::path document =
         folder_.Copy(real, ((tree_.root / folder / real.filename()).lexically_relative(folder_.Path())).string());
     ProductFiles(folder, name, name.rfind("PNEO", 0) == 0);
+    NamedFiles(document);
     return AddScene(document, DataFiles(real));
   }
 
@@ -160,6 +197,7 @@ class Builder {
     fs::create_directories(document.parent_path());
     if (!xml.save_file(document.c_str())) throw std::runtime_error("cannot write " + document.string());
     ProductFiles(folder, name, true);
+    NamedFiles(document);
     AddScene(document, tiles);
   }
 
@@ -185,4 +223,28 @@ DeliveryTree MakeDeliveryTree(const TempFolder& folder, const std::string& simul
 
 DeliveryTree MakeSimulatedDeliveryTree(const TempFolder& folder, const std::string& simulator, size_t scenes) {
   return Builder(folder, simulator).BuildSimulated(scenes);
+}
+
+fs::path CopyCompleteSample(const TempFolder& folder, const std::string& sensor, const fs::path& stem) {
+  const fs::path document = folder.Copy(SampleDocument(sensor), stem.string() + ".xml");
+  folder.Write(stem.string() + ".tif", "");
+  const fs::path beside = stem.parent_path();
+  folder.Write((beside / SampleImage(sensor).filename()).string(), "");
+  folder.Copy(SampleRpc(sensor), (beside / SampleRpc(sensor).filename()).string());
+  return document;
+}
+
+std::vector<fs::path> MakeTilesOf(const fs::path& document, size_t leftOut) {
+  const std::vector<std::string> tiles = DataFiles(document);
+  std::vector<fs::path> missing;
+  for (size_t i = 0; i < tiles.size(); ++i) {
+    const fs::path tile = document.parent_path() / tiles[i];
+    if (i + leftOut >= tiles.size()) {
+      missing.push_back(tile);
+      continue;
+    }
+    std::ofstream(tile).flush();
+    if (!fs::is_regular_file(tile)) throw std::runtime_error("cannot write " + tile.string());
+  }
+  return missing;
 }

@@ -2,7 +2,8 @@
 // order a volume index VOL_PHR.XML and INDEX.HTM; per product a folder IMG_*_<n>/ holding its DIM_
 // document, an RPC model, the image tiles the document's data files name (empty), a preview, an
 // icon, LIBRARY/STYLE.XSL, LINEAGE/*.XML and MASKS/*.GML; a Pleiades Neo product adds a look-up
-// table LUT_*.XML. The product documents are the real ones beside the project and a simulated
+// table LUT_*.XML; and every other file its document names (lineage, masks), so that each product
+// is complete. The product documents are the real ones beside the project and a simulated
 // Pleiades Neo scene of four tiles; the other DIMAP files are small hand-made documents, as are an
 // ortho product and a document of another profile.
 #ifndef PLEIADES_TESTS_HOST_DELIVERY_TREE_H
@@ -38,5 +39,16 @@ DeliveryTree MakeDeliveryTree(const TempFolder& folder, const std::string& simul
 // with its RPC model, look-up table, lineage, masks, preview and icon: needs no real document.
 // Throws std::runtime_error when the simulator fails.
 DeliveryTree MakeSimulatedDeliveryTree(const TempFolder& folder, const std::string& simulator, size_t scenes);
+
+// In: a folder, a sample's sensor ("phr", "pneo"), a path in the folder without extension. Copies
+// the sample's document to stem.xml beside an empty stem.tif, with the two files the document names
+// beside it under their own names: its tile (empty) and its RPC model (a copy), so that the scene is
+// complete. Out: the document.
+std::filesystem::path CopyCompleteSample(const TempFolder& folder, const std::string& sensor,
+                                         const std::filesystem::path& stem);
+
+// In: a copy of a product document, how many of its tiles to leave out. Makes every
+// tile its data files name (empty) but the last `leftOut`. Out: the tiles left out.
+std::vector<std::filesystem::path> MakeTilesOf(const std::filesystem::path& document, size_t leftOut = 0);
 
 #endif  // PLEIADES_TESTS_HOST_DELIVERY_TREE_H

@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "delivery_tree.h"
 #include "host/plugin_loader/scene_road.h"
 #include "host_run.h"
 #include "tests/support/document_folders.h"
@@ -19,12 +20,13 @@ TEST(HostFileNames, LatinOneFolderNamesTheSameFiles) {
   // The byte 0xE9 travels as U+DCE9 and comes back as itself.
   ASSERT_EQ(PathOfHostText(HostTextOf(latin1).c_str()), latin1);
   const TempFolder folder;
-  const std::filesystem::path image = folder.Copy(SampleImage("phr"), (latin1 / "scene.tif").string());
-  const std::filesystem::path document = folder.Copy(SampleDocument("phr"), (latin1 / "scene.xml").string());
+  const std::filesystem::path document = CopyCompleteSample(folder, "phr", latin1 / "scene");
+  const std::filesystem::path image = std::filesystem::path(document).replace_extension(".tif");
 
   const HostRun check = RunHost({"check", image.string()});
   EXPECT_EQ(check.exitStatus, 0) << check.out;
-  EXPECT_NE(check.out.find("1 scene: 1 valid, 0 invalid, 0 unreadable\n"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("1 scene: 1 loaded, 0 failed, 0 incomplete, 0 invalid, 0 unreadable\n"), std::string::npos)
+      << check.out;
 
   const HostRun info = RunHost({"info", image.string()});
   EXPECT_EQ(info.exitStatus, 0) << info.err;
@@ -101,7 +103,7 @@ TEST(HostFileNames, ControlCharactersAreEscapedInText) {
     const HostRun check = RunHost({"check", image.string()});
     EXPECT_EQ(check.out, "invalid    " + shown +
                              ": no support file beside it, and no product document of its folder names it\n"
-                             "1 scene: 0 valid, 1 invalid, 0 unreadable\n");
+                             "1 scene: 0 loaded, 0 failed, 0 incomplete, 1 invalid, 0 unreadable\n");
     const HostRun info = RunHost({"info", image.string()});
     EXPECT_EQ(info.out.substr(0, info.out.find('\n') + 1), shown + "\n");
     EXPECT_EQ(info.err.substr(0, info.err.find('\n') + 1), "pleiades-host: " + shown + ": " +

@@ -137,7 +137,8 @@ namespace {
 
 // check --geometry on the real Pleiades documents: every scene holds, each line says its numbers.
 TEST(HostGeometryCheck, RealDocumentsHold) {
-  const HostRun run = RunHost({"check", "--geometry", RealDocumentsFolder().append("phr").string()});
+  // The validity test alone: the documents' tiles are not beside them (the whole road calls them incomplete).
+  const HostRun run = RunHost({"check", "--quick", "--geometry", RealDocumentsFolder().append("phr").string()});
   EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
   const std::vector<std::string> lines = Lines(run.out);
   int held = 0;
@@ -163,6 +164,7 @@ TEST(HostGeometryCheck, MovedVertexFails) {
   ASSERT_NE(document.find(lon), std::string::npos);
   document.replace(document.find(lon), lon.size(), "<LON>2.447088324903224</LON>");
   const auto moved = folder.Write("moved/DIM_MOVED.XML", document);
+  folder.Write("moved/" + SampleImage("phr").filename().string(), "");  // its tile: the scene is complete
 
   const HostRun text = RunHost({"check", "--geometry", moved.string()});
   EXPECT_EQ(text.exitStatus, 1);
@@ -241,17 +243,33 @@ TEST(HostGeometryCheck, RecordAgainstRpcModel) {
 namespace {
 
 // Many scenes at once (`make tsan` runs it too): check --geometry prints the same, in
-// the same order, whatever the number of jobs.
+// the same order, whatever the number of jobs, on the whole road and with --quick.
 TEST(HostGeometryCheck, SameWhateverTheJobs) {
   const std::vector<std::string> folders = {SamplesFolder().string(), RealDocumentsFolder().string()};
-  std::vector<std::string> one = {"check", "--geometry", "--jobs", "1"}, many = {"check", "--geometry", "--jobs", "6"};
-  one.insert(one.end(), folders.begin(), folders.end());
-  many.insert(many.end(), folders.begin(), folders.end());
-  const HostRun alone = RunHost(one), together = RunHost(many);
-  EXPECT_EQ(alone.exitStatus, 1);  // the real PNEO documents make no record
-  EXPECT_THAT(alone.out, HasSubstr("geometry held by 6, failed by 2"));
-  EXPECT_EQ(together.exitStatus, alone.exitStatus);
-  EXPECT_EQ(together.out, alone.out);
+  const struct {
+    bool quick;
+    const char* summary;
+  } cases[] = {
+      // The real PNEO documents do not load: failed scenes, with no geometry to check; the real PHR
+      // documents load, without their tiles.
+      {false, "2 loaded, 2 failed (2: Look angle information not available!), 4 incomplete, 0 invalid, 0 unreadable; "},
+      // Valid to the validity test, they fail the geometry check: no record is made.
+      {true, "8 valid, 0 invalid, 0 unreadable; "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quick ? "--quick" : "whole road");
+    std::vector<std::string> one = {"check", "--geometry", "--jobs", "1"},
+                             many = {"check", "--geometry", "--jobs", "6"};
+    if (c.quick) one.push_back("--quick"), many.push_back("--quick");
+    one.insert(one.end(), folders.begin(), folders.end());
+    many.insert(many.end(), folders.begin(), folders.end());
+    const HostRun alone = RunHost(one), together = RunHost(many);
+    EXPECT_EQ(alone.exitStatus, 1);
+    EXPECT_THAT(alone.out, HasSubstr(c.summary));
+    EXPECT_THAT(alone.out, HasSubstr(c.quick ? "geometry held by 6, failed by 2" : "geometry held by 6, failed by 0"));
+    EXPECT_EQ(together.exitStatus, alone.exitStatus);
+    EXPECT_EQ(together.out, alone.out);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 
 The lines of the samples (loaded), the real documents beside the project (loaded, failed, skipped), a
 lone image (invalid), a path that does not exist (unreadable), a copy of a document beside it
-(duplicate), an archive and a page named and a link to a folder (skipped), with and without --no-reserved, are
+(duplicate), an archive and a page named and a link to a folder (skipped) and, from check --json, a
+document whose tile is not beside it (incomplete), with and without --no-reserved, are
 validated against the schema, which names every member and lets no other through. A line with a
 member the schema does not know, or without one it requires, must fail, so that the schema cannot
 pass by accepting anything.
@@ -20,8 +21,9 @@ import tempfile
 import jsonschema
 
 
-def lines(host, operands, options):
-    run = subprocess.run([host, "info", "--json", *options, *map(os.fsencode, operands)], capture_output=True, text=True)
+def lines(host, operands, options, command="info"):
+    run = subprocess.run([host, command, "--json", *options, *map(os.fsencode, operands)], capture_output=True,
+                         text=True)
     if run.returncode not in (0, 1):
         sys.exit(f"pleiades-host info ended with {run.returncode}\n{run.stderr}")
     return [json.loads(line) for line in run.stdout.splitlines()]
@@ -76,6 +78,11 @@ def main():
         found = []
         for options in ([], ["--no-reserved"], ["--geometry"]):
             found += lines(args.host, operands, options)
+        # check --json calls a scene whose tile is not there incomplete: a sample's document alone.
+        alone = pathlib.Path(folder, "alone")
+        alone.mkdir()
+        (alone / "scene.xml").write_bytes((args.source / "samples/phr/PHR1A_P_202406151024501_SEN_SIM.xml").read_bytes())
+        found += lines(args.host, [alone], [], command="check")
 
     failures = 0
     statuses = set()
@@ -84,7 +91,7 @@ def main():
         for error in validator.iter_errors(line):
             failures += 1
             print(f"{line.get('path')}: {'/'.join(map(str, error.absolute_path))}: {error.message}")
-    missing = {"loaded", "failed", "skipped", "invalid", "unreadable", "duplicate"} - statuses
+    missing = {"loaded", "failed", "skipped", "invalid", "unreadable", "duplicate", "incomplete"} - statuses
     if missing:
         print(f"no line with status {', '.join(sorted(missing))}: the inputs no longer cover every status")
         failures += 1
@@ -108,7 +115,11 @@ def main():
     if not any("pathBytes" in line and "documentBytes" in line for line in found):
         print("no line with pathBytes and documentBytes: the inputs no longer cover a name that is not UTF-8")
         failures += 1
-    for change in ("extra top-level member", "extra tree member", "no status", "wrong unit-free type", "bad bytes"):
+    if not any(not file["present"] for line in found for file in line["files"] or []):
+        print("no line names a file that is not there: the inputs no longer cover a missing file")
+        failures += 1
+    for change in ("extra top-level member", "extra tree member", "no status", "wrong unit-free type", "bad bytes",
+                   "a named file without its role", "a present file without its size", "no files member"):
         line = copy.deepcopy(loaded)
         if change == "extra top-level member":
             line["bogus"] = 1
@@ -118,6 +129,13 @@ def main():
             line["pathBytes"] = "lat%e9 .xml"
         elif change == "no status":
             del line["status"]
+        elif change == "a named file without its role":
+            del line["files"][0]["role"]
+        elif change == "a present file without its size":
+            present = next(file for file in line["files"] if file["present"])
+            del present["bytes"]
+        elif change == "no files member":
+            del line["files"]
         else:
             line["genericParameters"]["samples"][0]["posX"] = "far"
         if validator.is_valid(line):

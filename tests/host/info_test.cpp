@@ -150,11 +150,26 @@ TEST(HostInfo, RealPleiadesNeoDeliveriesFailWithTheLoadersCause) {
     EXPECT_NE(error.find("the plug-in could not load its metadata\nerror: ExtractSensorMetaData"), std::string::npos)
         << error;
     EXPECT_NE(error.find("\ncaused by: LoadDIMDataIntoMetaData"), std::string::npos) << error;
+    // The cause the loader printed ends the error and stands alone beside it.
+    EXPECT_TRUE(error.ends_with("): Cannot load metadata: Look angle information not available!")) << error;
+    EXPECT_EQ(scenes[0].value("cause", ""), "Look angle information not available!") << scenes[0];
     ASSERT_EQ(scenes[0].at("messages").size(), 1u);
     EXPECT_NE(scenes[0].at("messages")[0].get<std::string>().find("Look angle information not available!"),
               std::string::npos);
     EXPECT_TRUE(scenes[0].at("tree").is_null());
     EXPECT_TRUE(scenes[0].at("genericParameters").is_null());
+
+    // The text says after "valid yes" that the load failed, and why.
+    const HostRun text = RunHost({"info", "--dimap", document.string()});
+    EXPECT_EQ(text.exitStatus, 1);
+    EXPECT_NE(text.out.find("valid              yes\n"
+                            "  status             failed: the plug-in could not load its metadata\n"
+                            "  cause              Look angle information not available!\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.err.find(": the plug-in could not load its metadata: Look angle information not available!\n"),
+              std::string::npos)
+        << text.err;
   }
 }
 

@@ -24,6 +24,7 @@ mkdir "$work/scene"
 cp "$sample" "$work/scene/scene.tif"
 cp "${sample%.tif}.xml" "$work/scene/scene.xml"
 cp "$(dirname "$sample")"/RPC_*.XML "$work/scene/"
+cp "$sample" "$work/scene/"  # the tile the document names, so that check finds the scene complete
 
 # In: a prefix. The installed program, run from there, loads the plug-in of that prefix and no file
 # of the build, and shows the scene.

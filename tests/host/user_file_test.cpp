@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "host/program/dimap_head.h"
+#include "host/program/named_files.h"
 #include "host/program/user_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/within_deadline.h"
@@ -39,6 +40,11 @@ const struct {
        return files.unreadable.empty() ? "read " + std::to_string(files.dataFiles.size())
                                        : "unreadable: " + files.unreadable;
      }},
+    {"ReadNamedFiles",
+     [](const fs::path& file) {
+       const NamedFiles named = ReadNamedFiles(file);
+       return named.read ? "read " + std::to_string(named.files.size()) : "unreadable: " + named.unreadable;
+     }},
 };
 
 TEST(HostUserFile, NoFileButARegularOneIsOpenedOrWaitedOn) {
@@ -66,7 +72,8 @@ TEST(HostUserFile, NoFileButARegularOneIsOpenedOrWaitedOn) {
       {document, "read " + size, "read " + size, "read 1"},
   };
   for (const auto& c : cases) {
-    const std::string expected[] = {c.readUserFile, c.readDimapHead, c.readProductFiles};
+    // The files a document names are read as its data files are.
+    const std::string expected[] = {c.readUserFile, c.readDimapHead, c.readProductFiles, c.readProductFiles};
     for (size_t r = 0; r < std::size(kReaders); ++r) {
       SCOPED_TRACE(c.file.filename().string() + " by " + kReaders[r].name);
       const std::optional<std::string> answer = InChildWithin(kCallDeadline, [&] { return kReaders[r].read(c.file); });
