@@ -46,7 +46,7 @@ TEST(SensorProfileAgreement, TheDimapLibraryAndTheHostTakeWhatThePlugInRecognise
     const std::unique_ptr<DimapDocument> document(factory.DocumentOpenWithType(path.wstring(), wide));
     EXPECT_EQ(document != nullptr, recognised) << "the DIMAP library, profile \"" << name << "\"";
 
-    const std::vector<DeliveryItem> items = FindDeliveryItems({path}, false);
+    const std::vector<DeliveryItem> items = FindDeliveryItems({path}, DeliveryOptions{});
     ASSERT_EQ(items.size(), 1u) << name;
     if (recognised) {
       EXPECT_EQ(items[0].kind, DimapKind::kScene) << "the host, profile \"" << name << "\"";
