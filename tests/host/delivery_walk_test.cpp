@@ -62,7 +62,7 @@ TEST_F(SimulatedDelivery, OverlappingOperandsGiveEachSceneOnce) {
   const fs::path product = Scene(0).parent_path();
   const fs::path link = folder_.Path() / "DIM_LINKED.XML";
   fs::create_symlink(Scene(1), link);
-  const HostRun whole = RunHost({"check", tree_.root.string()});
+  const HostRun whole = RunHost({"check", "--quick", tree_.root.string()});
   ASSERT_EQ(whole.exitStatus, 0) << whole.out << whole.err;
   const std::string all = SummaryOf(whole);
   ASSERT_TRUE(all.starts_with(std::to_string(kScenes) + " scenes: " + std::to_string(kScenes) + " valid")) << all;
@@ -87,15 +87,15 @@ TEST_F(SimulatedDelivery, OverlappingOperandsGiveEachSceneOnce) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> arguments = {"check"};
+    std::vector<std::string> arguments = {"check", "--quick"};
     for (const fs::path& operand : c.operands) arguments.push_back(operand.string());
     const HostRun run = RunHost(arguments);
     EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
     EXPECT_EQ(SummaryOf(run), c.summary.empty() ? all : c.summary);
     // info: one line for each, under the first name given.
-    arguments[0] = "--json";
-    arguments.insert(arguments.begin(), "info");
-    const std::vector<Json> lines = JsonLines(RunHost(arguments).out);
+    std::vector<std::string> info = {"info", "--json"};
+    for (const fs::path& operand : c.operands) info.push_back(operand.string());
+    const std::vector<Json> lines = JsonLines(RunHost(info).out);
     std::set<std::string> documents;
     for (const Json& line : lines) EXPECT_TRUE(documents.insert(line.at("document").dump()).second) << line.at("path");
     ASSERT_FALSE(lines.empty());
@@ -126,7 +126,7 @@ TEST_F(SimulatedDelivery, ACopyBesideTheOriginalIsADuplicate) {
       for (const fs::path& tile : tree_.tiles.at(original)) fs::rename(tile, tile.string() + ".moved");
     }
 
-    const HostRun check = RunHost({"check", "--verbose", tree_.root.string()});
+    const HostRun check = RunHost({"check", "--quick", "--verbose", tree_.root.string()});
     const std::string duplicateLine =
         "duplicate  " + copy.string() + ": names the same tiles as " + original.filename().string() + "\n";
     const HostRun info = RunHost({"info", "--json", product.string()});
@@ -174,7 +174,7 @@ TEST_F(SimulatedDelivery, LinksToFoldersAreNamedOrFollowedOnce) {
   fs::create_directory_symlink(tree_.root, loop);
   fs::create_directory_symlink(Scene(1).parent_path(), again);
 
-  const HostRun named = RunHost({"check", "--verbose", tree_.root.string()});
+  const HostRun named = RunHost({"check", "--quick", "--verbose", tree_.root.string()});
   EXPECT_EQ(named.exitStatus, 0) << named.out;
   for (const fs::path& link : {extra, loop, again}) {
     EXPECT_TRUE(Contains(
@@ -185,9 +185,9 @@ TEST_F(SimulatedDelivery, LinksToFoldersAreNamedOrFollowedOnce) {
       << named.out;
   EXPECT_TRUE(Contains(SummaryOf(named), ", 3 links to folders")) << named.out;
   // Without --verbose only counted.
-  EXPECT_FALSE(Contains(RunHost({"check", tree_.root.string()}).out, "BACK_TO_ORDER"));
+  EXPECT_FALSE(Contains(RunHost({"check", "--quick", tree_.root.string()}).out, "BACK_TO_ORDER"));
 
-  const HostRun followed = RunHost({"check", "--verbose", "--follow-links", tree_.root.string()});
+  const HostRun followed = RunHost({"check", "--quick", "--verbose", "--follow-links", tree_.root.string()});
   EXPECT_EQ(followed.exitStatus, 0) << followed.out;
   EXPECT_TRUE(Contains(followed.out, "valid      " + (extra / other.scenes.front().filename()).string() + "\n"))
       << followed.out;
@@ -203,7 +203,7 @@ TEST_F(SimulatedDelivery, LinksToFoldersAreNamedOrFollowedOnce) {
 
   // The linked folder named as well, before or after: still each scene once.
   for (const bool first : {true, false}) {
-    std::vector<std::string> arguments = {"check", "--follow-links", tree_.root.string()};
+    std::vector<std::string> arguments = {"check", "--quick", "--follow-links", tree_.root.string()};
     arguments.insert(first ? arguments.begin() + 2 : arguments.end(), other.scenes.front().parent_path().string());
     EXPECT_TRUE(SummaryOf(RunHost(arguments)).starts_with(std::to_string(kScenes + 1) + " scenes: ")) << first;
   }
@@ -249,7 +249,7 @@ TEST_F(SimulatedDelivery, AFileNamedThatIsNoSceneSaysWhatItIs) {
     if (!c.content.empty() || !fs::exists(c.file)) {
       folder_.Write(c.file.lexically_relative(folder_.Path()).string(), c.content);
     }
-    const HostRun check = RunHost({"check", "--verbose", c.file.string()});
+    const HostRun check = RunHost({"check", "--quick", "--verbose", c.file.string()});
     EXPECT_EQ(check.exitStatus, 1);  // no scene
     EXPECT_EQ(check.out, "skipped    " + c.file.string() + ": not a scene: " + c.what + "\n" +
                              "0 scenes: 0 valid, 0 invalid, 0 unreadable; skipped " +
@@ -273,11 +273,11 @@ TEST_F(SimulatedDelivery, AFileNamedThatIsNoSceneSaysWhatItIs) {
   // An image by its bytes alone is still an image, which the plug-in judges; one of another name
   // that has its own support file is a scene.
   const fs::path tiff = folder_.Write("SCENE.DAT", std::string("II*\0", 4));
-  EXPECT_TRUE(Contains(RunHost({"check", tiff.string()}).out,
+  EXPECT_TRUE(Contains(RunHost({"check", "--quick", tiff.string()}).out,
                        "invalid    " + tiff.string() + ": no support file beside it, and no product document"));
   const fs::path sample = folder_.Copy(SampleDocument("phr"), "own/scene.xml");
   const fs::path odd = folder_.Write("own/scene.img", "");
-  const HostRun own = RunHost({"check", odd.string()});
+  const HostRun own = RunHost({"check", "--quick", odd.string()});
   EXPECT_EQ(own.exitStatus, 0) << own.out;
   EXPECT_TRUE(fs::exists(sample));
 }
@@ -300,7 +300,7 @@ TEST_F(SimulatedDelivery, ProductsWithoutASensorModelAreNamedAlike) {
   };
   const fs::path projected = document("PHR_PROJECTED");
   const fs::path ortho = document("PNEO_ORTHO");
-  const HostRun check = RunHost({"check", "--verbose", tree_.root.string()});
+  const HostRun check = RunHost({"check", "--quick", "--verbose", tree_.root.string()});
   EXPECT_TRUE(Contains(check.out, "skipped    " + projected.string() + ": no sensor model: PHR_PROJECTED\n"))
       << check.out;
   EXPECT_TRUE(Contains(check.out, "skipped    " + ortho.string() + ": no sensor model: PNEO_ORTHO\n")) << check.out;
@@ -356,7 +356,7 @@ TEST_F(SimulatedDelivery, OnATerminalTheBarCountsScenesAndInfoSumsUp) {
   const std::string bar = "] " + std::to_string(kScenes) + "/" + std::to_string(kScenes) + " ";
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{"info", "--json", tree_.root.string()},
                                                     std::vector<std::string>{"info", tree_.root.string()},
-                                                    std::vector<std::string>{"check", tree_.root.string()}}) {
+                                                    std::vector<std::string>{"check", "--quick", tree_.root.string()}}) {
     SCOPED_TRACE(arguments[0] + " " + arguments[1]);
     const TerminalRun terminal = RunHostOnATerminal(arguments);
     const HostRun piped = RunHost(arguments);
@@ -381,14 +381,14 @@ TEST(RealDelivery, ACopyOfARealDocumentIsADuplicate) {
   const DeliveryTree tree = MakeDeliveryTree(folder, PLEIADES_SIMULATOR);
   const fs::path copy = tree.loading.parent_path() / (tree.loading.stem().string() + " (1).XML");
   fs::copy_file(tree.loading, copy);
-  const HostRun check = RunHost({"check", tree.root.string()});
+  const HostRun check = RunHost({"check", "--quick", tree.root.string()});
   EXPECT_EQ(check.exitStatus, 1);
   EXPECT_TRUE(Contains(check.out, "duplicate  " + copy.string() + ": names the same tiles as " +
                                       tree.loading.filename().string() + "\n"))
       << check.out;
   EXPECT_TRUE(SummaryOf(check).starts_with(std::to_string(tree.scenes.size()) + " scenes: ")) << check.out;
   // The order and a product folder of it: each scene once, also when the original is named again.
-  const HostRun overlapping = RunHost({"check", tree.root.string(), tree.loading.parent_path().string(),
+  const HostRun overlapping = RunHost({"check", "--quick", tree.root.string(), tree.loading.parent_path().string(),
                                        tree.loading.string(), tree.tiles.at(tree.loading).front().string()});
   EXPECT_EQ(SummaryOf(overlapping), SummaryOf(check));
   const std::vector<Json> lines =
