@@ -1,12 +1,9 @@
 // What the operands of info and check hold: the scenes, and the other files of a delivery.
 //
-// An operand is an image, a DIMAP document or a folder. A DIMAP document is known by its content:
-// its root element Dimap_Document, and what its Metadata_Identification says. A product document
-// of the PHR_SENSOR or PNEO_SENSOR profile is a scene; every other DIMAP file (an RPC model, a
-// volume index, lineage, a look-up table, an ortho product, another profile) is skipped and named
-// with what it is. A folder is walked in name order (links to folders are not followed): images by
-// extension (.tif, .tiff, .jp2, in any case) and every regular file for DIMAP documents; masks,
-// style sheets, previews and icons are no DIMAP documents and are not reported.
+// An operand is an image, a DIMAP document or a folder. What a file is, is told by
+// delivery_kind.h; a folder is walked in name order (links to folders are not followed): images by
+// extension and every regular file for DIMAP documents; masks, style sheets, previews and icons are
+// no DIMAP documents and are not reported.
 //
 // An image belongs to the document the plug-in finds for it by its rule (image root + ".xml"), or
 // else to the product document of its folder whose data files (Raster_Data/Data_Access/Data_Files)
@@ -21,11 +18,7 @@
 #include <string>
 #include <vector>
 
-// What a DIMAP document is.
-enum class DimapKind { kNone, kScene, kRpcModel, kVolumeIndex, kLineage, kLookUpTable, kOrthoProduct, kOtherProfile };
-
-// A name for the kind in JSON ("scene", "rpcModel", ...); "" for kNone.
-const char* DimapKindName(DimapKind kind);
+#include "host/program/delivery_kind.h"
 
 struct DeliveryItem {
   enum class Role {
@@ -33,6 +26,21 @@ struct DeliveryItem {
     kSkipped,     // a DIMAP file that is no scene
     kUnreadable,  // could not be examined
   };
+
+  // A scene whose image is handed to the plug-in as it is, beside its own support file.
+  static DeliveryItem ImageWithSupportFile(const std::filesystem::path& image,
+                                           const std::filesystem::path& supportFile);
+  // An image no document was found for: handed as it is, for the plug-in to judge.
+  static DeliveryItem LoneImage(const std::filesystem::path& image);
+  // A scene whose document is presented to the plug-in: the named path is the document itself or
+  // an image tile it names.
+  static DeliveryItem PresentedScene(const std::filesystem::path& named, const std::filesystem::path& document);
+  // A DIMAP file that is no scene, or an image of one; described for the user.
+  static DeliveryItem Skipped(const std::filesystem::path& path, const std::filesystem::path& document, DimapKind kind,
+                              std::string description);
+  // A path that could not be examined, and why.
+  static DeliveryItem Unreadable(const std::filesystem::path& path, std::string why);
+
   Role role = Role::kScene;
   std::filesystem::path path;      // the operand, or the file found in a folder
   std::filesystem::path document;  // the DIMAP document of the scene or the skipped file; empty when none
@@ -45,6 +53,9 @@ struct DeliveryItem {
     if (byImage) return std::nullopt;
     return document;
   }
+
+ private:
+  DeliveryItem() = default;
 };
 
 // In: the operands in order; whether a file named is a DIMAP document whatever it holds (--dimap).

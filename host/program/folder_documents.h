@@ -1,0 +1,51 @@
+// The DIMAP documents of one folder, as the walk needs them: each file's head read once
+// (dimap_head.h), the files a product document names read only when an image or a component of the
+// folder asks.
+#ifndef PLEIADES_HOST_PROGRAM_FOLDER_DOCUMENTS_H
+#define PLEIADES_HOST_PROGRAM_FOLDER_DOCUMENTS_H
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "host/program/delivery_kind.h"
+#include "host/program/dimap_head.h"
+
+class FolderDocuments {
+ public:
+  // In: a folder. Reads the head of every regular file in it that is not named as an image.
+  explicit FolderDocuments(const std::filesystem::path& folder);
+
+  // Why a file of the folder could not be read; "" for one that could.
+  std::string FindUnreadable(const std::filesystem::path& file) const;
+
+  // For an image that no product document names: the files of the folder that might name it but
+  // could not be read ("DIM_B.XML: Permission denied"), or "" when there is none.
+  std::string ListUnreadCandidates();
+
+  // What DIMAP document a file of the folder is; kNone for another file.
+  DimapKind FindKind(const std::filesystem::path& file) const;
+
+  // The METADATA_PROFILE of a DIMAP document of the folder; "" for another file.
+  std::string FindProfile(const std::filesystem::path& file) const;
+
+  // The product document whose data files name image, if any.
+  std::optional<std::filesystem::path> FindProductOfImage(const std::filesystem::path& image);
+
+  // The scene whose components name the file, or (an RPC model) the DIM_ document of the same name.
+  std::optional<std::filesystem::path> FindSceneOfComponent(const std::filesystem::path& file, DimapKind fileKind);
+
+ private:
+  const ProductFiles& ReadFilesOf(const std::filesystem::path& document);
+
+  struct Entry {
+    DimapKind kind;
+    std::string profile;
+  };
+  std::map<std::filesystem::path, Entry> documents_;
+  std::map<std::filesystem::path, std::string> unreadable_;  // file -> why it could not be read
+  std::map<std::filesystem::path, ProductFiles> files_;
+};
+
+#endif  // PLEIADES_HOST_PROGRAM_FOLDER_DOCUMENTS_H
