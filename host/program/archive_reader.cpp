@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -17,6 +16,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "host/program/delivery_kind.h"
 #include "host/program/interruption.h"
 #include "host/program/private_folder.h"
 
@@ -30,17 +30,6 @@ constexpr std::size_t kHeadBytes = 65536;
 constexpr std::size_t kBlock = 65536;
 // A member or a stream is held to the ratio only once it has expanded this far.
 constexpr std::uint64_t kRatioFloor = std::uint64_t{1} << 20;
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
-
-bool IsImageName(const fs::path& file) {
-  const std::string extension = Upper(file.extension().string());
-  return extension == ".TIF" || extension == ".TIFF" || extension == ".JP2";
-}
 
 std::string Mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
@@ -357,7 +346,7 @@ class Pass {
 }  // namespace
 
 bool IsArchiveName(const fs::path& file) {
-  const std::string name = Upper(file.filename().string());
+  const std::string name = UpperAscii(file.filename().string());
   for (const char* end : {".ZIP", ".TAR", ".TAR.GZ", ".TGZ"}) {
     if (name.size() > std::strlen(end) && name.ends_with(end)) return true;
   }

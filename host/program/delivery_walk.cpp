@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <optional>
 
+#include "host/program/archive_delivery.h"
 #include "host/program/delivery.h"
 #include "host/program/delivery_kind.h"
 #include "host/program/dimap_head.h"
@@ -37,6 +39,8 @@ class DeliveryWalk {
       WalkFolder(path);
     } else if (dimapDocuments_) {
       items_.push_back(DeliveryItem::PresentedScene(path, path));
+    } else if (fs::is_regular_file(status) && IsArchiveName(path)) {
+      AddArchive(path);
     } else {
       const HeadReading reading = fs::is_regular_file(status) ? ReadDimapHead(path) : HeadReading{};
       // The plug-in does not read an image, only its support file.
@@ -61,6 +65,11 @@ class DeliveryWalk {
     auto found = folders_.find(key);
     if (found == folders_.end()) found = folders_.emplace(key, FolderDocuments(key)).first;
     return found->second;
+  }
+
+  void AddArchive(const fs::path& archive) {
+    std::vector<DeliveryItem> found = FindArchiveItems(archive);
+    items_.insert(items_.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
   }
 
   void AddUnreadable(const fs::path& path, std::string why) {
@@ -140,6 +149,8 @@ class DeliveryWalk {
         WalkFolder(entry.path());
       } else if (IsImageName(entry.path())) {
         AddWalkedImage(folder, entry.path());
+      } else if (IsArchiveName(entry.path()) && entry.is_regular_file(kindError)) {
+        AddArchive(entry.path());
       } else if (const DimapKind kind = folder.FindKind(entry.path()); kind != DimapKind::kNone) {
         AddDocument(entry.path(), kind, folder.FindProfile(entry.path()));
       } else if (const std::string why = folder.FindUnreadable(entry.path());
