@@ -31,7 +31,11 @@ constexpr std::size_t kBlock = 65536;
 // A member or a stream is held to the ratio only once it has expanded this far.
 constexpr std::uint64_t kRatioFloor = std::uint64_t{1} << 20;
 
-std::string Mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+std::string Size(std::uint64_t bytes) {
+  constexpr std::uint64_t kMebibyte = std::uint64_t{1} << 20;
+  if (bytes >= kMebibyte && bytes % kMebibyte == 0) return std::to_string(bytes / kMebibyte) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
 
 // The private folder of the run into which the documents of archives are extracted, made at the first.
 class DocumentsFolder {
@@ -247,7 +251,7 @@ class Pass {
     const auto stored = static_cast<std::uint64_t>(std::max<la_int64_t>(archive_filter_bytes(reader_, -1), 1));
     if (expanded <= kRatioFloor || expanded / stored <= budget_.limits.ratio) return true;
     listing_.unreadable = "its compressed stream expands more than " + std::to_string(budget_.limits.ratio) +
-                          " times (" + Mebibytes(expanded) + " from " + std::to_string(stored) +
+                          " times (" + Size(expanded) + " from " + std::to_string(stored) +
                           " bytes): refused as an archive bomb";
     return false;
   }
@@ -288,13 +292,13 @@ class Pass {
       const auto stored =
           static_cast<std::uint64_t>(std::max<la_int64_t>(archive_filter_bytes(reader_, -1) - storedStart, 1));
       if (produced > documentBytes) {
-        refused = "it expands to more than the " + Mebibytes(documentBytes) +
-                  " a document may hold: refused as an archive bomb";
+        refused =
+            "it expands to more than the " + Size(documentBytes) + " a document may hold: refused as an archive bomb";
       } else if (produced > kRatioFloor && produced / stored > budget_.limits.ratio) {
         refused = "it expands more than " + std::to_string(budget_.limits.ratio) +
                   " times its stored size: refused as an archive bomb";
       } else if (budget_.extracted + produced > budget_.limits.runBytes) {
-        refused = "the documents extracted in this run would pass " + Mebibytes(budget_.limits.runBytes) +
+        refused = "the documents extracted in this run would pass " + Size(budget_.limits.runBytes) +
                   ": refused as an archive bomb";
       }
       return !refused;
