@@ -21,7 +21,9 @@ bool NamesFile(const std::vector<fs::path>& named, const fs::path& file) {
 // The members of an archive as the folders of its tree.
 class ArchiveTree {
  public:
-  ArchiveTree(const fs::path& archive, std::vector<ArchiveMember> members) : archive_(archive) {
+  // In: the archive, its members; whether it could be read to its end.
+  ArchiveTree(const fs::path& archive, std::vector<ArchiveMember> members, bool whole)
+      : archive_(archive), whole_(whole) {
     // In the order a walk of the tree unpacked meets them; of a name stored twice, the last (what an
     // extraction would leave).
     std::stable_sort(members.begin(), members.end(),
@@ -152,10 +154,17 @@ class ArchiveTree {
           shown, "no product document of its folder that could be read names it (cannot read " + unread + ")"));
       return;
     }
+    // Its document may lie in the part of the archive that could not be read.
+    if (!whole_) {
+      items.push_back(DeliveryItem::Unreadable(
+          shown, "no product document of its folder names it in the part of the archive that could be read"));
+      return;
+    }
     items.push_back(DeliveryItem::LoneImage(shown));
   }
 
   fs::path archive_;
+  bool whole_;
   std::vector<ArchiveMember> members_;
   std::map<fs::path, std::map<fs::path, Document>> documents_;      // folder -> member -> document
   std::map<fs::path, std::map<fs::path, std::string>> unreadable_;  // folder -> member -> why
@@ -165,7 +174,8 @@ class ArchiveTree {
 
 std::vector<DeliveryItem> FindArchiveItems(const fs::path& archive, ArchiveBudget& budget) {
   ArchiveListing listing = ReadArchive(archive, budget);
-  std::vector<DeliveryItem> items = ArchiveTree(archive, std::move(listing.members)).Items();
+  std::vector<DeliveryItem> items =
+      ArchiveTree(archive, std::move(listing.members), listing.unreadable.empty()).Items();
   if (!listing.unreadable.empty()) {
     items.push_back(DeliveryItem::Unreadable(archive, "cannot read the archive: " + listing.unreadable));
   }
