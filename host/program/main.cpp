@@ -130,8 +130,9 @@ int main(int argc, char** argv) {
   app.footer("Exit status: 0 success, 1 a scene or the plug-in failed, 2 a usage error.");
   app.require_subcommand(1);
   app.fallthrough();
-  CLI::App* info = AddSceneCommand(app, "info", "summary of each scene: validity, metadata, generic parameters", "PATH",
-                                   "images, DIMAP documents, folders (walked for both) and .zip, .tar, .tar.gz archives, mixed", request);
+  CLI::App* info = AddSceneCommand(
+      app, "info", "summary of each scene: validity, metadata, generic parameters", "PATH",
+      "images, DIMAP documents, folders (walked for both) and .zip, .tar, .tar.gz archives, mixed", request);
   info->add_flag("--json", request.json,
                  "one JSON document a line for each scene and skipped file: path, document, status, error, "
                  "valid, tree (the whole metadata tree) and genericParameters");
@@ -140,8 +141,9 @@ int main(int argc, char** argv) {
   info->add_flag("--geometry", request.geometry,
                  "each loaded scene's geometry check (as check --geometry): with --json the member geometry");
   AddJobs(info, request);
-  CLI::App* check = AddSceneCommand(app, "check", "validity of every scene found; folders are walked", "PATH",
-                                    "images, DIMAP documents, folders and .zip, .tar, .tar.gz archives, mixed", request);
+  CLI::App* check =
+      AddSceneCommand(app, "check", "validity of every scene found; folders are walked", "PATH",
+                      "images, DIMAP documents, folders and .zip, .tar, .tar.gz archives, mixed", request);
   check->add_flag("-v,--verbose", request.verbose, "name every scene and skipped file, not only those not valid");
   check->add_flag("--geometry", request.geometry,
                   "the sensor model of each valid scene's record re-locates its frame vertices (worst metres and "
