@@ -102,6 +102,7 @@ class DocumentsFolder {
 struct ShownNames {
   std::mutex mutex;
   std::map<fs::path, fs::path> names;
+  std::map<fs::path, fs::path> copies;  // shown -> extracted
 };
 
 ShownNames& Shown() {
@@ -115,6 +116,7 @@ void Remember(const fs::path& extracted, const fs::path& shownAs) {
   ShownNames& shown = Shown();
   const std::lock_guard lock(shown.mutex);
   shown.names[error ? extracted : resolved] = shownAs;
+  shown.copies[shownAs.lexically_normal()] = extracted;
 }
 
 // A file descriptor closed at the end of its scope.
@@ -405,6 +407,13 @@ std::optional<fs::path> ExtractedDocumentShownAs(const fs::path& document) {
   const auto found = shown.names.find(document);
   if (found == shown.names.end()) return std::nullopt;
   return found->second;
+}
+
+fs::path ReadableCopyOf(const fs::path& shown) {
+  ShownNames& names = Shown();
+  const std::lock_guard lock(names.mutex);
+  const auto found = names.copies.find(shown.lexically_normal());
+  return found == names.copies.end() ? shown : found->second;
 }
 
 ArchiveBudget& RunArchiveBudget() {

@@ -72,6 +72,10 @@ ArchiveListing ReadArchive(const std::filesystem::path& archive, ArchiveBudget& 
 // "order.zip!/IMG_1/DIM_1.XML" for a document extracted from an archive, else nothing.
 std::optional<std::filesystem::path> ExtractedDocumentShownAs(const std::filesystem::path& document);
 
+// In: a path as it is shown. Out: the extracted copy when the path names an extracted member of an
+// archive ("order.zip!/IMG_1/RPC_1.XML"), else the path itself: what the host program reads for it.
+std::filesystem::path ReadableCopyOf(const std::filesystem::path& shown);
+
 // The budget of this run, with the default limits.
 ArchiveBudget& RunArchiveBudget();
 

@@ -58,8 +58,15 @@ class HostArchive : public ::testing::Test {
 };
 
 TEST_F(HostArchive, AnArchivedDeliveryGivesWhatItsTreeGives) {
-  const std::vector<std::vector<std::string>> commands = {
-      {"check", "--verbose"}, {"check", "--json"}, {"info"}, {"info", "--json", "--jobs", "4"}};
+  // A sample scene beside the products, with the RPC model the geometry check compares it with.
+  for (const fs::path& file : {SampleImage("phr"), SampleDocument("phr"), SampleRpc("phr")}) {
+    folder_.Copy(file, (tree_.root / "SAMPLE" / file.filename()).lexically_relative(folder_.Path()).string());
+  }
+  const std::vector<std::vector<std::string>> commands = {{"check", "--verbose"},
+                                                          {"check", "--json"},
+                                                          {"check", "--geometry"},
+                                                          {"info"},
+                                                          {"info", "--json", "--jobs", "4"}};
   std::vector<HostRun> ofTree;
   for (std::vector<std::string> command : commands) {
     command.push_back(tree_.root.string());
@@ -88,10 +95,11 @@ TEST_F(HostArchive, AnArchivedDeliveryGivesWhatItsTreeGives) {
       EXPECT_TRUE(line["path"].get<std::string>().starts_with(archive.string() + "!/")) << line["path"];
       if (line["status"] == "loaded") {
         ++loaded;
-        EXPECT_TRUE(line["document"].get<std::string>().starts_with(archive.string() + "!/IMG_")) << line["document"];
+        EXPECT_TRUE(line["document"].get<std::string>().starts_with(archive.string() + "!/")) << line["document"];
+        EXPECT_FALSE(Contains(line["document"].get<std::string>(), "member-")) << line["document"];
       }
     }
-    EXPECT_EQ(loaded, tree_.scenes.size() - 1);
+    EXPECT_EQ(loaded, tree_.scenes.size());  // with the sample, less the failing one
     // Beside the archives, nothing but the archives.
     for (const fs::directory_entry& entry : fs::directory_iterator(archive.parent_path())) {
       EXPECT_EQ(entry.path().filename().string().rfind(tree_.root.filename().string(), 0), 0u) << entry.path();
