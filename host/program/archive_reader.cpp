@@ -102,12 +102,19 @@ class DocumentsFolder {
 struct ShownNames {
   std::mutex mutex;
   std::map<fs::path, fs::path> names;
-  std::map<fs::path, fs::path> copies;  // shown -> extracted
+  std::map<fs::path, fs::path> copies;        // shown -> extracted
+  std::map<fs::path, std::uint64_t> members;  // shown -> size, of every regular member read
 };
 
 ShownNames& Shown() {
   static ShownNames shown;
   return shown;
+}
+
+void RememberMember(const fs::path& shownAs, std::uint64_t size) {
+  ShownNames& shown = Shown();
+  const std::lock_guard lock(shown.mutex);
+  shown.members[shownAs.lexically_normal()] = size;
 }
 
 void Remember(const fs::path& extracted, const fs::path& shownAs) {
@@ -220,6 +227,7 @@ class Pass {
     } else {
       readable = Skip();
     }
+    if (member.refused.empty() && member.regular) RememberMember(ArchiveMemberPath(archive_, member.name), member.size);
     listing_.members.push_back(std::move(member));
     return readable;
   }
@@ -414,6 +422,14 @@ fs::path ReadableCopyOf(const fs::path& shown) {
   const std::lock_guard lock(names.mutex);
   const auto found = names.copies.find(shown.lexically_normal());
   return found == names.copies.end() ? shown : found->second;
+}
+
+std::optional<std::uint64_t> ArchivedMemberSize(const fs::path& shown) {
+  ShownNames& names = Shown();
+  const std::lock_guard lock(names.mutex);
+  const auto found = names.members.find(shown.lexically_normal());
+  if (found == names.members.end()) return std::nullopt;
+  return found->second;
 }
 
 ArchiveBudget& RunArchiveBudget() {

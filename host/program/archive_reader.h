@@ -76,6 +76,11 @@ std::optional<std::filesystem::path> ExtractedDocumentShownAs(const std::filesys
 // archive ("order.zip!/IMG_1/RPC_1.XML"), else the path itself: what the host program reads for it.
 std::filesystem::path ReadableCopyOf(const std::filesystem::path& shown);
 
+// In: a path as it is shown. Out: the size of the regular member of an archive read in this run that
+// it names ("order.zip!/IMG_1/IMG_1_R1C1.JP2"), as the archive says; nothing for another path. What
+// tells whether a file a document names is in the archive.
+std::optional<std::uint64_t> ArchivedMemberSize(const std::filesystem::path& shown);
+
 // The budget of this run, with the default limits.
 ArchiveBudget& RunArchiveBudget();
 

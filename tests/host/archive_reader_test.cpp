@@ -91,6 +91,10 @@ TEST(HostArchiveReader, OnlyPossibleDocumentsAreExtractedAndNeverBesideTheArchiv
     EXPECT_EQ(ExtractedDocumentShownAs(fs::canonical(document->extracted)),
               fs::path(archive.string() + "!/IMG_1/DIM_1.XML"));
 
+    // What the walk asks of the files a document names: whether the archive holds them, and their size.
+    EXPECT_EQ(ArchivedMemberSize(archive.string() + "!/IMG_1/IMG_1_R1C1.JP2"), sizeof kDocument - 1);
+    EXPECT_EQ(ArchivedMemberSize(archive.string() + "!/IMG_1/MISSING_R1C2.JP2"), std::nullopt);
+    EXPECT_EQ(ArchivedMemberSize(archive.string() + "!/../ESCAPED.XML"), std::nullopt);
     for (const char* name : {"IMG_1", "IMG_1/IMG_1_R1C1.JP2", "IMG_1/PREVIEW.JPG", "IMG_1/LATE.XML"}) {
       const ArchiveMember* member = Member(listing, name);
       ASSERT_NE(member, nullptr) << name;
