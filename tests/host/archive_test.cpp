@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "archive_writer.h"
@@ -162,6 +165,29 @@ TEST_F(HostArchive, RefusedMembersBombsAndCorruptArchivesAreNamedAndCounted) {
   EXPECT_EQ(lines[0]["status"], "unreadable");
   EXPECT_EQ(lines[0]["path"], corrupt.string());
   EXPECT_TRUE(lines[0]["error"].get<std::string>().starts_with("cannot read the archive: ")) << lines[0];
+}
+
+TEST_F(HostArchive, AnInterruptedRunLeavesNoExtractedDocument) {
+  using namespace std::chrono_literals;
+  const fs::path archive = Archive(ArchiveFormat::kTarGz, "order");
+  fs::create_directories(archive.parent_path());
+  WriteArchive(archive, ArchiveFormat::kTarGz, FolderEntries(tree_.root));
+  // Its JSON lines fill the pipe that nobody reads: the program waits in a write, its documents
+  // extracted, when the request comes; then when the reader goes away after the first line.
+  for (const int signal : {SIGINT, SIGPIPE}) {
+    SCOPED_TRACE(signal);
+    BlockedHost host({"info", "--json", "--jobs", "2", archive.string(), archive.string()},
+                     {"TMPDIR=" + temporary_.string()});
+    if (signal == SIGINT) {
+      std::this_thread::sleep_for(1s);
+      ASSERT_EQ(host.Wait(0ms), -1) << "the program ended on its own: the pipe did not block it\n" << host.Err();
+      host.Signal(SIGINT);
+    } else {
+      EXPECT_FALSE(host.ReadLineAndClose().empty());
+    }
+    EXPECT_EQ(host.Wait(10s), 128 + signal) << host.Err();
+    EXPECT_TRUE(fs::is_empty(temporary_));
+  }
 }
 
 }  // namespace
