@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,6 +154,26 @@ struct Source {
   std::string block;
 };
 
+// While it lives, the calling thread's characters are UTF-8 (the program's locale is C), so that
+// libarchive can give the names a zip stores as UTF-8 as the system's folders name files.
+class Utf8Names {
+ public:
+  Utf8Names() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+    if (utf8_ != static_cast<locale_t>(nullptr)) before_ = uselocale(utf8_);
+  }
+  ~Utf8Names() {
+    if (utf8_ == static_cast<locale_t>(nullptr)) return;
+    uselocale(before_);
+    freelocale(utf8_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  locale_t utf8_;
+  locale_t before_ = static_cast<locale_t>(nullptr);
+};
+
 la_ssize_t ReadBlock(struct archive* reader, void* data, const void** block) {
   Source& source = *static_cast<Source*>(data);
   source.block.clear();
@@ -210,7 +231,10 @@ class Pass {
   // False when the archive cannot be read further.
   bool Member(archive_entry* entry) {
     ArchiveMember member;
+    // The name as stored; one that the locale of the program (C) cannot hold, as UTF-8, as a folder
+    // of the system would name it.
     const char* stored = archive_entry_pathname(entry);
+    if (stored == nullptr) stored = archive_entry_pathname_utf8(entry);
     const std::string name = stored != nullptr ? stored : "";
     member.refused = RefusedMemberName(name);
     // A refused name is shown as it is stored.
@@ -389,6 +413,7 @@ ArchiveListing ReadArchive(const fs::path& archive, ArchiveBudget& budget) {
     listing.unreadable = error.what();
     return listing;
   }
+  const Utf8Names names;
   const std::unique_ptr<struct archive, int (*)(struct archive*)> reader(archive_read_new(), archive_read_free);
   if (reader == nullptr) {
     listing.unreadable = "libarchive could not make a reader";

@@ -74,12 +74,13 @@ TEST(HostArchiveReader, OnlyPossibleDocumentsAreExtractedAndNeverBesideTheArchiv
                   {"IMG_1/IMG_1_R1C1.JP2", kDocument},  // an image is never read, whatever it holds
                   {"IMG_1/PREVIEW.JPG", "\xFF\xD8 not a document"},
                   {"./IMG_1/LATE.XML", std::string(70000, ' ') + kDocument},  // past the head's 64 KiB
+                  {"IMG_\xC3\xA9/DIM_\xC3\x89.XML", kDocument},               // UTF-8 names: IMG_é/DIM_É.XML
                   {"../ESCAPED.XML", kDocument},
                   {outside, kDocument}});
     ArchiveBudget budget;
     const ArchiveListing listing = ReadArchive(archive, budget);
     EXPECT_EQ(listing.unreadable, "");
-    ASSERT_EQ(listing.members.size(), 7u);
+    ASSERT_EQ(listing.members.size(), 8u);
 
     const ArchiveMember* document = Member(listing, "IMG_1/DIM_1.XML");
     ASSERT_NE(document, nullptr);
@@ -87,7 +88,7 @@ TEST(HostArchiveReader, OnlyPossibleDocumentsAreExtractedAndNeverBesideTheArchiv
     EXPECT_EQ(ReadBytes(document->extracted), kDocument);
     EXPECT_EQ(document->extracted.parent_path().parent_path(), ProgramTemporaryBase().folder);
     EXPECT_TRUE(document->extracted.filename().string().starts_with("member-"));
-    EXPECT_EQ(budget.extracted, sizeof kDocument - 1);
+    EXPECT_EQ(budget.extracted, 2 * (sizeof kDocument - 1));
     EXPECT_EQ(ExtractedDocumentShownAs(fs::canonical(document->extracted)),
               fs::path(archive.string() + "!/IMG_1/DIM_1.XML"));
 
@@ -95,6 +96,10 @@ TEST(HostArchiveReader, OnlyPossibleDocumentsAreExtractedAndNeverBesideTheArchiv
     EXPECT_EQ(ArchivedMemberSize(archive.string() + "!/IMG_1/IMG_1_R1C1.JP2"), sizeof kDocument - 1);
     EXPECT_EQ(ArchivedMemberSize(archive.string() + "!/IMG_1/MISSING_R1C2.JP2"), std::nullopt);
     EXPECT_EQ(ArchivedMemberSize(archive.string() + "!/../ESCAPED.XML"), std::nullopt);
+    const ArchiveMember* named = Member(listing, "IMG_\xC3\xA9/DIM_\xC3\x89.XML");
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->refused, "");
+    EXPECT_FALSE(named->extracted.empty());
     for (const char* name : {"IMG_1", "IMG_1/IMG_1_R1C1.JP2", "IMG_1/PREVIEW.JPG", "IMG_1/LATE.XML"}) {
       const ArchiveMember* member = Member(listing, name);
       ASSERT_NE(member, nullptr) << name;

@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <memory>
@@ -24,6 +25,17 @@ const char* ArchiveExtension(ArchiveFormat format) {
 }
 
 void WriteArchive(const fs::path& file, ArchiveFormat format, const std::vector<ArchiveEntry>& entries) {
+  // Names as UTF-8, as a zip made on any system stores them (the tests run in the C locale).
+  const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (utf8 == static_cast<locale_t>(nullptr)) throw std::runtime_error("no C.UTF-8 locale");
+  const locale_t before = uselocale(utf8);
+  struct Restore {
+    locale_t before, utf8;
+    ~Restore() {
+      uselocale(before);
+      freelocale(utf8);
+    }
+  } restored{before, utf8};
   const std::unique_ptr<archive, int (*)(archive*)> writer(archive_write_new(), archive_write_free);
   auto check = [&](int status) {
     if (status < ARCHIVE_WARN)
