@@ -36,16 +36,11 @@ class ArchiveTree {
       if (!member.refused.empty() && !member.folder) {
         unreadable_[member.name.parent_path()].emplace(member.name, member.refused);
       }
-      if (member.extracted.empty()) continue;
-      HeadReading reading = ReadDimapHead(member.extracted);
-      if (!reading.unreadable.empty()) {
-        unreadable_[member.name.parent_path()].emplace(member.name, std::move(reading.unreadable));
-        continue;
-      }
-      const DimapKind kind = ClassifyDocument(reading.head, member.name);
+      if (!member.head) continue;
+      const DimapKind kind = ClassifyDocument(*member.head, member.name);
       if (kind == DimapKind::kNone) continue;
       documents_[member.name.parent_path()].emplace(
-          member.name, Document{kind, std::move(reading.head.profile), member.extracted, std::nullopt});
+          member.name, Document{kind, member.head->profile, member.extracted, std::nullopt});
     }
   }
 
@@ -85,6 +80,7 @@ class ArchiveTree {
   // its member.
   const ProductFiles& FilesOf(const fs::path& member, Document& document) {
     if (document.files) return *document.files;
+    if (document.extracted.empty()) return *(document.files = ProductFiles{});
     ProductFiles files = ReadProductFiles(document.extracted);
     const fs::path extractedFolder = document.extracted.parent_path();
     for (auto* list : {&files.dataFiles, &files.components}) {

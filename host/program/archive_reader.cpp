@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "host/program/delivery_kind.h"
+#include "host/program/dimap_head.h"
 #include "host/program/interruption.h"
 #include "host/program/private_folder.h"
 
@@ -369,11 +370,29 @@ class Pass {
       member.refused = *refused;
       return Skip();
     }
+    // What the walk needs of every DIMAP document is its head; only the documents read again later
+    // keep their copies.
+    HeadReading reading = ReadDimapHead(file.second);
+    if (!reading.unreadable.empty()) {
+      DocumentsFolder::Run().Remove(file.second);
+      member.refused = "cannot read its extracted copy: " + reading.unreadable;
+      return true;
+    }
+    const DimapKind kind = ClassifyDocument(reading.head, member.name);
+    member.head = std::move(reading.head);
+    if (!CopyKept(kind)) {
+      DocumentsFolder::Run().Remove(file.second);
+      return true;
+    }
     budget_.extracted += produced;
     member.extracted = file.second;
     Remember(member.extracted, ArchiveMemberPath(archive_, member.name));
     return true;
   }
+
+  // The documents read again after the walk has classified them: the product documents (their data
+  // files and components; a scene's, by the plug-in), the RPC models (by the geometry check).
+  static bool CopyKept(DimapKind kind) { return IsProductKind(kind) || kind == DimapKind::kRpcModel; }
 
   const fs::path& archive_;
   struct archive* reader_;

@@ -5,12 +5,14 @@
 // member that may be a DIMAP document (a regular file without an image's extension whose first
 // 64 KiB name Dimap_Document, the test the folder walk applies) is extracted into the documents
 // folder of the run, a private temporary folder made as the presentation folders are
-// (private_folder.h) and removed with them at the end or on an interruption; every other member is
-// only listed, its bytes skipped. A member whose name is absolute or holds ".." is refused and
-// never read.
+// (private_folder.h) and removed with them at the end or on an interruption, and its head is read
+// there; the copies of the documents read again later (product documents, RPC models) stay, the
+// others (lineage, volume indexes, look-up tables) go at once. Every other member is only listed,
+// its bytes skipped. A member whose name is absolute or holds ".." is refused and never read.
 //
 // A zip bomb is bounded (ArchiveLimits): the members listed of one archive, the bytes one document
-// may expand to (what the plug-in reads of a document at most), the bytes extracted in one run, and
+// may expand to (what the plug-in reads of a document at most), the bytes of the copies kept in one
+// run, and
 // how many times its stored size a member (or the stream of a compressed tar) may expand to once it
 // has passed 1 MiB. A member past a bound is refused with the bound it passed; an archive past the
 // count of members or the ratio of its stream stops there.
@@ -24,16 +26,17 @@
 #include <string>
 #include <vector>
 
+#include "host/program/dimap_head.h"
 #include "host/program/user_file.h"
 
 struct ArchiveLimits {
   std::size_t members = 200000;                     // members listed of one archive
   std::size_t documentBytes = kUserFileCap;         // one extracted document
-  std::uint64_t runBytes = std::uint64_t{4} << 30;  // every document extracted in a run
+  std::uint64_t runBytes = std::uint64_t{4} << 30;  // the copies kept in a run
   std::uint64_t ratio = 100;                        // expanded bytes per stored byte, past the first MiB
 };
 
-// The bytes extracted so far in a run, against its limits.
+// The bytes of the copies kept so far in a run, against its limits.
 struct ArchiveBudget {
   ArchiveLimits limits;
   std::uint64_t extracted = 0;
@@ -44,7 +47,8 @@ struct ArchiveMember {
   bool folder = false;              // a folder entry (listed, never read)
   bool regular = false;             // a regular file (links and devices are listed and never read)
   std::uint64_t size = 0;           // what the archive says it expands to (0 when it does not say)
-  std::filesystem::path extracted;  // the extracted copy of a possible DIMAP document; empty when none
+  std::optional<DimapHead> head;    // a DIMAP document (its first 64 KiB name the root): its head
+  std::filesystem::path extracted;  // the copy of a document read again (archive_reader.cpp); empty when none
   std::string refused;              // why it was not read ("its name leaves the archive"); "" when it was
 };
 

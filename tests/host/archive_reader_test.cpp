@@ -21,6 +21,11 @@ const char kDocument[] =
     "<?xml version=\"1.0\"?><Dimap_Document><Metadata_Identification><METADATA_PROFILE>PHR_SENSOR"
     "</METADATA_PROFILE></Metadata_Identification></Dimap_Document>\n";
 
+const char kLineage[] =
+    "<?xml version=\"1.0\"?><Dimap_Document><Metadata_Identification><METADATA_PROFILE>PHR_SENSOR"
+    "</METADATA_PROFILE><METADATA_SUBPROFILE>STRIP</METADATA_SUBPROFILE></Metadata_Identification>"
+    "</Dimap_Document>\n";
+
 constexpr ArchiveFormat kFormats[] = {ArchiveFormat::kZip, ArchiveFormat::kTar, ArchiveFormat::kTarGz};
 
 // A document of `size` bytes: its head, then bytes that compress as given (zeros, or random text).
@@ -75,12 +80,13 @@ TEST(HostArchiveReader, OnlyPossibleDocumentsAreExtractedAndNeverBesideTheArchiv
                   {"IMG_1/PREVIEW.JPG", "\xFF\xD8 not a document"},
                   {"./IMG_1/LATE.XML", std::string(70000, ' ') + kDocument},  // past the head's 64 KiB
                   {"IMG_\xC3\xA9/DIM_\xC3\x89.XML", kDocument},               // UTF-8 names: IMG_é/DIM_É.XML
+                  {"IMG_1/LINEAGE/STRIP_1.XML", kLineage},
                   {"../ESCAPED.XML", kDocument},
                   {outside, kDocument}});
     ArchiveBudget budget;
     const ArchiveListing listing = ReadArchive(archive, budget);
     EXPECT_EQ(listing.unreadable, "");
-    ASSERT_EQ(listing.members.size(), 8u);
+    ASSERT_EQ(listing.members.size(), 9u);
 
     const ArchiveMember* document = Member(listing, "IMG_1/DIM_1.XML");
     ASSERT_NE(document, nullptr);
@@ -96,11 +102,20 @@ TEST(HostArchiveReader, OnlyPossibleDocumentsAreExtractedAndNeverBesideTheArchiv
     EXPECT_EQ(ArchivedMemberSize(archive.string() + "!/IMG_1/IMG_1_R1C1.JP2"), sizeof kDocument - 1);
     EXPECT_EQ(ArchivedMemberSize(archive.string() + "!/IMG_1/MISSING_R1C2.JP2"), std::nullopt);
     EXPECT_EQ(ArchivedMemberSize(archive.string() + "!/../ESCAPED.XML"), std::nullopt);
+    ASSERT_TRUE(document->head.has_value());
+    EXPECT_EQ(document->head->profile, "PHR_SENSOR");
+    // Of a document that is never read again, only its head is kept.
+    const ArchiveMember* lineage = Member(listing, "IMG_1/LINEAGE/STRIP_1.XML");
+    ASSERT_NE(lineage, nullptr);
+    ASSERT_TRUE(lineage->head.has_value());
+    EXPECT_EQ(lineage->head->subprofile, "STRIP");
+    EXPECT_TRUE(lineage->extracted.empty());
     const ArchiveMember* named = Member(listing, "IMG_\xC3\xA9/DIM_\xC3\x89.XML");
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(named->refused, "");
     EXPECT_FALSE(named->extracted.empty());
     for (const char* name : {"IMG_1", "IMG_1/IMG_1_R1C1.JP2", "IMG_1/PREVIEW.JPG", "IMG_1/LATE.XML"}) {
+      EXPECT_FALSE(Member(listing, name) != nullptr && Member(listing, name)->head.has_value()) << name;
       const ArchiveMember* member = Member(listing, name);
       ASSERT_NE(member, nullptr) << name;
       EXPECT_TRUE(member->extracted.empty()) << name;
