@@ -44,9 +44,20 @@ class ArchiveTree {
     }
   }
 
-  std::vector<DeliveryItem> Items() {
+  // In: a member the user named (a folder, a document, an image), or nothing for the whole archive.
+  std::vector<DeliveryItem> Items(const std::optional<fs::path>& named) {
     std::vector<DeliveryItem> items;
+    if (named) {
+      const auto found = std::find_if(members_.begin(), members_.end(),
+                                      [&](const ArchiveMember& member) { return member.name == *named; });
+      // An image named: the scene of its document, as a named tile is.
+      if (found != members_.end() && found->refused.empty() && found->regular && IsImageName(found->name)) {
+        AddNamedImage(items, found->name);
+        return items;
+      }
+    }
     for (const ArchiveMember& member : members_) {
+      if (named && !Within(member.name, *named)) continue;
       const fs::path shown = ArchiveMemberPath(archive_, member.name);
       if (!member.refused.empty()) {
         items.push_back(DeliveryItem::Unreadable(shown, member.refused));
@@ -119,6 +130,34 @@ class ArchiveTree {
     return std::nullopt;
   }
 
+  // True when member is the named one or lies in the named folder.
+  static bool Within(const fs::path& member, const fs::path& named) {
+    auto m = member.begin();
+    for (auto n = named.begin(); n != named.end(); ++n, ++m) {
+      if (n->empty()) continue;  // a trailing separator
+      if (m == member.end() || *m != *n) return false;
+    }
+    return true;
+  }
+
+  // An image the user named: the scene of the document of its own name, or of the product document of
+  // its folder that names it, else a scene of its own.
+  void AddNamedImage(std::vector<DeliveryItem>& items, const fs::path& image) {
+    const fs::path shown = ArchiveMemberPath(archive_, image);
+    fs::path product = SupportFileNameOf(image);
+    if (Find(product) == nullptr) product = ProductOfImage(image).value_or(fs::path());
+    const Document* document = product.empty() ? nullptr : Find(product);
+    if (document == nullptr) {
+      AddImage(items, image);
+    } else if (document->kind == DimapKind::kScene) {
+      items.push_back(DeliveryItem::ExtractedScene(shown, ArchiveMemberPath(archive_, product), document->extracted));
+    } else {
+      items.push_back(DeliveryItem::Skipped(
+          shown, ArchiveMemberPath(archive_, product), document->kind,
+          "an image of " + product.filename().string() + ", " + DescribeKind(document->kind, document->profile)));
+    }
+  }
+
   void AddDocument(std::vector<DeliveryItem>& items, const fs::path& member, const Document& document) {
     const fs::path shown = ArchiveMemberPath(archive_, member);
     if (document.kind == DimapKind::kScene) {
@@ -168,10 +207,30 @@ class ArchiveTree {
 
 }  // namespace
 
+std::optional<ArchiveMemberName> SplitArchiveMemberPath(const fs::path& path) {
+  const std::string text = path.string();
+  for (size_t at = text.find("!/"); at != std::string::npos; at = text.find("!/", at + 2)) {
+    const fs::path archive = text.substr(0, at);
+    std::error_code error;
+    if (!IsArchiveName(archive) || !fs::is_regular_file(archive, error)) continue;
+    const fs::path member = fs::path(text.substr(at + 2)).lexically_normal();
+    return ArchiveMemberName{archive, member};
+  }
+  return std::nullopt;
+}
+
 std::vector<DeliveryItem> FindArchiveItems(const fs::path& archive, ArchiveBudget& budget) {
+  return FindArchiveMemberItems(archive, std::nullopt, budget);
+}
+
+std::vector<DeliveryItem> FindArchiveMemberItems(const fs::path& archive, const std::optional<fs::path>& member,
+                                                 ArchiveBudget& budget) {
   ArchiveListing listing = ReadArchive(archive, budget);
   std::vector<DeliveryItem> items =
-      ArchiveTree(archive, std::move(listing.members), listing.unreadable.empty()).Items();
+      ArchiveTree(archive, std::move(listing.members), listing.unreadable.empty()).Items(member);
+  if (member && items.empty() && listing.unreadable.empty()) {
+    items.push_back(DeliveryItem::Unreadable(ArchiveMemberPath(archive, *member), "no such member in the archive"));
+  }
   if (!listing.unreadable.empty()) {
     items.push_back(DeliveryItem::Unreadable(archive, "cannot read the archive: " + listing.unreadable));
   }

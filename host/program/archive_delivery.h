@@ -13,6 +13,7 @@
 #define PLEIADES_HOST_PROGRAM_ARCHIVE_DELIVERY_H
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "host/program/archive_reader.h"
@@ -22,5 +23,22 @@
 // walk orders them.
 std::vector<DeliveryItem> FindArchiveItems(const std::filesystem::path& archive,
                                            ArchiveBudget& budget = RunArchiveBudget());
+
+// A member of an archive as the user names it, the way every output shows it: ARCHIVE!/MEMBER.
+struct ArchiveMemberName {
+  std::filesystem::path archive;  // an archive's name and a regular file
+  std::filesystem::path member;   // relative, normalized
+};
+
+// In: a path that names no file. Out: the archive and member it names ("order.zip!/IMG_1"), when
+// the part before a "!/" is an archive; nothing otherwise.
+std::optional<ArchiveMemberName> SplitArchiveMemberPath(const std::filesystem::path& path);
+
+// In: an archive, a member of it the user named (or nothing: all), the run's budget. Out: the items
+// of the member: of a folder, those within it; of a document, its own; of an image, the scene of the
+// document it belongs to, as for a named tile. "no such member in the archive" when none.
+std::vector<DeliveryItem> FindArchiveMemberItems(const std::filesystem::path& archive,
+                                                 const std::optional<std::filesystem::path>& member,
+                                                 ArchiveBudget& budget = RunArchiveBudget());
 
 #endif  // PLEIADES_HOST_PROGRAM_ARCHIVE_DELIVERY_H

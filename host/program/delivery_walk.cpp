@@ -28,7 +28,10 @@ class DeliveryWalk {
     const fs::file_status status = fs::status(path, error);
     if (status.type() == fs::file_type::not_found) {
       // The plug-in does not need the image itself, only its support file.
-      if (!dimapDocuments_ && fs::exists(fs::symlink_status(SupportFileNameOf(path), error))) {
+      if (const std::optional<ArchiveMemberName> member = SplitArchiveMemberPath(path)) {
+        std::vector<DeliveryItem> found = FindArchiveMemberItems(member->archive, member->member);
+        items_.insert(items_.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+      } else if (!dimapDocuments_ && fs::exists(fs::symlink_status(SupportFileNameOf(path), error))) {
         AddImage(path);
       } else {
         AddUnreadable(path, "no such file or folder");

@@ -110,6 +110,31 @@ TEST_F(HostArchive, AnArchivedDeliveryGivesWhatItsTreeGives) {
   }
 }
 
+TEST_F(HostArchive, AMemberNamedAsOutputsShowItGivesWhatItsFileGives) {
+  const fs::path archive = Archive(ArchiveFormat::kZip, "order");
+  fs::create_directories(archive.parent_path());
+  WriteArchive(archive, ArchiveFormat::kZip, FolderEntries(tree_.root));
+  const std::string root = tree_.root.string(), shown = archive.string() + "!";
+  // A product folder (with and without its separator), a document, a tile of it, a skipped file.
+  const fs::path product = tree_.loading.parent_path();
+  for (const std::string& named : {product.string(), product.string() + "/", tree_.loading.string(),
+                                   tree_.tiles.at(tree_.loading).front().string(), tree_.orthoTile.string(),
+                                   (tree_.root / "VOL_PHR.XML").string()}) {
+    SCOPED_TRACE(named);
+    for (const char* command : {"check", "info"}) {
+      const HostRun ofFile = Run({command, "--json", named});
+      const HostRun ofMember = Run({command, "--json", Replaced(named, root, shown)});
+      EXPECT_EQ(ofMember.exitStatus, ofFile.exitStatus);
+      EXPECT_EQ(ofMember.out, Replaced(ofFile.out, root, shown));
+      EXPECT_EQ(ofMember.err, Replaced(ofFile.err, root, shown));
+    }
+  }
+  const HostRun missing = Run({"check", shown + "/IMG_NONE/DIM_NONE.XML"});
+  EXPECT_EQ(missing.exitStatus, 1);
+  EXPECT_TRUE(Contains(missing.out, "unreadable " + shown + "/IMG_NONE/DIM_NONE.XML: no such member in the archive\n"))
+      << missing.out;
+}
+
 TEST_F(HostArchive, AnArchiveMetInAWalkIsReadAsOneNamed) {
   const fs::path inbox = folder_.Path() / "inbox";
   fs::create_directories(inbox);
