@@ -201,8 +201,10 @@ TEST_F(HostArchive, AnInterruptedRunLeavesNoExtractedDocument) {
   // extracted, when the request comes; then when the reader goes away after the first line.
   for (const int signal : {SIGINT, SIGPIPE}) {
     SCOPED_TRACE(signal);
-    BlockedHost host({"info", "--json", "--jobs", "2", archive.string(), archive.string()},
-                     {"TMPDIR=" + temporary_.string()});
+    // Enough scenes that the jobs still run when the run ends.
+    std::vector<std::string> arguments = {"info", "--json", "--jobs", "2"};
+    for (int i = 0; i < 30; ++i) arguments.push_back(archive.string());
+    BlockedHost host(arguments, {"TMPDIR=" + temporary_.string()});
     if (signal == SIGINT) {
       std::this_thread::sleep_for(1s);
       ASSERT_EQ(host.Wait(0ms), -1) << "the program ended on its own: the pipe did not block it\n" << host.Err();
