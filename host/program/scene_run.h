@@ -88,7 +88,14 @@ void RunInOrder(size_t count, unsigned jobs, const std::function<Result(size_t)>
     std::unique_lock lock(mutex);
     for (;;) {
       changed.wait(lock, [&] { return next >= count || Interrupted() || next < printed + window; });
-      if (next >= count || Interrupted()) return;
+      if (next >= count) return;
+      if (Interrupted()) {
+        // The run ends: by the watchdog, while the printing waits on the output, or by the printing,
+        // which then hands out nothing more. A job stays until then, so that no thread has ended
+        // unjoined when the watchdog ends the process.
+        changed.wait(lock, [&] { return next >= count; });
+        return;
+      }
       const size_t i = next++;
       lock.unlock();
       Result result = work(i);
