@@ -47,7 +47,7 @@ tsan: setup
 	  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread"
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target host_concurrency_test host_program_test
 	PLEIADES_CONCURRENT_ROADS=16000 TSAN_OPTIONS="halt_on_error=1" \
-	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '^(ConcurrentRoads|HostDelivery|HostInterruption|HostGeometryCheck)\.'
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '^(ConcurrentRoads|HostDelivery|HostArchive|HostInterruption|HostGeometryCheck)\.'
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

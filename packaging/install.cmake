@@ -111,8 +111,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER
     "Pleiades sensor plug-in maintainers <maintainers@users.noreply.c-seed-ca9af805.example>")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Dependencies on the system's libraries are computed by dpkg-shlibdeps from what each binary links
-# (the C++ runtime, PROJ, pugixml, and whatever else the binaries come to link); the stand-in libraries
-# are found in the build and belong to libpleiadesN. Between the packages: the exact same version.
+# (the C++ runtime, PROJ, pugixml, libarchive for the archives pleiades-host reads, and whatever else
+# the binaries come to link); the stand-in libraries are found in the build and belong to
+# libpleiadesN. Between the packages: the exact same version.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS)
 foreach(target ${plugin_libraries})

@@ -34,6 +34,12 @@ DeliveryItem DeliveryItem::PresentedScene(const fs::path& named, const fs::path&
   return item;
 }
 
+DeliveryItem DeliveryItem::ExtractedScene(const fs::path& named, const fs::path& document, const fs::path& extracted) {
+  DeliveryItem item = PresentedScene(named, document);
+  item.extracted = extracted;
+  return item;
+}
+
 DeliveryItem DeliveryItem::Skipped(const fs::path& path, const fs::path& document, DimapKind kind,
                                    std::string description) {
   DeliveryItem item;

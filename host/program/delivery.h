@@ -1,6 +1,7 @@
 // What the operands of info and check hold: the scenes, and the other files of a delivery.
 //
-// An operand is an image, a DIMAP document or a folder. What a file is, is told by
+// An operand is an image, a DIMAP document, a folder or an archive (.zip, .tar, .tar.gz, .tgz, read
+// in place by archive_delivery.h; an archive met in a walk too). What a file is, is told by
 // delivery_kind.h; a folder is walked in name order: images by extension and every regular file for
 // DIMAP documents; masks, style sheets, previews and icons are no DIMAP documents and are not
 // reported. A link to a folder met in a walk is reported as skipped, or followed with followLinks;
@@ -48,6 +49,10 @@ struct DeliveryItem {
   // A scene whose document is presented to the plug-in: the named path is the document itself or
   // an image tile it names.
   static DeliveryItem PresentedScene(const std::filesystem::path& named, const std::filesystem::path& document);
+  // A scene of an archive: named and document are member names ("order.zip!/IMG_1/DIM_1.XML"), the
+  // document is presented through its extracted copy (archive_reader.h).
+  static DeliveryItem ExtractedScene(const std::filesystem::path& named, const std::filesystem::path& document,
+                                     const std::filesystem::path& extracted);
   // A DIMAP file that is no scene, or an image of one; described for the user.
   static DeliveryItem Skipped(const std::filesystem::path& path, const std::filesystem::path& document, DimapKind kind,
                               std::string description);
@@ -78,10 +83,12 @@ struct DeliveryItem {
     return fileType == FileType::kNone || fileType == FileType::kFolderLink ? "not a scene: " + description
                                                                             : description;
   }
+  std::filesystem::path extracted;  // a scene of an archive: the extracted copy of its document
 
   // A scene: the document presented to the plug-in for it; nothing when path is handed as it is.
   std::optional<std::filesystem::path> DocumentToPresent() const {
     if (byImage) return std::nullopt;
+    if (!extracted.empty()) return extracted;
     return document;
   }
 

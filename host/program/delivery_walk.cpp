@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
 #include <utility>
 
+#include "host/program/archive_delivery.h"
 #include "host/program/delivery.h"
 #include "host/program/delivery_kind.h"
 #include "host/program/dimap_head.h"
@@ -54,7 +56,10 @@ class DeliveryWalk {
     const fs::file_status status = fs::status(path, error);
     if (status.type() == fs::file_type::not_found) {
       // The plug-in does not need the image itself, only its support file.
-      if (!dimapDocuments_ && fs::exists(fs::symlink_status(SupportFileNameOf(path), error))) {
+      if (const std::optional<ArchiveMemberName> member = SplitArchiveMemberPath(path)) {
+        std::vector<DeliveryItem> found = FindArchiveMemberItems(member->archive, member->member);
+        items_.insert(items_.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+      } else if (!dimapDocuments_ && fs::exists(fs::symlink_status(SupportFileNameOf(path), error))) {
         AddImage(path);
       } else {
         AddUnreadable(path, "no such file or folder");
@@ -65,6 +70,8 @@ class DeliveryWalk {
       WalkFolder(path);
     } else if (dimapDocuments_) {
       Add(DeliveryItem::PresentedScene(path, path));
+    } else if (fs::is_regular_file(status) && IsArchiveName(path)) {
+      AddArchive(path);
     } else {
       const HeadReading reading = fs::is_regular_file(status) ? ReadDimapHead(path) : HeadReading{};
       // The plug-in does not read an image, only its support file.
@@ -101,6 +108,11 @@ class DeliveryWalk {
     std::error_code error;
     if (resolveLink && fs::is_symlink(fs::symlink_status(inFolder, error))) return RealPathOf(inFolder).string();
     return inFolder.string();
+  }
+
+  void AddArchive(const fs::path& archive) {
+    std::vector<DeliveryItem> found = FindArchiveItems(archive);
+    items_.insert(items_.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
   }
 
   // Keeps an item unless one for the same file (the scene's document, else the path) came first. A
@@ -248,6 +260,8 @@ class DeliveryWalk {
         WalkFolder(entry.path());
       } else if (IsImageName(entry.path())) {
         AddWalkedImage(folder, entry.path());
+      } else if (IsArchiveName(entry.path()) && entry.is_regular_file(kindError)) {
+        AddArchive(entry.path());
       } else if (const DimapKind kind = folder.FindKind(entry.path()); kind != DimapKind::kNone) {
         AddDocument(entry.path(), kind, folder.FindProfile(entry.path()));
       } else if (const std::string why = folder.FindUnreadable(entry.path());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/program/archive_reader.h"
 #include "host/program/json_values.h"
 #include "host/program/number_text.h"
 #include "host/program/scene_run.h"
@@ -37,8 +38,10 @@ void CompareRpc(const SceneGeometry& scene, const std::filesystem::path& path, d
                 GeometryReport& report) {
   RpcComparison comparison;
   comparison.path = path;
+  // A model of an archive is read from its extracted copy, and named by its member.
+  const std::filesystem::path readable = ReadableCopyOf(path);
   try {
-    const rpc::RpcModel model = rpc::RpcModel::Read(path);
+    const rpc::RpcModel model = rpc::RpcModel::Read(readable);
     const double origin = scene.pixelOrigin;
     std::vector<std::pair<double, double>> differences;
     for (int h = 0; h < 3; ++h) {
@@ -68,7 +71,14 @@ void CompareRpc(const SceneGeometry& scene, const std::filesystem::path& path, d
     comparison.points = static_cast<int>(differences.size());
     report.rpc = comparison;
   } catch (const std::exception& error) {
-    report.rpcError = path.filename().string() + ": " + error.what();
+    std::string why = error.what();
+    if (readable != path) {
+      for (size_t at = why.find(readable.string()); at != std::string::npos;
+           at = why.find(readable.string(), at + path.string().size())) {
+        why.replace(at, readable.string().size(), path.string());
+      }
+    }
+    report.rpcError = path.filename().string() + ": " + why;
   }
 }
 

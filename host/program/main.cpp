@@ -140,8 +140,9 @@ int main(int argc, char** argv) {
   app.footer("Exit status: 0 success, 1 a scene or the plug-in failed, 2 a usage error.");
   app.require_subcommand(1);
   app.fallthrough();
-  CLI::App* info = AddSceneCommand(app, "info", "summary of each scene: validity, metadata, generic parameters", "PATH",
-                                   "images, DIMAP documents and folders (walked for both), mixed", request);
+  CLI::App* info = AddSceneCommand(
+      app, "info", "summary of each scene: validity, metadata, generic parameters", "PATH",
+      "images, DIMAP documents, folders (walked for both) and .zip, .tar, .tar.gz archives, mixed", request);
   info->add_flag("--json", request.json,
                  "one JSON document a line for each scene and skipped file: path, document, status, error, "
                  "cause, valid, tree (the whole metadata tree), genericParameters and files (those its document "
@@ -154,10 +155,11 @@ int main(int argc, char** argv) {
                  "the closing summary line (N scenes: L loaded, F failed, ...) on standard error also when it is "
                  "not a terminal");
   AddJobs(info, request);
-  CLI::App* check = AddSceneCommand(app, "check",
-                                    "every scene found goes the whole road: validity, metadata, generic parameters; "
-                                    "folders are walked",
-                                    "PATH", "images, DIMAP documents and folders, mixed", request);
+  CLI::App* check =
+      AddSceneCommand(app, "check",
+                      "every scene found goes the whole road: validity, metadata, generic parameters; "
+                      "folders are walked",
+                      "PATH", "images, DIMAP documents, folders and .zip, .tar, .tar.gz archives, mixed", request);
   check->add_flag("-v,--verbose", request.verbose,
                   "name every scene and skipped file, not only those that did not load (--quick: not valid), "
                   "and each file a scene's document names that is missing");

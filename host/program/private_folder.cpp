@@ -69,12 +69,32 @@ bool RemoveLeftFolder(int base, const char* name, const struct stat& seen) {
   if (same) {
     unlinkat(folder, kSupportName, 0);
     unlinkat(folder, kImageName, 0);
+    // The documents a run extracted from archives.
+    const int listed = dup(folder);
+    if (DIR* entries = listed >= 0 ? fdopendir(listed) : nullptr) {
+      std::vector<std::string> extracted;
+      while (const dirent* entry = readdir(entries)) {
+        if (IsExtractedDocumentName(entry->d_name)) extracted.emplace_back(entry->d_name);
+      }
+      closedir(entries);
+      for (const std::string& document : extracted) unlinkat(folder, document.c_str(), 0);
+    } else if (listed >= 0) {
+      close(listed);
+    }
   }
   close(folder);
   return same && unlinkat(base, name, AT_REMOVEDIR) == 0;
 }
 
 }  // namespace
+
+std::string ExtractedDocumentName(size_t number) { return "member-" + std::to_string(number) + ".xml"; }
+
+bool IsExtractedDocumentName(std::string_view name) {
+  constexpr std::string_view kStart = "member-", kEnd = ".xml";
+  if (!name.starts_with(kStart) || !name.ends_with(kEnd)) return false;
+  return NumberOf<size_t>(name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size())).has_value();
+}
 
 std::string UnsafeFolderReason(const fs::path& folder) {
   std::error_code error;

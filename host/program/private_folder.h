@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct RegisteredFolder;
@@ -50,9 +51,15 @@ long long ProcessStartTime(pid_t process);
 // The start of the name of every folder this process makes: "pleiades-host-<pid>-<start time>-".
 std::string OwnFolderPrefix();
 
+// The names of the documents that the program extracts from archives into a folder of its own
+// (archive_reader.h): "member-<n>.xml".
+std::string ExtractedDocumentName(std::size_t number);
+bool IsExtractedDocumentName(std::string_view name);
+
 // In: a base folder. Removes the folders of this program that processes now gone left there: named
-// as above, directories of this user with mode 0700; only the two names the program makes in them,
-// then the folder (a folder holding anything else stays). Out: how many were removed.
+// as above, directories of this user with mode 0700; only the names the program makes in them (the
+// two of a presentation folder, the extracted documents), then the folder (a folder holding
+// anything else stays). Out: how many were removed.
 size_t SweepLeftFolders(const std::filesystem::path& base);
 
 // What the program does before its first scene: chooses the base and sweeps it. Out: notes for the

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "host/program/archive_reader.h"
 #include "host/program/number_text.h"
 
 namespace fs = std::filesystem;
@@ -40,7 +41,7 @@ std::optional<fs::path> RpcModelOfScene(const fs::path& document) {
   std::error_code error;
   const fs::path folder = document.parent_path();
   pugi::xml_document xml;
-  if (xml.load_file(document.c_str())) {
+  if (xml.load_file(ReadableCopyOf(document).c_str())) {
     const pugi::xml_node root = xml.document_element();
     // The geoposition models first, then any component of the dataset named RPC_....
     for (const pugi::xpath_node& found :
@@ -51,7 +52,7 @@ std::optional<fs::path> RpcModelOfScene(const fs::path& document) {
       const fs::path rpc = folder / href;
       std::string name = rpc.filename().string();
       for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (name.rfind("RPC_", 0) == 0 && fs::is_regular_file(rpc, error)) return rpc;
+      if (name.rfind("RPC_", 0) == 0 && fs::is_regular_file(ReadableCopyOf(rpc), error)) return rpc;
     }
   }
   std::string name = document.filename().string();
@@ -59,7 +60,7 @@ std::optional<fs::path> RpcModelOfScene(const fs::path& document) {
   if (word == std::string::npos) return std::nullopt;
   name.replace(word, 4, "RPC_");
   const fs::path rpc = folder / name;
-  if (fs::is_regular_file(rpc, error)) return rpc;
+  if (fs::is_regular_file(ReadableCopyOf(rpc), error)) return rpc;
   return std::nullopt;
 }
 
@@ -70,7 +71,7 @@ SceneGeometry MakeSceneGeometry(const SceneRoad& road, const fs::path& document)
   if (tree != nullptr && tree->rasterCS != nullptr) scene.pixelOrigin = tree->rasterCS->pixelOrigin;
   const DimFrameVertices* footprint =
       tree != nullptr && tree->frameVertices != nullptr ? *tree->frameVertices : nullptr;
-  const std::vector<DocumentVertex> inDocument = DocumentVertices(document);
+  const std::vector<DocumentVertex> inDocument = DocumentVertices(ReadableCopyOf(document));
   if (footprint != nullptr && footprint->vertices != nullptr) {
     for (int32_t i = 0; i < footprint->count; ++i) {
       const DimFrameVertex& v = footprint->vertices[i];

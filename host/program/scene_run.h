@@ -75,7 +75,7 @@ void WriteSceneOutput(const SceneOutput& output);
 // Runs work(i) for every i below count on `jobs` threads (the calling one alone for 1) and hands
 // each result to print(i, result) on the calling thread, in the order of i, as soon as it and all
 // before it are done. At most a few results per thread wait to be printed. No new work starts once
-// an interruption has arrived.
+// an interruption has arrived, and the run waits for the watchdog to end the process then.
 template <class Result>
 void RunInOrder(size_t count, unsigned jobs, const std::function<Result(size_t)>& work,
                 const std::function<void(size_t, Result&)>& print) {
@@ -96,7 +96,13 @@ void RunInOrder(size_t count, unsigned jobs, const std::function<Result(size_t)>
     std::unique_lock lock(mutex);
     for (;;) {
       changed.wait(lock, [&] { return next >= count || Interrupted() || next < printed + window; });
-      if (next >= count || Interrupted()) return;
+      if (next >= count) return;
+      if (Interrupted()) {
+        // The watchdog ends the run; a job stays until then, so that no thread has ended unjoined
+        // when it does.
+        changed.wait(lock, [&] { return next >= count; });
+        return;
+      }
       const size_t i = next++;
       lock.unlock();
       Result result = work(i);
@@ -119,6 +125,11 @@ void RunInOrder(size_t count, unsigned jobs, const std::function<Result(size_t)>
       lock.lock();
       ++printed;
       changed.notify_all();
+    }
+    // An interrupted run is ended by the watchdog; its jobs wait for that end, and so does this.
+    if (Interrupted()) {
+      lock.unlock();
+      AwaitTheEnd();
     }
     next = count;  // hand out nothing more
     changed.notify_all();

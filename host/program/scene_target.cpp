@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/program/archive_reader.h"
 #include "host/program/private_folder.h"
 
 namespace {
@@ -39,7 +40,8 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 }  // namespace
 
-PresentedDocument::PresentedDocument(const std::filesystem::path& document) : document_(ReadableDocument(document)) {
+PresentedDocument::PresentedDocument(const std::filesystem::path& document)
+    : document_(ReadableDocument(document)), shown_(ExtractedDocumentShownAs(document_).value_or(document_)) {
   // A folder found replaced is given up; the document goes to a new one, once.
   for (int attempt = 0;; ++attempt) {
     PresentationFolder& folder = PresentationFolder::Acquire();
@@ -74,14 +76,14 @@ std::optional<std::filesystem::path> SceneTarget::PresentedDocumentPath() const 
 
 std::filesystem::path SceneTarget::ShownPath(const std::filesystem::path& pluginPath) const {
   if (!presented_) return pluginPath;
-  if (pluginPath == presented_->SupportFile()) return presented_->Document();
+  if (pluginPath == presented_->SupportFile()) return presented_->Shown();
   if (pluginPath == presented_->Image()) return named_;
   return pluginPath;
 }
 
 std::string SceneTarget::ShownText(std::string text) const {
   if (!presented_) return text;
-  ReplaceAll(text, presented_->SupportFile().string(), presented_->Document().string());
+  ReplaceAll(text, presented_->SupportFile().string(), presented_->Shown().string());
   ReplaceAll(text, presented_->Image().string(), named_.string());
   return text;
 }

@@ -3,7 +3,8 @@
 // The plug-in finds an image's support file by its rule (image root + ".xml"). A delivery names its
 // document DIM_*.XML beside IMG_*_R1C1.JP2, which the rule does not find; such a document is
 // presented instead in a private temporary folder as scene.xml, a symbolic link to it, beside an
-// empty scene.tif that stands for the image (private_folder.h). What the plug-in says of the presented names (the
+// empty scene.tif that stands for the image (private_folder.h); a document of an archive is
+// presented through its extracted copy (archive_reader.h). What the plug-in says of the presented names (the
 // support file it found, the messages of its reports) is shown with the user's names in their place.
 #ifndef PLEIADES_HOST_PROGRAM_SCENE_TARGET_H
 #define PLEIADES_HOST_PROGRAM_SCENE_TARGET_H
@@ -27,11 +28,15 @@ class PresentedDocument {
   PresentedDocument& operator=(const PresentedDocument&) = delete;
 
   const std::filesystem::path& Document() const noexcept { return document_; }
+  // The name the document is shown by: the document, or the member of an archive it was extracted
+  // from ("order.zip!/IMG_1/DIM_1.XML").
+  const std::filesystem::path& Shown() const noexcept { return shown_; }
   const std::filesystem::path& Image() const noexcept;
   const std::filesystem::path& SupportFile() const noexcept;
 
  private:
   std::filesystem::path document_;  // absolute, symbolic links resolved
+  std::filesystem::path shown_;
   PresentationFolder* folder_ = nullptr;
 };
 

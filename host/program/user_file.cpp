@@ -47,6 +47,12 @@ void UserFile::Rewind() {
   if (lseek(descriptor_, 0, SEEK_SET) != 0) throw UnreadableFile(std::strerror(errno));
 }
 
+off_t UserFile::Seek(off_t offset, int whence) {
+  const off_t at = lseek(descriptor_, offset, whence);
+  if (at < 0) throw UnreadableFile(std::strerror(errno));
+  return at;
+}
+
 std::string ReadUserFile(const std::filesystem::path& file, std::size_t cap) {
   UserFile opened(file);
   const auto size = static_cast<std::size_t>(std::max<off_t>(opened.Status().st_size, 0));

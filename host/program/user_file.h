@@ -39,6 +39,9 @@ class UserFile {
   std::size_t ReadSome(std::string& bytes, std::size_t most);
   // Goes back to the start of the file. Throws UnreadableFile when it cannot.
   void Rewind();
+  // Moves as lseek does (an archive's reader seeks in it). Out: the new offset. Throws UnreadableFile
+  // when it cannot.
+  off_t Seek(off_t offset, int whence);
 
  private:
   int descriptor_ = -1;

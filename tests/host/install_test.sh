@@ -230,7 +230,7 @@ gzip -dc "$work/unpacked/pleiades-host/usr/share/doc/pleiades-host/changelog.gz"
 # Dependencies: the system's computed from what the binaries link (so whatever they come to link
 # appears without an edit), the packages' own on the exact version; no maintainer script (no ldconfig).
 depends() { dpkg-deb -f "$1" Depends; }
-for need in "libpleiades1 (= $version)" libc6 libstdc++6; do
+for need in "libpleiades1 (= $version)" libc6 libstdc++6 libarchive13; do
   depends "pleiades-host_${version}_${arch}.deb" | grep -qF "$need" || fail "pleiades-host does not depend on $need"
 done
 # (pugixml is linked into the DIMAP library statically, so it is no dependency of the package.)

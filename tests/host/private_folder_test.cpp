@@ -104,11 +104,23 @@ TEST(HostPrivateFolder, SweepRemovesOnlyTheFoldersOfGoneRuns) {
   // A folder that holds more than the program makes is not emptied of it.
   const fs::path holding = Folder(base, gone + "holdin", 0700);
   base.Write(gone + "holdin/notes.txt", "kept");
+  // The documents a run extracted from archives go with their folder; a name like theirs stays.
+  const fs::path extracted = Folder(base, gone + "archiv", 0700);
+  for (const char* name : {"member-1.xml", "member-22.xml"}) base.Write(gone + "archiv/" + name, "<Dimap_Document/>");
+  const fs::path alike = Folder(base, gone + "alike1", 0700);
+  for (const char* name : {"member-1.xml", "member-x.xml", "member-.xml", "member-1.xml.bak"}) {
+    base.Write(gone + "alike1/" + name, "");
+  }
   // A link named as a folder is not followed.
   const fs::path target = Folder(base, "target", 0700);
   fs::create_directory_symlink(target, base.Path() / (gone + "linked"));
 
-  EXPECT_EQ(SweepLeftFolders(base.Path()), 2u);
+  EXPECT_EQ(SweepLeftFolders(base.Path()), 3u);
+  EXPECT_FALSE(fs::exists(extracted));
+  EXPECT_FALSE(fs::exists(alike / "member-1.xml"));
+  for (const char* name : {"member-x.xml", "member-.xml", "member-1.xml.bak"}) {
+    EXPECT_TRUE(fs::exists(alike / name)) << name;
+  }
   for (const auto& c : cases) {
     EXPECT_EQ(fs::exists(base.Path() / c.name), !c.removed) << c.name;
   }

@@ -1,0 +1,238 @@
+#include "host/program/archive_delivery.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "host/program/delivery_kind.h"
+#include "host/program/dimap_head.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool NamesFile(const std::vector<fs::path>& named, const fs::path& file) {
+  return std::any_of(named.begin(), named.end(), [&](const fs::path& name) {
+    return name == file || EqualsIgnoringAsciiCase(name.string(), file.string());
+  });
+}
+
+// The members of an archive as the folders of its tree.
+class ArchiveTree {
+ public:
+  // In: the archive, its members; whether it could be read to its end.
+  ArchiveTree(const fs::path& archive, std::vector<ArchiveMember> members, bool whole)
+      : archive_(archive), whole_(whole) {
+    // In the order a walk of the tree unpacked meets them; of a name stored twice, the last (what an
+    // extraction would leave).
+    std::stable_sort(members.begin(), members.end(),
+                     [](const ArchiveMember& a, const ArchiveMember& b) { return a.name < b.name; });
+    for (size_t i = 0; i < members.size(); ++i) {
+      if (i + 1 < members.size() && members[i + 1].name == members[i].name) continue;
+      members_.push_back(std::move(members[i]));
+    }
+    for (const ArchiveMember& member : members_) {
+      if (!member.refused.empty() && !member.folder) {
+        unreadable_[member.name.parent_path()].emplace(member.name, member.refused);
+      }
+      if (!member.head) continue;
+      const DimapKind kind = ClassifyDocument(*member.head, member.name);
+      if (kind == DimapKind::kNone) continue;
+      documents_[member.name.parent_path()].emplace(
+          member.name, Document{kind, member.head->profile, member.extracted, std::nullopt});
+    }
+  }
+
+  // In: a member the user named (a folder, a document, an image), or nothing for the whole archive.
+  std::vector<DeliveryItem> Items(const std::optional<fs::path>& named) {
+    std::vector<DeliveryItem> items;
+    if (named) {
+      const auto found = std::find_if(members_.begin(), members_.end(),
+                                      [&](const ArchiveMember& member) { return member.name == *named; });
+      // An image named: the scene of its document, as a named tile is.
+      if (found != members_.end() && found->refused.empty() && found->regular && IsImageName(found->name)) {
+        AddNamedImage(items, found->name);
+        return items;
+      }
+    }
+    for (const ArchiveMember& member : members_) {
+      if (named && !Within(member.name, *named)) continue;
+      const fs::path shown = ArchiveMemberPath(archive_, member.name);
+      if (!member.refused.empty()) {
+        items.push_back(DeliveryItem::Unreadable(shown, member.refused));
+      } else if (member.folder || !member.regular) {
+        continue;
+      } else if (IsImageName(member.name)) {
+        AddImage(items, member.name);
+      } else if (const Document* document = Find(member.name)) {
+        AddDocument(items, member.name, *document);
+      }
+    }
+    return items;
+  }
+
+ private:
+  struct Document {
+    DimapKind kind;
+    std::string profile;
+    fs::path extracted;
+    std::optional<ProductFiles> files;  // as members of the archive, read when first asked
+  };
+
+  Document* Find(const fs::path& member) {
+    const auto folder = documents_.find(member.parent_path());
+    if (folder == documents_.end()) return nullptr;
+    const auto found = folder->second.find(member);
+    return found == folder->second.end() ? nullptr : &found->second;
+  }
+
+  // The files a product document names, as members: the paths beside its extracted copy, put beside
+  // its member.
+  const ProductFiles& FilesOf(const fs::path& member, Document& document) {
+    if (document.files) return *document.files;
+    if (document.extracted.empty()) return *(document.files = ProductFiles{});
+    ProductFiles files = ReadProductFiles(document.extracted);
+    const fs::path extractedFolder = document.extracted.parent_path();
+    for (auto* list : {&files.dataFiles, &files.components}) {
+      for (fs::path& file : *list) {
+        file = (member.parent_path() / file.lexically_relative(extractedFolder)).lexically_normal();
+      }
+    }
+    return *(document.files = std::move(files));
+  }
+
+  std::optional<fs::path> ProductOfImage(const fs::path& image) {
+    const auto folder = documents_.find(image.parent_path());
+    if (folder == documents_.end()) return std::nullopt;
+    for (auto& [member, document] : folder->second) {
+      if (IsProductKind(document.kind) && NamesFile(FilesOf(member, document).dataFiles, image)) return member;
+    }
+    return std::nullopt;
+  }
+
+  // The scene whose components name the member, or (an RPC model) the DIM_ document of the same name.
+  std::optional<fs::path> SceneOfComponent(const fs::path& file, DimapKind fileKind) {
+    const auto folder = documents_.find(file.parent_path());
+    if (folder != documents_.end()) {
+      for (auto& [member, document] : folder->second) {
+        if (document.kind == DimapKind::kScene && NamesFile(FilesOf(member, document).components, file)) return member;
+      }
+    }
+    if (fileKind != DimapKind::kRpcModel) return std::nullopt;
+    std::string name = file.filename().string();
+    const size_t word = UpperAscii(name).find("RPC_");
+    if (word == std::string::npos) return std::nullopt;
+    name.replace(word, 4, "DIM_");
+    const fs::path product = file.parent_path() / name;
+    const Document* found = Find(product);
+    if (found != nullptr && found->kind == DimapKind::kScene) return product;
+    return std::nullopt;
+  }
+
+  // True when member is the named one or lies in the named folder.
+  static bool Within(const fs::path& member, const fs::path& named) {
+    auto m = member.begin();
+    for (auto n = named.begin(); n != named.end(); ++n, ++m) {
+      if (n->empty()) continue;  // a trailing separator
+      if (m == member.end() || *m != *n) return false;
+    }
+    return true;
+  }
+
+  // An image the user named: the scene of the document of its own name, or of the product document of
+  // its folder that names it, else a scene of its own.
+  void AddNamedImage(std::vector<DeliveryItem>& items, const fs::path& image) {
+    const fs::path shown = ArchiveMemberPath(archive_, image);
+    fs::path product = SupportFileNameOf(image);
+    if (Find(product) == nullptr) product = ProductOfImage(image).value_or(fs::path());
+    const Document* document = product.empty() ? nullptr : Find(product);
+    if (document == nullptr) {
+      AddImage(items, image);
+    } else if (document->kind == DimapKind::kScene) {
+      items.push_back(DeliveryItem::ExtractedScene(shown, ArchiveMemberPath(archive_, product), document->extracted));
+    } else {
+      items.push_back(DeliveryItem::Skipped(
+          shown, ArchiveMemberPath(archive_, product), document->kind,
+          "an image of " + product.filename().string() + ", " + DescribeKind(document->kind, document->profile)));
+    }
+  }
+
+  void AddDocument(std::vector<DeliveryItem>& items, const fs::path& member, const Document& document) {
+    const fs::path shown = ArchiveMemberPath(archive_, member);
+    if (document.kind == DimapKind::kScene) {
+      items.push_back(DeliveryItem::ExtractedScene(shown, shown, document.extracted));
+      return;
+    }
+    std::string description = DescribeKind(document.kind, document.profile);
+    if (document.kind == DimapKind::kRpcModel || document.kind == DimapKind::kLookUpTable) {
+      const std::optional<fs::path> scene = SceneOfComponent(member, document.kind);
+      description += scene ? " of " + scene->filename().string() : " (no product document beside it names it)";
+    }
+    items.push_back(DeliveryItem::Skipped(shown, shown, document.kind, std::move(description)));
+  }
+
+  // An image is part of the entry of the document of its own name, or of the product document of its
+  // folder that names it; else a scene of its own.
+  void AddImage(std::vector<DeliveryItem>& items, const fs::path& image) {
+    if (Find(SupportFileNameOf(image)) != nullptr) return;
+    if (ProductOfImage(image)) return;
+    const fs::path shown = ArchiveMemberPath(archive_, image);
+    std::string unread;
+    if (const auto folder = unreadable_.find(image.parent_path()); folder != unreadable_.end()) {
+      for (const auto& [member, why] : folder->second) {
+        unread += (unread.empty() ? "" : ", ") + member.filename().string() + ": " + why;
+      }
+    }
+    if (!unread.empty()) {
+      items.push_back(DeliveryItem::Unreadable(
+          shown, "no product document of its folder that could be read names it (cannot read " + unread + ")"));
+      return;
+    }
+    // Its document may lie in the part of the archive that could not be read.
+    if (!whole_) {
+      items.push_back(DeliveryItem::Unreadable(
+          shown, "no product document of its folder names it in the part of the archive that could be read"));
+      return;
+    }
+    items.push_back(DeliveryItem::LoneImage(shown));
+  }
+
+  fs::path archive_;
+  bool whole_;
+  std::vector<ArchiveMember> members_;
+  std::map<fs::path, std::map<fs::path, Document>> documents_;      // folder -> member -> document
+  std::map<fs::path, std::map<fs::path, std::string>> unreadable_;  // folder -> member -> why
+};
+
+}  // namespace
+
+std::optional<ArchiveMemberName> SplitArchiveMemberPath(const fs::path& path) {
+  const std::string text = path.string();
+  for (size_t at = text.find("!/"); at != std::string::npos; at = text.find("!/", at + 2)) {
+    const fs::path archive = text.substr(0, at);
+    std::error_code error;
+    if (!IsArchiveName(archive) || !fs::is_regular_file(archive, error)) continue;
+    const fs::path member = fs::path(text.substr(at + 2)).lexically_normal();
+    return ArchiveMemberName{archive, member};
+  }
+  return std::nullopt;
+}
+
+std::vector<DeliveryItem> FindArchiveItems(const fs::path& archive, ArchiveBudget& budget) {
+  return FindArchiveMemberItems(archive, std::nullopt, budget);
+}
+
+std::vector<DeliveryItem> FindArchiveMemberItems(const fs::path& archive, const std::optional<fs::path>& member,
+                                                 ArchiveBudget& budget) {
+  ArchiveListing listing = ReadArchive(archive, budget);
+  std::vector<DeliveryItem> items =
+      ArchiveTree(archive, std::move(listing.members), listing.unreadable.empty()).Items(member);
+  if (member && items.empty() && listing.unreadable.empty()) {
+    items.push_back(DeliveryItem::Unreadable(ArchiveMemberPath(archive, *member), "no such member in the archive"));
+  }
+  if (!listing.unreadable.empty()) {
+    items.push_back(DeliveryItem::Unreadable(archive, "cannot read the archive: " + listing.unreadable));
+  }
+  return items;
+}

@@ -1,0 +1,220 @@
+// pleiades-host on a delivery that arrives as an archive: a zip, a tar and a compressed tar of the
+// delivery tree (delivery_tree.h) give what the tree gives, with each member named
+// ARCHIVE!/MEMBER in place of the tree's path; an archive met in a walk is read as one named; a
+// member that would leave the archive, an archive bomb and a corrupt archive are named and counted,
+// and nothing is ever left beside the user's files or in the temporary folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "archive_writer.h"
+#include "delivery_tree.h"
+#include "host_run.h"
+#include "tests/support/document_folders.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// The closing summary of check, and what comes before it.
+std::string Summary(const std::string& out) { return out.substr(out.rfind('\n', out.size() - 2) + 1); }
+std::string WithoutSummary(const std::string& out) { return out.substr(0, out.size() - Summary(out).size()); }
+
+class HostArchive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_WITHOUT_REAL_DOCUMENTS();
+    tree_ = MakeDeliveryTree(folder_, PLEIADES_SIMULATOR);
+    fs::create_directory(temporary_);
+    ASSERT_EQ(chmod(temporary_.c_str(), 0700), 0);
+  }
+
+  // pleiades-host with a temporary folder of its own, which it must leave empty.
+  HostRun Run(const std::vector<std::string>& arguments) {
+    HostRun run = RunHost(arguments, {"TMPDIR=" + temporary_.string()});
+    EXPECT_TRUE(fs::is_empty(temporary_)) << "left in the temporary folder after " << arguments.front();
+    return run;
+  }
+
+  fs::path Archive(ArchiveFormat format, const std::string& name) const {
+    return folder_.Path() / "archives" / (name + ArchiveExtension(format));
+  }
+
+  TempFolder folder_;
+  DeliveryTree tree_;
+  fs::path temporary_ = folder_.Path() / "tmp";
+};
+
+TEST_F(HostArchive, AnArchivedDeliveryGivesWhatItsTreeGives) {
+  // A sample scene beside the products, with the RPC model the geometry check compares it with.
+  for (const fs::path& file : {SampleImage("phr"), SampleDocument("phr"), SampleRpc("phr")}) {
+    folder_.Copy(file, (tree_.root / "SAMPLE" / file.filename()).lexically_relative(folder_.Path()).string());
+  }
+  const std::vector<std::vector<std::string>> commands = {{"check", "--verbose"},
+                                                          {"check", "--json"},
+                                                          {"check", "--geometry"},
+                                                          {"info"},
+                                                          {"info", "--json", "--jobs", "4"}};
+  std::vector<HostRun> ofTree;
+  for (std::vector<std::string> command : commands) {
+    command.push_back(tree_.root.string());
+    ofTree.push_back(Run(command));
+  }
+  for (const ArchiveFormat format : {ArchiveFormat::kZip, ArchiveFormat::kTar, ArchiveFormat::kTarGz}) {
+    SCOPED_TRACE(ArchiveExtension(format));
+    const fs::path archive = Archive(format, tree_.root.filename().string());
+    fs::create_directories(archive.parent_path());
+    WriteArchive(archive, format, FolderEntries(tree_.root));
+    for (size_t i = 0; i < commands.size(); ++i) {
+      SCOPED_TRACE(commands[i].front() + " " + commands[i][1 % commands[i].size()]);
+      std::vector<std::string> command = commands[i];
+      command.push_back(archive.string());
+      const HostRun run = Run(command);
+      const std::string root = tree_.root.string(), shown = archive.string() + "!";
+      EXPECT_EQ(run.exitStatus, ofTree[i].exitStatus);
+      EXPECT_EQ(run.out, Replaced(ofTree[i].out, root, shown));
+      EXPECT_EQ(run.err, Replaced(ofTree[i].err, root, shown));
+    }
+    // The JSON names each scene and its document by its member, never by an extracted copy.
+    const std::vector<Json> lines = JsonLines(Run({"info", "--json", archive.string()}).out);
+    ASSERT_FALSE(lines.empty());
+    size_t loaded = 0;
+    for (const Json& line : lines) {
+      EXPECT_TRUE(line["path"].get<std::string>().starts_with(archive.string() + "!/")) << line["path"];
+      if (line["status"] == "loaded") {
+        ++loaded;
+        EXPECT_TRUE(line["document"].get<std::string>().starts_with(archive.string() + "!/")) << line["document"];
+        EXPECT_FALSE(Contains(line["document"].get<std::string>(), "member-")) << line["document"];
+      }
+    }
+    EXPECT_EQ(loaded, tree_.scenes.size());  // with the sample, less the failing one
+    // Beside the archives, nothing but the archives.
+    for (const fs::directory_entry& entry : fs::directory_iterator(archive.parent_path())) {
+      EXPECT_EQ(entry.path().filename().string().rfind(tree_.root.filename().string(), 0), 0u) << entry.path();
+    }
+  }
+}
+
+TEST_F(HostArchive, AMemberNamedAsOutputsShowItGivesWhatItsFileGives) {
+  const fs::path archive = Archive(ArchiveFormat::kZip, "order");
+  fs::create_directories(archive.parent_path());
+  WriteArchive(archive, ArchiveFormat::kZip, FolderEntries(tree_.root));
+  const std::string root = tree_.root.string(), shown = archive.string() + "!";
+  // A product folder (with and without its separator), a document, a tile of it, a skipped file.
+  const fs::path product = tree_.loading.parent_path();
+  for (const std::string& named : {product.string(), product.string() + "/", tree_.loading.string(),
+                                   tree_.tiles.at(tree_.loading).front().string(), tree_.orthoTile.string(),
+                                   (tree_.root / "VOL_PHR.XML").string()}) {
+    SCOPED_TRACE(named);
+    for (const char* command : {"check", "info"}) {
+      const HostRun ofFile = Run({command, "--json", named});
+      const HostRun ofMember = Run({command, "--json", Replaced(named, root, shown)});
+      EXPECT_EQ(ofMember.exitStatus, ofFile.exitStatus);
+      EXPECT_EQ(ofMember.out, Replaced(ofFile.out, root, shown));
+      EXPECT_EQ(ofMember.err, Replaced(ofFile.err, root, shown));
+    }
+  }
+  const HostRun missing = Run({"check", shown + "/IMG_NONE/DIM_NONE.XML"});
+  EXPECT_EQ(missing.exitStatus, 1);
+  EXPECT_TRUE(Contains(missing.out, "unreadable " + shown + "/IMG_NONE/DIM_NONE.XML: no such member in the archive\n"))
+      << missing.out;
+}
+
+TEST_F(HostArchive, AnArchiveMetInAWalkIsReadAsOneNamed) {
+  const fs::path inbox = folder_.Path() / "inbox";
+  fs::create_directories(inbox);
+  const fs::path archive = inbox / "ORDER.ZIP";
+  WriteArchive(archive, ArchiveFormat::kZip, FolderEntries(tree_.loading.parent_path()));
+  const fs::path beside = folder_.Copy(tree_.loading, "inbox/A/" + tree_.loading.filename().string());
+
+  // The walk: the folder A, then the archive, each as when named alone; one summary for both.
+  const HostRun walked = Run({"check", "--verbose", inbox.string()});
+  const HostRun alone = Run({"check", "--verbose", beside.string()});
+  const HostRun archived = Run({"check", "--verbose", archive.string()});
+  EXPECT_EQ(walked.exitStatus, 0) << walked.out;
+  EXPECT_TRUE(
+      Contains(archived.out, "valid      " + archive.string() + "!/" + tree_.loading.filename().string() + "\n"))
+      << archived.out;
+  EXPECT_EQ(walked.out, WithoutSummary(alone.out) + WithoutSummary(archived.out) +
+                            Replaced(Summary(archived.out), "1 scene: 1 valid", "2 scenes: 2 valid"));
+}
+
+TEST_F(HostArchive, RefusedMembersBombsAndCorruptArchivesAreNamedAndCounted) {
+  const fs::path escaped = folder_.Path() / "archives" / "ESCAPED.XML";
+  const fs::path absolute = folder_.Path() / "ABSOLUTE.XML";
+  const std::string document = ReadBytes(tree_.loading);
+  const std::string bomb = "<?xml version=\"1.0\"?><Dimap_Document>" + std::string(8 << 20, ' ');
+  const fs::path archive = Archive(ArchiveFormat::kZip, "order");
+  fs::create_directories(archive.parent_path());
+  WriteArchive(archive, ArchiveFormat::kZip,
+               {{"IMG_1/" + tree_.loading.filename().string(), document},
+                {"../ESCAPED.XML", document},
+                {absolute.string(), document},
+                {"IMG_2/DIM_BOMB.XML", bomb}});
+  const fs::path corrupt = folder_.Write("archives/corrupt.tar.gz", "\x1f\x8b\x08 not a gzip stream at all");
+
+  const HostRun run = Run({"check", archive.string(), corrupt.string()});
+  EXPECT_EQ(run.exitStatus, 1);
+  const std::string shown = archive.string() + "!/";
+  for (const std::string& line : {
+           "unreadable " + shown + "../ESCAPED.XML: its name leaves the archive (..): refused\n",
+           "unreadable " + shown + absolute.string() + ": its name is absolute: refused\n",
+           "unreadable " + shown +
+               "IMG_2/DIM_BOMB.XML: it expands more than 100 times its stored size: refused as an "
+               "archive bomb\n",
+           "unreadable " + corrupt.string() + ": cannot read the archive: ",
+           std::string("5 scenes: 1 valid, 0 invalid, 4 unreadable\n"),
+       }) {
+    EXPECT_TRUE(Contains(run.out, line)) << line << "\n" << run.out;
+  }
+  EXPECT_FALSE(fs::exists(escaped));
+  EXPECT_FALSE(fs::exists(absolute));
+
+  const std::vector<Json> lines = JsonLines(Run({"info", "--json", corrupt.string()}).out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["status"], "unreadable");
+  EXPECT_EQ(lines[0]["path"], corrupt.string());
+  EXPECT_TRUE(lines[0]["error"].get<std::string>().starts_with("cannot read the archive: ")) << lines[0];
+}
+
+TEST_F(HostArchive, AnInterruptedRunLeavesNoExtractedDocument) {
+  using namespace std::chrono_literals;
+  const fs::path archive = Archive(ArchiveFormat::kTarGz, "order");
+  fs::create_directories(archive.parent_path());
+  WriteArchive(archive, ArchiveFormat::kTarGz, FolderEntries(tree_.root));
+  // Its JSON lines fill the pipe that nobody reads: the program waits in a write, its documents
+  // extracted, when the request comes; then when the reader goes away after the first line.
+  for (const int signal : {SIGINT, SIGPIPE}) {
+    SCOPED_TRACE(signal);
+    // Enough scenes that the jobs still run when the run ends.
+    std::vector<std::string> arguments = {"info", "--json", "--jobs", "2"};
+    for (int i = 0; i < 30; ++i) arguments.push_back(archive.string());
+    BlockedHost host(arguments, {"TMPDIR=" + temporary_.string()});
+    if (signal == SIGINT) {
+      std::this_thread::sleep_for(1s);
+      ASSERT_EQ(host.Wait(0ms), -1) << "the program ended on its own: the pipe did not block it\n" << host.Err();
+      host.Signal(SIGINT);
+    } else {
+      EXPECT_FALSE(host.ReadLineAndClose().empty());
+    }
+    EXPECT_EQ(host.Wait(10s), 128 + signal) << host.Err();
+    EXPECT_TRUE(fs::is_empty(temporary_));
+  }
+}
+
+}  // namespace
