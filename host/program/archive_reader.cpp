@@ -52,8 +52,8 @@ class DocumentsFolder {
     const std::lock_guard lock(mutex_);
     if (registered_ == nullptr) Make();
     const std::string name = ExtractedDocumentName(++count_);
+    // The watchdog removes the names of this rule whatever their number (interruption.h).
     const std::lock_guard names(registered_->names);
-    registered_->entries.push_back(registered_->path + "/" + name);
     const int file = openat(descriptor_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (file < 0) {
       throw std::runtime_error("cannot make a file in " + registered_->path + ": " + std::strerror(errno));
@@ -79,7 +79,7 @@ class DocumentsFolder {
 
   void Make() {
     const TemporaryBase& base = ProgramTemporaryBase();
-    RegisteredFolder& made = TemporaryFolders::Make((base.folder / (OwnFolderPrefix() + "XXXXXX")).string(), {});
+    RegisteredFolder& made = TemporaryFolders::Make((base.folder / (OwnFolderPrefix() + "XXXXXX")).string(), {}, true);
     descriptor_ = open(made.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat status {};
     if (descriptor_ < 0 || fstat(descriptor_, &status) != 0 || status.st_uid != geteuid() ||

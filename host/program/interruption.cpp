@@ -1,5 +1,7 @@
 #include "host/program/interruption.h"
 
+#include <dirent.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -14,6 +16,8 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+
+#include "host/program/private_folder.h"
 
 namespace {
 
@@ -48,10 +52,20 @@ FolderRegistry& Registry() {
   return *registry;
 }
 
-void RemoveFolder(const std::string& folder, const std::vector<std::string>& entries) noexcept {
+void RemoveFolder(const RegisteredFolder& folder) noexcept {
   // Only the names the program made, then the folder: nothing else can be deleted by mistake.
-  for (const std::string& entry : entries) unlink(entry.c_str());
-  rmdir(folder.c_str());
+  for (const std::string& entry : folder.entries) unlink(entry.c_str());
+  if (folder.extractedDocuments) {
+    // Named by their own rule, not listed: they come while the watchdog may look.
+    if (DIR* listed = opendir(folder.path.c_str())) {
+      const int descriptor = dirfd(listed);
+      while (const dirent* entry = readdir(listed)) {
+        if (IsExtractedDocumentName(entry->d_name)) unlinkat(descriptor, entry->d_name, 0);
+      }
+      closedir(listed);
+    }
+  }
+  rmdir(folder.path.c_str());
 }
 
 extern "C" void Record(int signal) {
@@ -97,7 +111,7 @@ void Watch() {
   if (registry.mutex.try_lock_for(std::chrono::seconds(1))) {
     // Each folder's lock is kept: no worker makes a name in it again before the end.
     for (const auto& [key, folder] : registry.folders) {
-      if (folder->names.try_lock_for(std::chrono::seconds(1))) RemoveFolder(folder->path, folder->entries);
+      if (folder->names.try_lock_for(std::chrono::seconds(1))) RemoveFolder(*folder);
     }
   }
   _exit(128 + receivedSignal);
@@ -136,6 +150,10 @@ bool Interrupted() { return receivedSignal != 0; }
 
 int InterruptedExitStatus() { return 128 + receivedSignal; }
 
+void AwaitTheEnd() {
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 std::unique_lock<std::timed_mutex> LockOutput() { return std::unique_lock<std::timed_mutex>(OutputMutex()); }
 
 void ProgressLineShown(bool shown) noexcept { progressLine.store(shown); }
@@ -144,7 +162,8 @@ PagerShown::PagerShown() { pagersShown.fetch_add(1); }
 
 PagerShown::~PagerShown() { pagersShown.fetch_sub(1); }
 
-RegisteredFolder& TemporaryFolders::Make(const std::string& pattern, const std::vector<std::string>& names) {
+RegisteredFolder& TemporaryFolders::Make(const std::string& pattern, const std::vector<std::string>& names,
+                                         bool extractedDocuments) {
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   auto folder = std::make_unique<RegisteredFolder>();
@@ -155,6 +174,7 @@ RegisteredFolder& TemporaryFolders::Make(const std::string& pattern, const std::
   }
   folder->path = buffer.data();
   for (const std::string& name : names) folder->entries.push_back(folder->path + "/" + name);
+  folder->extractedDocuments = extractedDocuments;
   RegisteredFolder& made = *folder;
   try {
     registry.folders.emplace(&made, std::move(folder));
@@ -172,7 +192,7 @@ void TemporaryFolders::Remove(RegisteredFolder& folder) noexcept {
   if (found == registry.folders.end()) return;
   {
     const std::lock_guard names(folder.names);
-    RemoveFolder(folder.path, folder.entries);
+    RemoveFolder(folder);
   }
   registry.folders.erase(found);
 }

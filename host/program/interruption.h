@@ -33,6 +33,10 @@ class InterruptionWatch {
 bool Interrupted();
 // The exit status for an interrupted run: 128 plus the signal's number.
 int InterruptedExitStatus();
+// Once a request has arrived: waits until the watchdog ends the process. For a thread that must not
+// go on, nor end the threads it waits for (an ended thread not yet joined is a leak to a thread
+// checker when the watchdog ends the process).
+[[noreturn]] void AwaitTheEnd();
 
 // Held while a scene's output is written, so that an interruption never cuts a line in two.
 std::unique_lock<std::timed_mutex> LockOutput();
@@ -55,6 +59,7 @@ class PagerShown {
 struct RegisteredFolder {
   std::string path;
   std::vector<std::string> entries;  // full paths
+  bool extractedDocuments = false;   // also the documents extracted from archives (private_folder.h)
   std::timed_mutex names;
 };
 
@@ -63,9 +68,11 @@ struct RegisteredFolder {
 // and to forget one; the watchdog then takes each folder's own lock before it removes the folder.
 class TemporaryFolders {
  public:
-  // In: a mkdtemp pattern; the names that may be made in the folder. Out: the new folder,
-  // registered; throws std::runtime_error when mkdtemp fails.
-  static RegisteredFolder& Make(const std::string& pattern, const std::vector<std::string>& names);
+  // In: a mkdtemp pattern; the names that may be made in the folder; whether documents extracted
+  // from archives are made in it too (named by their rule, ExtractedDocumentName). Out: the new
+  // folder, registered; throws std::runtime_error when mkdtemp fails.
+  static RegisteredFolder& Make(const std::string& pattern, const std::vector<std::string>& names,
+                                bool extractedDocuments = false);
   // Removes the entries and the folder, and forgets them.
   static void Remove(RegisteredFolder& folder) noexcept;
   // Forgets the folder without touching what lies at its path (it is no longer ours).

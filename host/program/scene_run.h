@@ -67,7 +67,7 @@ void WriteSceneOutput(const SceneOutput& output);
 // Runs work(i) for every i below count on `jobs` threads (the calling one alone for 1) and hands
 // each result to print(i, result) on the calling thread, in the order of i, as soon as it and all
 // before it are done. At most a few results per thread wait to be printed. No new work starts once
-// an interruption has arrived.
+// an interruption has arrived, and the run waits for the watchdog to end the process then.
 template <class Result>
 void RunInOrder(size_t count, unsigned jobs, const std::function<Result(size_t)>& work,
                 const std::function<void(size_t, Result&)>& print) {
@@ -90,9 +90,8 @@ void RunInOrder(size_t count, unsigned jobs, const std::function<Result(size_t)>
       changed.wait(lock, [&] { return next >= count || Interrupted() || next < printed + window; });
       if (next >= count) return;
       if (Interrupted()) {
-        // The run ends: by the watchdog, while the printing waits on the output, or by the printing,
-        // which then hands out nothing more. A job stays until then, so that no thread has ended
-        // unjoined when the watchdog ends the process.
+        // The watchdog ends the run; a job stays until then, so that no thread has ended unjoined
+        // when it does.
         changed.wait(lock, [&] { return next >= count; });
         return;
       }
@@ -118,6 +117,11 @@ void RunInOrder(size_t count, unsigned jobs, const std::function<Result(size_t)>
       lock.lock();
       ++printed;
       changed.notify_all();
+    }
+    // An interrupted run is ended by the watchdog; its jobs wait for that end, and so does this.
+    if (Interrupted()) {
+      lock.unlock();
+      AwaitTheEnd();
     }
     next = count;  // hand out nothing more
     changed.notify_all();
