@@ -12,6 +12,7 @@
 
 #include <pugixml.hpp>
 
+#include "host/program/archive_reader.h"
 #include "host/program/shown_names.h"
 #include "host/program/user_file.h"
 
@@ -78,6 +79,12 @@ std::string StyleSheetHref(std::string_view value) {
 class Lookup {
  public:
   void Look(NamedFile& file) {
+    // A document read from an archive names the archive's members: the archive says their sizes.
+    if (const std::optional<std::uint64_t> size = ArchivedMemberSize(file.path)) {
+      file.present = true;
+      file.bytes = static_cast<std::uintmax_t>(*size);
+      return;
+    }
     struct stat status {};
     if (stat(file.path.c_str(), &status) != 0) {
       const int error = errno;
@@ -246,7 +253,7 @@ NamedFiles NamedFilesOf(std::string& bytes, const fs::path& document) {
 NamedFiles ReadNamedFiles(const fs::path& document) {
   std::string bytes;
   try {
-    bytes = ReadUserFile(document);
+    bytes = ReadUserFile(ReadableCopyOf(document));  // of an archive's member, its extracted copy
   } catch (const UnreadableFile& error) {
     NamedFiles named;
     named.unreadable = error.what();

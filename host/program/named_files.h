@@ -2,7 +2,8 @@
 // look-up tables, style sheet and other components) and whether the delivery holds each: present
 // with its size, or missing and why. A name is taken relative to the document's folder; an absolute
 // name, or one whose ".." leads out of that folder, is reported as it is written and never looked at.
-// Nothing named is opened: a present file is one that stat finds to be a regular file.
+// Nothing named is opened: a present file is one that stat finds to be a regular file, or, for a
+// document read from an archive, a regular member of that archive.
 #ifndef PLEIADES_HOST_PROGRAM_NAMED_FILES_H
 #define PLEIADES_HOST_PROGRAM_NAMED_FILES_H
 

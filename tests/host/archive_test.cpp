@@ -142,10 +142,11 @@ TEST_F(HostArchive, AnArchiveMetInAWalkIsReadAsOneNamed) {
   WriteArchive(archive, ArchiveFormat::kZip, FolderEntries(tree_.loading.parent_path()));
   const fs::path beside = folder_.Copy(tree_.loading, "inbox/A/" + tree_.loading.filename().string());
 
-  // The walk: the folder A, then the archive, each as when named alone; one summary for both.
-  const HostRun walked = Run({"check", "--verbose", inbox.string()});
-  const HostRun alone = Run({"check", "--verbose", beside.string()});
-  const HostRun archived = Run({"check", "--verbose", archive.string()});
+  // The walk: the folder A, then the archive, each as when named alone; one summary for both. (The
+  // copy in A has no tiles beside it: the validity test alone, which does not look for them.)
+  const HostRun walked = Run({"check", "--quick", "--verbose", inbox.string()});
+  const HostRun alone = Run({"check", "--quick", "--verbose", beside.string()});
+  const HostRun archived = Run({"check", "--quick", "--verbose", archive.string()});
   EXPECT_EQ(walked.exitStatus, 0) << walked.out;
   EXPECT_TRUE(
       Contains(archived.out, "valid      " + archive.string() + "!/" + tree_.loading.filename().string() + "\n"))
@@ -168,7 +169,7 @@ TEST_F(HostArchive, RefusedMembersBombsAndCorruptArchivesAreNamedAndCounted) {
                 {"IMG_2/DIM_BOMB.XML", bomb}});
   const fs::path corrupt = folder_.Write("archives/corrupt.tar.gz", "\x1f\x8b\x08 not a gzip stream at all");
 
-  const HostRun run = Run({"check", archive.string(), corrupt.string()});
+  const HostRun run = Run({"check", "--quick", archive.string(), corrupt.string()});
   EXPECT_EQ(run.exitStatus, 1);
   const std::string shown = archive.string() + "!/";
   for (const std::string& line : {

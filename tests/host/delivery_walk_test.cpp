@@ -228,15 +228,13 @@ TEST_F(SimulatedDelivery, AFileNamedThatIsNoSceneSaysWhatItIs) {
     std::string what;
     const char* kind;
   } kCases[] = {
+      // (A file named as an archive, .zip, .tar, .tar.gz, is a delivery read in place: archive_test.cpp.)
       {tree_.root / "INDEX.HTM", "", "HTML page", "otherFile"},
       {tree_.root / "LIBRARY/LOGO.JPG", "", "JPEG image", "otherFile"},
       {product / ("PREVIEW_" + stem + ".JPG"), "", "JPEG image", "otherFile"},
       {product / ("MASKS/CLD_" + stem + "_MSK.GML"), "", "GML document", "otherFile"},
       {product / "LIBRARY/STYLE.XSL", "", "XSL style sheet", "otherFile"},
-      {tree_.root / "ORDER.ZIP", std::string("PK\x03\x04\x14\0\0\0", 8), "zip archive", "archive"},
-      {tree_.root / "order.tar.gz", "\x1F\x8B\x08\0", "compressed tar archive", "archive"},
       {tree_.root / "footprint.kmz", std::string("PK\x03\x04\x14\0\0\0", 8), "KMZ archive (zipped KML)", "otherFile"},
-      {tree_.root / "order.tar", std::string(257, '\0') + "ustar" + std::string(250, '\0'), "tar archive", "archive"},
       {tree_.root / "ORDER.PDF", "%PDF-1.4\n", "PDF document", "otherFile"},
       {tree_.root / "zip named otherwise.bin", std::string("PK\x05\x06", 4) + std::string(18, '\0'), "zip archive",
        "archive"},
@@ -354,9 +352,10 @@ TEST_F(SimulatedDelivery, OnATerminalTheBarCountsScenesAndInfoSumsUp) {
   const std::string summary = std::to_string(kScenes) + " scenes: " + std::to_string(kScenes) +
                               " loaded, 0 failed, 0 invalid, 0 unreadable; skipped ";
   const std::string bar = "] " + std::to_string(kScenes) + "/" + std::to_string(kScenes) + " ";
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"info", "--json", tree_.root.string()},
-                                                    std::vector<std::string>{"info", tree_.root.string()},
-                                                    std::vector<std::string>{"check", "--quick", tree_.root.string()}}) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"info", "--json", tree_.root.string()},
+        std::vector<std::string>{"info", tree_.root.string()},
+        std::vector<std::string>{"check", "--quick", tree_.root.string()}}) {
     SCOPED_TRACE(arguments[0] + " " + arguments[1]);
     const TerminalRun terminal = RunHostOnATerminal(arguments);
     const HostRun piped = RunHost(arguments);

@@ -63,7 +63,7 @@ def main():
             (copied / name).write_bytes(sample)
         (copied / "PHR1A_P_202406151024501_SEN_SIM.tif").write_bytes(b"")
         # Files named that are no scene (an archive, a page), and a link to a folder met in a walk.
-        archive = pathlib.Path(folder, "order.zip")
+        archive = pathlib.Path(folder, "order.bin")  # zip bytes under another name: no delivery, a file
         archive.write_bytes(b"PK\x05\x06" + bytes(18))
         page = pathlib.Path(folder, "INDEX.HTM")
         page.write_text("<html><body>Delivery index</body></html>\n")
