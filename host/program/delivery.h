@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/program/delivery_kind.h"
+#include "host/program/document_fields.h"
 
 struct DeliveryItem {
   enum class Role {
@@ -47,6 +48,9 @@ struct DeliveryItem {
   bool byImage = false;            // a scene: hand path to the plug-in as an image; else present document
   DimapKind kind = DimapKind::kNone;
   std::string description;  // skipped: what it is ("RPC model of DIM_..."); unreadable: why
+  // A scene, when the fields were asked for: what its product document holds of them; nothing when
+  // it has no readable DIMAP document.
+  std::optional<DocumentFields> fields;
 
   // A scene: the document presented to the plug-in for it; nothing when path is handed as it is.
   std::optional<std::filesystem::path> DocumentToPresent() const {
@@ -58,10 +62,12 @@ struct DeliveryItem {
   DeliveryItem() = default;
 };
 
-// In: the operands in order; whether a file named is a DIMAP document whatever it holds (--dimap).
+// In: the operands in order; whether a file named is a DIMAP document whatever it holds (--dimap);
+// whether the scenes' fields are wanted (read in the same parse as the heads of their documents).
 // Out: every scene, skipped file and unreadable path, in the order of the operands and, within a
 // folder, of the names.
-std::vector<DeliveryItem> FindDeliveryItems(const std::vector<std::filesystem::path>& operands, bool dimapDocuments);
+std::vector<DeliveryItem> FindDeliveryItems(const std::vector<std::filesystem::path>& operands, bool dimapDocuments,
+                                            bool withFields = false);
 
 // In: an image. Out: the support file the plug-in's rule names for it: its folder, its name without
 // the extension, ".xml".

@@ -19,7 +19,7 @@ namespace {
 
 class DeliveryWalk {
  public:
-  explicit DeliveryWalk(bool dimapDocuments) : dimapDocuments_(dimapDocuments) {}
+  DeliveryWalk(bool dimapDocuments, bool withFields) : dimapDocuments_(dimapDocuments), withFields_(withFields) {}
 
   void AddOperand(const fs::path& path) {
     std::error_code error;
@@ -37,8 +37,9 @@ class DeliveryWalk {
       WalkFolder(path);
     } else if (dimapDocuments_) {
       items_.push_back(DeliveryItem::PresentedScene(path, path));
+      items_.back().fields = FieldsOf(path);
     } else {
-      const HeadReading reading = fs::is_regular_file(status) ? ReadDimapHead(path) : HeadReading{};
+      HeadReading reading = fs::is_regular_file(status) ? ReadDimapHead(path, withFields_) : HeadReading{};
       // The plug-in does not read an image, only its support file.
       if (!reading.unreadable.empty() && !IsImageName(path)) {
         AddUnreadable(path, "cannot read it: " + reading.unreadable);
@@ -48,7 +49,7 @@ class DeliveryWalk {
       if (kind == DimapKind::kNone) {
         AddImage(path);
       } else {
-        AddDocument(path, kind, reading.head.profile);
+        AddDocument(path, kind, reading.head.profile, std::move(reading.fields));
       }
     }
   }
@@ -59,17 +60,29 @@ class DeliveryWalk {
   FolderDocuments& DocumentsOf(const fs::path& folder) {
     const fs::path key = folder.empty() ? fs::path(".") : folder.lexically_normal();
     auto found = folders_.find(key);
-    if (found == folders_.end()) found = folders_.emplace(key, FolderDocuments(key)).first;
+    if (found == folders_.end()) found = folders_.emplace(key, FolderDocuments(key, withFields_)).first;
     return found->second;
+  }
+
+  // The fields of a document whose head no walk has read, when they are wanted: one reading.
+  std::optional<DocumentFields> FieldsOf(const fs::path& document) const {
+    if (!withFields_) return std::nullopt;
+    return ReadDimapHead(document, true).fields;
+  }
+
+  static std::optional<DocumentFields> Copied(const DocumentFields* fields) {
+    return fields != nullptr ? std::optional<DocumentFields>(*fields) : std::nullopt;
   }
 
   void AddUnreadable(const fs::path& path, std::string why) {
     items_.push_back(DeliveryItem::Unreadable(path, std::move(why)));
   }
 
-  void AddDocument(const fs::path& path, DimapKind kind, const std::string& profile) {
+  void AddDocument(const fs::path& path, DimapKind kind, const std::string& profile,
+                   std::optional<DocumentFields> fields) {
     if (kind == DimapKind::kScene) {
       items_.push_back(DeliveryItem::PresentedScene(path, path));
+      items_.back().fields = std::move(fields);
       return;
     }
     std::string description = DescribeKind(kind, profile);
@@ -91,6 +104,11 @@ class DeliveryWalk {
       AddUnreadable(image, unreadable);
     } else {
       items_.push_back(DeliveryItem::ImageWithSupportFile(image, supportFile));
+      // The head of a support file in a folder already read was read there; else it is read now.
+      const fs::path folder = image.parent_path().empty() ? fs::path(".") : image.parent_path().lexically_normal();
+      const auto read = folders_.find(folder);
+      items_.back().fields =
+          read != folders_.end() ? Copied(read->second.FindFields(supportFile)) : FieldsOf(supportFile);
     }
     return true;
   }
@@ -105,6 +123,7 @@ class DeliveryWalk {
       AddLoneImage(folder, image);
     } else if (folder.FindKind(*product) == DimapKind::kScene) {
       items_.push_back(DeliveryItem::PresentedScene(image, *product));
+      items_.back().fields = Copied(folder.FindFields(*product));
     } else {
       const DimapKind kind = folder.FindKind(*product);
       items_.push_back(DeliveryItem::Skipped(
@@ -141,7 +160,7 @@ class DeliveryWalk {
       } else if (IsImageName(entry.path())) {
         AddWalkedImage(folder, entry.path());
       } else if (const DimapKind kind = folder.FindKind(entry.path()); kind != DimapKind::kNone) {
-        AddDocument(entry.path(), kind, folder.FindProfile(entry.path()));
+        AddDocument(entry.path(), kind, folder.FindProfile(entry.path()), Copied(folder.FindFields(entry.path())));
       } else if (const std::string why = folder.FindUnreadable(entry.path());
                  !why.empty() &&
                  std::find(supportFiles.begin(), supportFiles.end(), entry.path()) == supportFiles.end()) {
@@ -177,14 +196,16 @@ class DeliveryWalk {
   }
 
   bool dimapDocuments_;
+  bool withFields_;
   std::vector<DeliveryItem> items_;
   std::map<fs::path, FolderDocuments> folders_;
 };
 
 }  // namespace
 
-std::vector<DeliveryItem> FindDeliveryItems(const std::vector<fs::path>& operands, bool dimapDocuments) {
-  DeliveryWalk walk(dimapDocuments);
+std::vector<DeliveryItem> FindDeliveryItems(const std::vector<fs::path>& operands, bool dimapDocuments,
+                                            bool withFields) {
+  DeliveryWalk walk(dimapDocuments, withFields);
   for (const fs::path& operand : operands) walk.AddOperand(operand);
   return walk.TakeItems();
 }
