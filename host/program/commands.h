@@ -18,10 +18,14 @@ struct CommandInput {
   unsigned jobs = 1;                         // scenes run at once
 };
 
+// What catalog writes: a GeoJSON FeatureCollection, or CSV with the footprint as WKT.
+enum class CatalogFormat { kNone, kGeoJson, kCsv };
+
 struct InfoOptions {
   bool json = false;
-  bool reserved = true;   // the JSON keeps the tree's never-filled reserved... members
-  bool geometry = false;  // each loaded scene's geometry check (the JSON's geometry member)
+  bool reserved = true;                          // the JSON keeps the tree's never-filled reserved... members
+  bool geometry = false;                         // each loaded scene's geometry check (the JSON's geometry member)
+  CatalogFormat catalog = CatalogFormat::kNone;  // a catalog of the scenes instead of their summaries
 };
 
 struct CheckOptions {
@@ -32,6 +36,8 @@ struct CheckOptions {
 
 // Summary (or one JSON document a line) of each scene and skipped file, in the order found.
 int RunInfo(const CommandInput& input, const InfoOptions& options);
+// One record for each scene (skipped files are left out), in the order found, in a catalog's format.
+int RunCatalog(const CommandInput& input, CatalogFormat format);
 // Validity of every scene found, with a summary of valid, invalid, unreadable and skipped.
 int RunCheck(const CommandInput& input, const CheckOptions& options);
 // Shows the support file of the one scene given.

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/program/catalog_record.h"
 #include "host/program/commands.h"
 #include "host/program/delivery.h"
 #include "host/program/generic_parameters_json.h"
@@ -31,6 +32,7 @@ struct InfoResult {
   std::vector<std::string> printed;
   SceneOutput output;
   std::optional<GeometryReport> geometry;  // with --geometry, of a loaded scene
+  std::optional<CatalogRecord> record;     // of a scene or an unreadable path
 };
 
 std::string JsonText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -63,12 +65,31 @@ Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoa
   if (!result.error.empty()) line["error"] = result.error;
   if (!result.printed.empty()) line["messages"] = result.printed;
   line["valid"] = road != nullptr && road->validity.Valid();
+  line["catalog"] = result.record ? CatalogFieldsJson(*result.record) : Json(nullptr);
   const DimData* tree = road != nullptr && road->MetaData() != nullptr ? road->MetaData()->dimData : nullptr;
   line["tree"] = TreeJson(tree);
   if (!options.reserved) DropReservedMembers(line["tree"]);
   line["genericParameters"] = GenericParametersJson(road != nullptr ? road->Parameters() : nullptr);
   if (options.geometry) line["geometry"] = result.geometry ? GeometryJson(*result.geometry) : Json(nullptr);
   return line;
+}
+
+// In: an item, what it came to so far, the tree the plug-in loaded (null: none). Out: its record.
+CatalogRecord RecordOf(const DeliveryItem& item, const InfoResult& result, const DimData* tree) {
+  CatalogRecord record;
+  record.path = item.path;
+  record.document = result.document;
+  record.status = result.status;
+  record.error = result.error;
+  record.fields = item.fields;
+  TakeTreeFields(record, tree);
+  return record;
+}
+
+// The catalog's form of a record: a GeoJSON feature on one line (RunInfo puts the commas between
+// them) or a CSV line.
+std::string CatalogText(const CatalogRecord& record, CatalogFormat format) {
+  return format == CatalogFormat::kCsv ? CatalogCsvLine(record) : JsonText(CatalogFeature(record));
 }
 
 void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOptions& options, InfoResult& result) {
@@ -78,8 +99,13 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
   } catch (const std::runtime_error& error) {
     result.status = SceneStatus::kUnreadable;
     result.error = error.what();
+    result.record = RecordOf(item, result, nullptr);
     result.output.err = "pleiades-host: " + TerminalText(item.path.string()) + ": " + TerminalText(result.error) + "\n";
-    if (options.json) result.output.out = JsonText(LineJson(item, result, nullptr, options)) + "\n";
+    if (options.catalog != CatalogFormat::kNone) {
+      result.output.out = CatalogText(*result.record, options.catalog);
+    } else if (options.json) {
+      result.output.out = JsonText(LineJson(item, result, nullptr, options)) + "\n";
+    }
     return;
   }
   const PrintedLines printed(&*target);
@@ -97,11 +123,14 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
   } else if (options.geometry) {
     result.geometry = CheckSceneGeometry(road, result.document);
   }
-  if (options.json) {
+  result.record = RecordOf(item, result, road.MetaData() != nullptr ? road.MetaData()->dimData : nullptr);
+  if (options.catalog != CatalogFormat::kNone) {
+    result.output.out = CatalogText(*result.record, options.catalog);
+  } else if (options.json) {
     result.output.out = JsonText(LineJson(item, result, &road, options)) + "\n";
   } else {
     std::ostringstream summary;
-    WriteSceneSummary(summary, *target, zktxt::ToUtf8(instanceName.get()), road);
+    WriteSceneSummary(summary, *target, zktxt::ToUtf8(instanceName.get()), road, CatalogSummaryLines(*result.record));
     result.output.out = summary.str();
     if (result.geometry) result.output.out += "  geometry\n" + GeometryText(*result.geometry) + "\n";
   }
@@ -126,6 +155,7 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
       break;
     case DeliveryItem::Role::kSkipped:
       result.status = SceneStatus::kSkipped;
+      if (options.catalog != CatalogFormat::kNone) break;  // a catalog lists scenes only
       result.output.out = options.json ? JsonText(LineJson(item, result, nullptr, options)) + "\n"
                                        : TerminalText(item.path.string()) + "\n  skipped            " +
                                              TerminalText(item.description) + "\n";
@@ -133,9 +163,14 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
     case DeliveryItem::Role::kUnreadable:
       result.status = SceneStatus::kUnreadable;
       result.error = item.description;
+      result.record = RecordOf(item, result, nullptr);
       result.output.err =
           "pleiades-host: " + TerminalText(item.path.string()) + ": " + TerminalText(item.description) + "\n";
-      if (options.json) result.output.out = JsonText(LineJson(item, result, nullptr, options)) + "\n";
+      if (options.catalog != CatalogFormat::kNone) {
+        result.output.out = CatalogText(*result.record, options.catalog);
+      } else if (options.json) {
+        result.output.out = JsonText(LineJson(item, result, nullptr, options)) + "\n";
+      }
       break;
   }
   return result;
@@ -144,7 +179,11 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
 }  // namespace
 
 int RunInfo(const CommandInput& input, const InfoOptions& options) {
-  const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, input.dimapDocuments);
+  // The summary, the JSON and the catalog all show the fields the host reads of the documents.
+  const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, input.dimapDocuments, true);
+  const bool geoJson = options.catalog == CatalogFormat::kGeoJson;
+  if (geoJson) WriteSceneOutput({"{\"type\":\"FeatureCollection\",\"features\":[\n", ""});
+  if (options.catalog == CatalogFormat::kCsv) WriteSceneOutput({CatalogCsvHeader(), ""});
   size_t scenes = 0;
   size_t loaded = 0;
   bool anyOut = false;
@@ -155,13 +194,21 @@ int RunInfo(const CommandInput& input, const InfoOptions& options) {
         if (result.status == SceneStatus::kLoaded && !(result.geometry && !result.geometry->Failures().empty())) {
           ++loaded;
         }
-        // A blank line between two summaries.
-        if (!options.json && !result.output.out.empty()) {
-          if (anyOut) result.output.out.insert(0, "\n");
+        // A blank line between two summaries, a comma between two features.
+        const bool separated = geoJson || (!options.json && options.catalog == CatalogFormat::kNone);
+        if (separated && !result.output.out.empty()) {
+          if (anyOut) result.output.out.insert(0, geoJson ? ",\n" : "\n");
           anyOut = true;
         }
         WriteSceneOutput(result.output);
       });
   if (Interrupted()) return InterruptedExitStatus();
+  if (geoJson) WriteSceneOutput({anyOut ? "\n]}\n" : "]}\n", ""});
   return scenes > 0 && loaded == scenes ? 0 : 1;
+}
+
+int RunCatalog(const CommandInput& input, CatalogFormat format) {
+  InfoOptions options;
+  options.catalog = format;
+  return RunInfo(input, options);
 }

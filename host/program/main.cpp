@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -62,6 +63,7 @@ struct Request {
   bool verbose = false;
   bool geometry = false;
   unsigned jobs = Cores();
+  CatalogFormat format = CatalogFormat::kGeoJson;
   PointOptions point;
   std::vector<double> coordinates;  // locate: ROW COL; project: LON LAT
   std::string dem;
@@ -150,6 +152,21 @@ int main(int argc, char** argv) {
                   "an RPC difference over 0.05 pixel fail the scene");
   check->add_flag("--json", request.json, "the JSON lines of info --json (with --geometry: and its member geometry)");
   AddJobs(check, request);
+  CLI::App* catalog = AddSceneCommand(
+      app, "catalog",
+      "one record for each scene found (status, satellite, imaging mode, acquisition start and end, incidence and "
+      "viewing angles, sun azimuth and elevation, cloud cover, GSD, product and job identifiers, processing level) "
+      "with its footprint polygon, as GeoJSON or CSV for a GIS or a spreadsheet",
+      "PATH", "images, DIMAP documents and folders, mixed", request);
+  catalog
+      ->add_option("--format", request.format,
+                   "geojson: an RFC 7946 FeatureCollection (lon/lat, outer rings counter-clockwise); csv: a header and "
+                   "one line a scene, the footprint as WKT in the column WKT (default geojson)")
+      ->transform(CLI::CheckedTransformer(
+          std::map<std::string, CatalogFormat>{{"geojson", CatalogFormat::kGeoJson}, {"csv", CatalogFormat::kCsv}},
+          CLI::ignore_case))
+      ->type_name("FORMAT");
+  AddJobs(catalog, request);
   CLI::App* locate = AddPointCommand(
       app, "locate", "image to ground: the lon, lat (WGS84 degrees) and height seen at a pixel", "ROW", "COL",
       "many points, one a line 'row,col[,height]' (- for standard input); each gives 'row,col,height,lon,lat', or "
@@ -195,6 +212,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(note).c_str());
     const CommandInput input{plugin.Exports(), request.paths, request.dimap, request.jobs};
     if (info->parsed()) return RunInfo(input, InfoOptions{request.json, !request.noReserved, request.geometry});
+    if (catalog->parsed()) return RunCatalog(input, request.format);
     if (check->parsed()) return RunCheck(input, CheckOptions{request.verbose, request.geometry, request.json});
     if (locate->parsed() || project->parsed()) {
       request.point.dem = request.dem;

@@ -2,7 +2,7 @@
 """What `pleiades-host info --json` says of each scene, held to what it said when the digests were taken.
 
 For every input (the samples, the real documents beside the project, simulated scenes written by
-pleiades-simulate) the members `valid`, `tree` and `genericParameters` of its JSON line are written
+pleiades-simulate) the members `valid`, `catalog`, `tree` and `genericParameters` of its JSON line are written
 out canonically (keys sorted, numbers in their shortest round-trip form, so that a changed bit in
 any double changes the text) and hashed with SHA-256. The digests are compared with the file of
 expected digests; --update rewrites that file (only when a change of the numbers is intended).
@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-MEMBERS = ("valid", "tree", "genericParameters")
+MEMBERS = ("valid", "catalog", "tree", "genericParameters")
 # Simulated scenes: name -> pleiades-simulate options.
 SIMULATED = {
     "sim_phr": ["--sensor", "phr"],
