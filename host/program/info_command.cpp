@@ -2,8 +2,12 @@
 // skipped file and each path that could not be read.
 //
 // With --json every item gives exactly one line that stands alone: the path, the document, the
-// status and, when not loaded, the error, beside valid, tree and genericParameters (null when the
-// scene did not load).
+// status and, when not loaded, the error, beside valid, catalog (catalog_record.h), tree and
+// genericParameters (the last two null when the scene did not load).
+//
+// pleiades-host catalog is the same run with another writer: a record for each scene and unreadable
+// path (none for a skipped file), as GeoJSON features between the head and the end of one
+// FeatureCollection, or as CSV lines below a header.
 #include <sstream>
 #include <stdexcept>
 
