@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -63,7 +62,7 @@ struct Request {
   bool verbose = false;
   bool geometry = false;
   unsigned jobs = Cores();
-  CatalogFormat format = CatalogFormat::kGeoJson;
+  std::string format = "geojson";  // catalog --format
   PointOptions point;
   std::vector<double> coordinates;  // locate: ROW COL; project: LON LAT
   std::string dem;
@@ -162,9 +161,7 @@ int main(int argc, char** argv) {
       ->add_option("--format", request.format,
                    "geojson: an RFC 7946 FeatureCollection (lon/lat, outer rings counter-clockwise); csv: a header and "
                    "one line a scene, the footprint as WKT in the column WKT (default geojson)")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, CatalogFormat>{{"geojson", CatalogFormat::kGeoJson}, {"csv", CatalogFormat::kCsv}},
-          CLI::ignore_case))
+      ->transform(CLI::IsMember({"geojson", "csv"}, CLI::ignore_case))
       ->type_name("FORMAT");
   AddJobs(catalog, request);
   CLI::App* locate = AddPointCommand(
@@ -212,7 +209,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(note).c_str());
     const CommandInput input{plugin.Exports(), request.paths, request.dimap, request.jobs};
     if (info->parsed()) return RunInfo(input, InfoOptions{request.json, !request.noReserved, request.geometry});
-    if (catalog->parsed()) return RunCatalog(input, request.format);
+    if (catalog->parsed()) {
+      return RunCatalog(input, request.format == "csv" ? CatalogFormat::kCsv : CatalogFormat::kGeoJson);
+    }
     if (check->parsed()) return RunCheck(input, CheckOptions{request.verbose, request.geometry, request.json});
     if (locate->parsed() || project->parsed()) {
       request.point.dem = request.dem;
