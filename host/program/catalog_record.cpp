@@ -41,13 +41,50 @@ std::string CsvValue(const Json& value) {
   return CsvField(value.dump());
 }
 
-std::string WktOf(const std::vector<LonLat>& ring) {
-  if (ring.empty()) return "";
-  std::string text = "POLYGON ((";
+std::string WktRing(const std::vector<LonLat>& ring) {
+  std::string text = "(";
   for (size_t i = 0; i < ring.size(); ++i) {
     text += (i == 0 ? "" : ", ") + ExactText(ring[i][0]) + " " + ExactText(ring[i][1]);
   }
-  return text + "))";
+  return text + ")";
+}
+
+std::string WktOf(const std::vector<std::vector<LonLat>>& polygons) {
+  if (polygons.empty()) return "";
+  if (polygons.size() == 1) return "POLYGON (" + WktRing(polygons.front()) + ")";
+  std::string text = "MULTIPOLYGON (";
+  for (size_t i = 0; i < polygons.size(); ++i) text += (i == 0 ? "(" : ", (") + WktRing(polygons[i]) + ")";
+  return text + ")";
+}
+
+Json RingJson(const std::vector<LonLat>& ring) {
+  Json coordinates = Json::array();
+  for (const LonLat& v : ring) coordinates.push_back({v[0], v[1]});
+  return Json::array({coordinates});
+}
+
+// In: an open ring, a longitude, which side to keep. Out: the part of the ring on that side of the
+// meridian (Sutherland-Hodgman), open, in the ring's own turn.
+std::vector<LonLat> ClippedAt(const std::vector<LonLat>& ring, double lon, bool west) {
+  auto inside = [&](const LonLat& v) { return west ? v[0] <= lon : v[0] >= lon; };
+  std::vector<LonLat> kept;
+  for (size_t i = 0; i < ring.size(); ++i) {
+    const LonLat& a = ring[i];
+    const LonLat& b = ring[(i + 1) % ring.size()];
+    if (inside(a)) kept.push_back(a);
+    if (inside(a) != inside(b) && a[0] != lon && b[0] != lon) {
+      const double t = (lon - a[0]) / (b[0] - a[0]);
+      kept.push_back({lon, a[1] + t * (b[1] - a[1])});
+    }
+  }
+  return kept;
+}
+
+// In: an open ring. Out: the ring closed, or nothing when it encloses no area.
+std::optional<std::vector<LonLat>> Closed(std::vector<LonLat> ring) {
+  if (ring.size() < 3 || TwiceSignedArea(ring) == 0.0) return std::nullopt;
+  ring.push_back(ring.front());
+  return ring;
 }
 
 Json PropertiesOf(const CatalogRecord& record) {
@@ -131,7 +168,7 @@ double TwiceSignedArea(const std::vector<LonLat>& ring) {
   return twice;
 }
 
-std::vector<LonLat> OuterRing(const std::vector<LonLat>& vertices) {
+std::vector<std::vector<LonLat>> FootprintPolygons(const std::vector<LonLat>& vertices) {
   std::vector<LonLat> ring = vertices;
   if (std::any_of(ring.begin(), ring.end(),
                   [](const LonLat& v) { return !std::isfinite(v[0]) || !std::isfinite(v[1]); })) {
@@ -139,21 +176,42 @@ std::vector<LonLat> OuterRing(const std::vector<LonLat>& vertices) {
   }
   while (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
   if (ring.size() < 3) return {};
+  // A side longer than half the world in longitude is a side across the antimeridian: the ring is
+  // drawn with eastern longitudes, cut at 180 and its part beyond given back its western ones.
+  bool crosses = false;
+  for (size_t i = 0; i < ring.size(); ++i) {
+    crosses = crosses || std::abs(ring[(i + 1) % ring.size()][0] - ring[i][0]) > 180.0;
+  }
+  if (crosses) {
+    for (LonLat& v : ring) v[0] += v[0] < 0.0 ? 360.0 : 0.0;
+  }
   if (TwiceSignedArea(ring) < 0.0) std::reverse(ring.begin() + 1, ring.end());
-  ring.push_back(ring.front());
-  return ring;
+  std::vector<std::vector<LonLat>> polygons;
+  if (!crosses) {
+    if (std::optional<std::vector<LonLat>> closed = Closed(ring)) polygons.push_back(std::move(*closed));
+    return polygons;
+  }
+  if (std::optional<std::vector<LonLat>> east = Closed(ClippedAt(ring, 180.0, true))) {
+    polygons.push_back(std::move(*east));
+  }
+  std::vector<LonLat> beyond = ClippedAt(ring, 180.0, false);
+  for (LonLat& v : beyond) v[0] -= 360.0;
+  if (std::optional<std::vector<LonLat>> west = Closed(std::move(beyond))) polygons.push_back(std::move(*west));
+  return polygons;
 }
 
 Json CatalogFeature(const CatalogRecord& record) {
   Json feature;
   feature["type"] = "Feature";
-  const std::vector<LonLat> ring = OuterRing(record.footprint);
-  if (ring.empty()) {
+  const std::vector<std::vector<LonLat>> polygons = FootprintPolygons(record.footprint);
+  if (polygons.empty()) {
     feature["geometry"] = nullptr;
+  } else if (polygons.size() == 1) {
+    feature["geometry"] = {{"type", "Polygon"}, {"coordinates", RingJson(polygons.front())}};
   } else {
     Json coordinates = Json::array();
-    for (const LonLat& v : ring) coordinates.push_back({v[0], v[1]});
-    feature["geometry"] = {{"type", "Polygon"}, {"coordinates", Json::array({coordinates})}};
+    for (const std::vector<LonLat>& polygon : polygons) coordinates.push_back(RingJson(polygon));
+    feature["geometry"] = {{"type", "MultiPolygon"}, {"coordinates", coordinates}};
   }
   feature["properties"] = PropertiesOf(record);
   return feature;
@@ -169,7 +227,7 @@ std::string CatalogCsvLine(const CatalogRecord& record) {
   std::string line;
   const Json properties = PropertiesOf(record);
   for (const auto& [name, value] : properties.items()) line += (line.empty() ? "" : ",") + CsvValue(value);
-  return line + "," + CsvField(WktOf(OuterRing(record.footprint)), true) + "\n";
+  return line + "," + CsvField(WktOf(FootprintPolygons(record.footprint)), true) + "\n";
 }
 
 std::string CatalogSummaryLines(const CatalogRecord& record) {

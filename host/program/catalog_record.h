@@ -49,20 +49,23 @@ nlohmann::ordered_json CatalogFieldsJson(const CatalogRecord& record);
 // The names of CatalogFieldsJson's members, in their order.
 const std::vector<std::string>& CatalogFieldNames();
 
-// In: a footprint's vertices in lon/lat. Out: its outer ring: closed (the first vertex again at
-// its end) and counter-clockwise; empty for fewer than three vertices or any that is not finite.
-std::vector<LonLat> OuterRing(const std::vector<LonLat>& vertices);
+// In: a footprint's vertices in lon/lat. Out: its polygons, each one outer ring, closed (the first
+// vertex again at its end) and counter-clockwise: one, or two when the footprint crosses the
+// antimeridian (cut there, the eastern part at lon 180 and the western at -180, as RFC 7946 asks);
+// none for fewer than three vertices or any that is not finite.
+std::vector<std::vector<LonLat>> FootprintPolygons(const std::vector<LonLat>& vertices);
 
-// In: a ring. Out: twice its signed area in square degrees of lon/lat (shoelace): positive when
-// counter-clockwise.
+// In: a ring, closed or not. Out: twice its signed area in square degrees of lon/lat (shoelace):
+// positive when counter-clockwise.
 double TwiceSignedArea(const std::vector<LonLat>& ring);
 
-// In: a record. Out: its GeoJSON feature: the geometry a Polygon (null without a footprint), the
-// properties path, document, status, error, then CatalogFieldsJson's members.
+// In: a record. Out: its GeoJSON feature: the geometry a Polygon (a MultiPolygon of the two parts of
+// a footprint across the antimeridian, null without a footprint), the properties path, document,
+// status, error, then CatalogFieldsJson's members.
 nlohmann::ordered_json CatalogFeature(const CatalogRecord& record);
 
 // The CSV header line, and a record's line (each ending in a newline): the same columns as the
-// feature's properties and then WKT, the footprint as a WKT POLYGON, always quoted.
+// feature's properties and then WKT, the footprint as a WKT POLYGON (MULTIPOLYGON), always quoted.
 std::string CatalogCsvHeader();
 std::string CatalogCsvLine(const CatalogRecord& record);
 

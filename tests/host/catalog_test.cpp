@@ -1,8 +1,8 @@
 // pleiades-host catalog: GDAL reads the GeoJSON and the CSV it writes (ogrinfo, and GDAL's vector API
 // for the values), each footprint is a closed outer ring, counter-clockwise in lon/lat, made of the
-// document's own vertices, and each record's fields are what the document holds, read here with
-// XPath apart from the host's reading: on simulated scenes always, on the real documents and a
-// delivery of them where they are present. Scenes that did not load still have their record.
+// document's own vertices (two such, cut at the antimeridian, for a scene across it), and each record's fields are what
+// the document holds, read here with XPath apart from the host's reading: on simulated scenes always, on the real
+// documents and a delivery of them where they are present. Scenes that did not load still have their record.
 #include <gtest/gtest.h>
 
 #include <gdal.h>
@@ -102,8 +102,8 @@ Expected ExpectedOf(const std::string& path, const fs::path& document, const std
 struct ReadFeature {
   std::map<std::string, std::optional<std::string>> texts;
   std::map<std::string, std::optional<double>> numbers;
-  std::optional<std::vector<LonLat>> ring;  // the outer ring; nothing without a geometry
-  int rings = 0;
+  std::optional<std::vector<std::vector<LonLat>>> polygons;  // each one's outer ring; nothing without a geometry
+  int innerRings = 0;
 };
 
 // In: a GeoJSON or CSV file. Out: its features as GDAL's vector API gives them. Empty fields are
@@ -130,12 +130,17 @@ std::vector<ReadFeature> ReadWithGdal(const fs::path& file) {
       const int index = present(name);
       read.numbers[name] = index < 0 ? std::nullopt : std::optional<double>(OGR_F_GetFieldAsDouble(feature, index));
     }
-    if (OGRGeometryH polygon = OGR_F_GetGeometryRef(feature)) {
-      read.rings = OGR_G_GetGeometryCount(polygon);
-      if (OGRGeometryH ring = OGR_G_GetGeometryRef(polygon, 0)) {
-        read.ring.emplace();
-        for (int i = 0; i < OGR_G_GetPointCount(ring); ++i)
-          read.ring->push_back({OGR_G_GetX(ring, i), OGR_G_GetY(ring, i)});
+    if (OGRGeometryH geometry = OGR_F_GetGeometryRef(feature)) {
+      read.polygons.emplace();
+      const bool multi = wkbFlatten(OGR_G_GetGeometryType(geometry)) == wkbMultiPolygon;
+      for (int p = 0; p < (multi ? OGR_G_GetGeometryCount(geometry) : 1); ++p) {
+        OGRGeometryH polygon = multi ? OGR_G_GetGeometryRef(geometry, p) : geometry;
+        read.innerRings += std::max(OGR_G_GetGeometryCount(polygon) - 1, 0);
+        OGRGeometryH ring = OGR_G_GetGeometryRef(polygon, 0);
+        std::vector<LonLat>& points = read.polygons->emplace_back();
+        for (int i = 0; ring != nullptr && i < OGR_G_GetPointCount(ring); ++i) {
+          points.push_back({OGR_G_GetX(ring, i), OGR_G_GetY(ring, i)});
+        }
       }
     }
     features.push_back(std::move(read));
@@ -152,20 +157,34 @@ double TwiceSignedArea(const std::vector<LonLat>& ring) {
   return twice;
 }
 
-void ExpectFeatureHolds(const ReadFeature& feature, const Expected& expected) {
+void ExpectFeatureHolds(const ReadFeature& feature, const Expected& expected, bool acrossTheAntimeridian) {
   for (const auto& [name, value] : expected.texts) EXPECT_EQ(feature.texts.at(name), value) << name;
   for (const auto& [name, value] : expected.numbers) EXPECT_EQ(feature.numbers.at(name), value) << name;
   if (expected.vertices.empty()) {
-    EXPECT_FALSE(feature.ring.has_value()) << "a scene that did not load has no geometry";
+    EXPECT_FALSE(feature.polygons.has_value()) << "a scene that did not load has no geometry";
     return;
   }
-  ASSERT_TRUE(feature.ring.has_value());
-  const std::vector<LonLat>& ring = *feature.ring;
-  EXPECT_EQ(feature.rings, 1);
-  ASSERT_EQ(ring.size(), expected.vertices.size() + 1);
-  EXPECT_EQ(ring.front(), ring.back()) << "the ring is closed";
-  EXPECT_GT(TwiceSignedArea(ring), 0.0) << "the outer ring is counter-clockwise";
+  ASSERT_TRUE(feature.polygons.has_value());
+  // One polygon, or one each side of the antimeridian.
+  ASSERT_EQ(feature.polygons->size(), acrossTheAntimeridian ? 2u : 1u);
+  EXPECT_EQ(feature.innerRings, 0);
+  std::set<LonLat> corners;
+  for (const std::vector<LonLat>& ring : *feature.polygons) {
+    ASSERT_GE(ring.size(), 4u);
+    EXPECT_EQ(ring.front(), ring.back()) << "the ring is closed";
+    EXPECT_GT(TwiceSignedArea(ring), 0.0) << "the outer ring is counter-clockwise";
+    for (const LonLat& v : ring) {
+      EXPECT_LE(std::abs(v[0]), 180.0);
+      corners.insert(v);
+    }
+  }
+  if (acrossTheAntimeridian) {
+    for (const LonLat& v : expected.vertices) EXPECT_EQ(corners.count(v), 1u) << v[0] << " " << v[1];
+    return;
+  }
   // The document's vertices, each once, in its order or the reverse (from the same first vertex).
+  const std::vector<LonLat>& ring = feature.polygons->front();
+  ASSERT_EQ(ring.size(), expected.vertices.size() + 1);
   const std::vector<LonLat> open(ring.begin(), ring.end() - 1);
   std::vector<LonLat> reversed = expected.vertices;
   std::reverse(reversed.begin() + 1, reversed.end());
@@ -205,7 +224,8 @@ class HostCatalog : public ::testing::Test {
       ASSERT_EQ(features.size(), expected.size());
       for (size_t i = 0; i < features.size(); ++i) {
         SCOPED_TRACE(expected[i].texts["path"].value_or(""));
-        ExpectFeatureHolds(features[i], expected[i]);
+        const std::string path = expected[i].texts["path"].value_or("");
+        ExpectFeatureHolds(features[i], expected[i], path.find("ANTIMERIDIAN") != std::string::npos);
       }
     }
   }
@@ -223,6 +243,11 @@ TEST_F(HostCatalog, SimulatedScenesAndScenesThatFail) {
                                         std::string("CATALOG_") + sensor, "--roll", "-20"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
   }
+  // Seen from 8 degrees to the left of a track at 179.19 E, the scene lies across the antimeridian.
+  const HostRun across =
+      RunProgram(PLEIADES_SIMULATOR, {"--sensor", "phr", "--out", (simulated.Path() / "across").string(), "--name",
+                                      "ANTIMERIDIAN", "--longitude", "179.19", "--latitude", "-16.6"});
+  ASSERT_EQ(across.exitStatus, 0) << across.err;
   simulated.Write("made/DIM_INCOMPLETE.XML",
                   "<?xml version=\"1.0\"?><Dimap_Document><Metadata_Identification><METADATA_FORMAT>DIMAP"
                   "</METADATA_FORMAT><METADATA_PROFILE>PHR_SENSOR</METADATA_PROFILE><METADATA_SUBPROFILE>PRODUCT"
@@ -231,7 +256,7 @@ TEST_F(HostCatalog, SimulatedScenesAndScenesThatFail) {
   const TempFolder other;
   const fs::path lonely = other.Write("lonely.tif", "");
   ExpectCatalogHolds({SamplesFolder().string(), simulated.Path().string(), lonely.string(), "/nonexistent/scene.tif"},
-                     7);
+                     8);
 }
 
 TEST_F(HostCatalog, RealDocumentsAndADeliveryOfThem) {
