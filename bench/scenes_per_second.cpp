@@ -203,14 +203,15 @@ void PrintCommand(std::ostream& out, const std::string& command) {
 
 void RegisterScenesPerSecondBenchmarks(const std::string& baselineProgram) {
   BaselineProgram() = baselineProgram;
-  for (const char* command : {"info", "check"}) {
+  for (const std::string command : {"info", "check", "catalog"}) {
     for (unsigned jobs : JobCounts()) {
       for (const bool baseline : {false, true}) {
-        if (baseline && baselineProgram.empty()) continue;
+        // The program of the earlier commit has no catalog.
+        if (baseline && (baselineProgram.empty() || command == "catalog")) continue;
         const std::string name = std::string("BM_ScenesPerSecond_") + command + (baseline ? "_baseline" : "") +
                                  "_jobs_" + std::to_string(jobs);
         // One run an iteration; the repetitions of run-bench make the runs whose median is taken.
-        benchmark::RegisterBenchmark(name.c_str(), BM_ScenesPerSecond, std::string(command), baseline, jobs)
+        benchmark::RegisterBenchmark(name.c_str(), BM_ScenesPerSecond, command, baseline, jobs)
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
@@ -230,6 +231,7 @@ void PrintScenesPerSecond(std::ostream& out) {
       << " runs, output to /dev/null; " << Cores() << " cores\n";
   PrintCommand(out, "info");
   PrintCommand(out, "check");
+  PrintCommand(out, "catalog");
 
   out << "  targets\n";
   for (const char* command : {"info", "check"}) {

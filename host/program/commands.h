@@ -19,12 +19,16 @@ struct CommandInput {
   bool followLinks = false;                  // a walk follows links to folders
 };
 
+// What catalog writes: a GeoJSON FeatureCollection, or CSV with the footprint as WKT.
+enum class CatalogFormat { kNone, kGeoJson, kCsv };
+
 struct InfoOptions {
   bool json = false;
   bool reserved = true;     // the JSON keeps the tree's never-filled reserved... members
   bool geometry = false;    // each loaded scene's geometry check (the JSON's geometry member)
   bool incomplete = false;  // check --json: a loaded scene whose document names a missing tile is incomplete
   bool summary = false;     // the closing summary line on standard error also when it is no terminal
+  CatalogFormat catalog = CatalogFormat::kNone;  // a catalog of the scenes instead of their summaries
 };
 
 struct CheckOptions {
@@ -37,6 +41,8 @@ struct CheckOptions {
 // Summary (or one JSON document a line) of each scene and skipped file, in the order found; on a
 // terminal a progress bar and a closing summary line on standard error.
 int RunInfo(const CommandInput& input, const InfoOptions& options);
+// One record for each scene (skipped files are left out), in the order found, in a catalog's format.
+int RunCatalog(const CommandInput& input, CatalogFormat format);
 // The whole road of every scene found (the validity test alone with quick), with a summary of
 // loaded, failed (by cause), invalid, unreadable and skipped (with quick: valid in place of the two
 // first).

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "host/program/delivery_kind.h"
+#include "host/program/document_fields.h"
 
 struct DeliveryItem {
   enum class Role {
@@ -84,6 +85,9 @@ struct DeliveryItem {
                                                                             : description;
   }
   std::filesystem::path extracted;  // a scene of an archive: the extracted copy of its document
+  // A scene, when the fields were asked for: what its product document holds of them; nothing when
+  // it has no readable DIMAP document.
+  std::optional<DocumentFields> fields;
 
   // A scene: the document presented to the plug-in for it; nothing when path is handed as it is.
   std::optional<std::filesystem::path> DocumentToPresent() const {
@@ -99,6 +103,8 @@ struct DeliveryItem {
 struct DeliveryOptions {
   bool dimapDocuments = false;  // a file named is a DIMAP document whatever it holds (--dimap)
   bool followLinks = false;     // a walk follows links to folders (--follow-links)
+  // The scenes' fields are wanted (read in the same parse as the heads of their documents).
+  bool withFields = false;
 };
 
 // In: the operands in order, the options. Out: every scene, skipped file and unreadable path, in

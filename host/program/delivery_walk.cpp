@@ -49,7 +49,7 @@ using FolderId = std::pair<dev_t, ino_t>;
 class DeliveryWalk {
  public:
   explicit DeliveryWalk(const DeliveryOptions& options)
-      : dimapDocuments_(options.dimapDocuments), followLinks_(options.followLinks) {}
+      : dimapDocuments_(options.dimapDocuments), followLinks_(options.followLinks), withFields_(options.withFields) {}
 
   void AddOperand(const fs::path& path) {
     std::error_code error;
@@ -69,11 +69,11 @@ class DeliveryWalk {
     } else if (fs::is_directory(status)) {
       WalkFolder(path);
     } else if (dimapDocuments_) {
-      Add(DeliveryItem::PresentedScene(path, path));
+      AddScene(DeliveryItem::PresentedScene(path, path), FieldsOf(path));
     } else if (fs::is_regular_file(status) && IsArchiveName(path)) {
       AddArchive(path);
     } else {
-      const HeadReading reading = fs::is_regular_file(status) ? ReadDimapHead(path) : HeadReading{};
+      HeadReading reading = fs::is_regular_file(status) ? ReadDimapHead(path, withFields_) : HeadReading{};
       // The plug-in does not read an image, only its support file.
       if (!reading.unreadable.empty() && !IsImageName(path)) {
         AddUnreadable(path, "cannot read it: " + reading.unreadable);
@@ -83,7 +83,7 @@ class DeliveryWalk {
       if (kind == DimapKind::kNone) {
         AddNamedFile(path, fs::is_regular_file(status));
       } else {
-        AddDocument(path, kind, reading.head.profile);
+        AddDocument(path, kind, reading.head.profile, std::move(reading.fields));
       }
     }
   }
@@ -94,7 +94,7 @@ class DeliveryWalk {
   FolderDocuments& DocumentsOf(const fs::path& folder) {
     const fs::path key = folder.empty() ? fs::path(".") : folder.lexically_normal();
     auto found = folders_.find(key);
-    if (found == folders_.end()) found = folders_.emplace(key, FolderDocuments(key)).first;
+    if (found == folders_.end()) found = folders_.emplace(key, FolderDocuments(key, withFields_)).first;
     return found->second;
   }
 
@@ -112,6 +112,12 @@ class DeliveryWalk {
 
   void AddArchive(const fs::path& archive) {
     std::vector<DeliveryItem> found = FindArchiveItems(archive);
+    // The fields of an archived scene come from the extracted copy of its document.
+    if (withFields_) {
+      for (DeliveryItem& item : found) {
+        if (item.role == DeliveryItem::Role::kScene && !item.extracted.empty()) item.fields = FieldsOf(item.extracted);
+      }
+    }
     items_.insert(items_.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
   }
 
@@ -127,12 +133,29 @@ class DeliveryWalk {
 
   void AddUnreadable(const fs::path& path, std::string why) { Add(DeliveryItem::Unreadable(path, std::move(why))); }
 
-  void AddDocument(const fs::path& path, DimapKind kind, const std::string& profile) {
+  // The fields of a document whose head no walk has read, when they are wanted: one reading.
+  std::optional<DocumentFields> FieldsOf(const fs::path& document) const {
+    if (!withFields_) return std::nullopt;
+    return ReadDimapHead(document, true).fields;
+  }
+
+  static std::optional<DocumentFields> Copied(const DocumentFields* fields) {
+    return fields != nullptr ? std::optional<DocumentFields>(*fields) : std::nullopt;
+  }
+
+  // Keeps a scene with its fields (see Add).
+  void AddScene(DeliveryItem item, std::optional<DocumentFields> fields) {
+    item.fields = std::move(fields);
+    Add(std::move(item));
+  }
+
+  void AddDocument(const fs::path& path, DimapKind kind, const std::string& profile,
+                   std::optional<DocumentFields> fields) {
     if (kind == DimapKind::kScene) {
       if (const std::optional<fs::path> original = DocumentsOf(path.parent_path()).FindOriginalOf(path)) {
         Add(DeliveryItem::Duplicate(path, path.parent_path() / original->filename()));
       } else {
-        Add(DeliveryItem::PresentedScene(path, path));
+        AddScene(DeliveryItem::PresentedScene(path, path), std::move(fields));
       }
       return;
     }
@@ -154,7 +177,11 @@ class DeliveryWalk {
     if (!unreadable.empty()) {
       AddUnreadable(image, unreadable);
     } else {
-      Add(DeliveryItem::ImageWithSupportFile(image, supportFile));
+      // The head of a support file in a folder already read was read there; else it is read now.
+      const fs::path folder = image.parent_path().empty() ? fs::path(".") : image.parent_path().lexically_normal();
+      const auto read = folders_.find(folder);
+      AddScene(DeliveryItem::ImageWithSupportFile(image, supportFile),
+               read != folders_.end() ? Copied(read->second.FindFields(supportFile)) : FieldsOf(supportFile));
     }
     return true;
   }
@@ -190,7 +217,7 @@ class DeliveryWalk {
     if (!product) {
       AddLoneImage(folder, image);
     } else if (folder.FindKind(*product) == DimapKind::kScene) {
-      Add(DeliveryItem::PresentedScene(image, *product));
+      AddScene(DeliveryItem::PresentedScene(image, *product), Copied(folder.FindFields(*product)));
     } else {
       const DimapKind kind = folder.FindKind(*product);
       Add(DeliveryItem::Skipped(
@@ -263,7 +290,7 @@ class DeliveryWalk {
       } else if (IsArchiveName(entry.path()) && entry.is_regular_file(kindError)) {
         AddArchive(entry.path());
       } else if (const DimapKind kind = folder.FindKind(entry.path()); kind != DimapKind::kNone) {
-        AddDocument(entry.path(), kind, folder.FindProfile(entry.path()));
+        AddDocument(entry.path(), kind, folder.FindProfile(entry.path()), Copied(folder.FindFields(entry.path())));
       } else if (const std::string why = folder.FindUnreadable(entry.path());
                  !why.empty() &&
                  std::find(supportFiles.begin(), supportFiles.end(), entry.path()) == supportFiles.end()) {
@@ -300,6 +327,7 @@ class DeliveryWalk {
 
   bool dimapDocuments_;
   bool followLinks_;
+  bool withFields_;
   std::vector<DeliveryItem> items_;
   std::set<std::string> seen_;    // the real paths of the items kept
   std::set<FolderId> walked_;     // the folders walked or being walked

@@ -163,9 +163,48 @@ std::optional<DimapHead> HeadOfPrefix(std::string& bytes, size_t identificationE
   return HeadOf(root);
 }
 
+// The data files and components a parsed product document names, as paths in its folder.
+ProductFiles ProductFilesOf(const pugi::xml_document& xml, const fs::path& folder) {
+  ProductFiles files;
+  for (const pugi::xpath_node& node : xml.select_nodes("//Data_Files/Data_File/DATA_FILE_PATH")) {
+    files.dataFiles.push_back((folder / node.node().attribute("href").value()).lexically_normal());
+  }
+  for (const pugi::xpath_node& node : xml.select_nodes("//Dataset_Components/Component/COMPONENT_PATH")) {
+    files.components.push_back((folder / node.node().attribute("href").value()).lexically_normal());
+  }
+  return files;
+}
+
+// In: a file open past its head, whose first bytes are in bytes. Appends the rest, up to the cap.
+// Out: whether the file ended before the cap.
+bool ReadRest(UserFile& opened, std::string& bytes) {
+  // Room for the whole file at once, so that no piece moves again; a file that grows is read on.
+  const auto size = static_cast<size_t>(std::max<off_t>(opened.Status().st_size, 0));
+  bytes.reserve(std::min(std::max(size, bytes.size()) + 1, kUserFileCap));
+  while (bytes.size() < kUserFileCap) {
+    const size_t want =
+        std::min(std::max(kFirstPiece, size + 1 - std::min(size, bytes.size())), kUserFileCap - bytes.size());
+    if (opened.ReadSome(bytes, want) < want) return true;
+  }
+  std::string probe;
+  return opened.ReadSome(probe, 1) == 0;
+}
+
+// In: the bytes of a whole DIMAP document (or of as much as the cap allowed), the file. Parses them
+// once, in place: the head, the fields and, of a whole well-formed document, the files it names.
+void ReadWholeDocument(std::string& bytes, bool whole, const fs::path& file, HeadReading& reading) {
+  pugi::xml_document document;
+  const bool parsed = static_cast<bool>(document.load_buffer_inplace(bytes.data(), bytes.size()));
+  const pugi::xml_node root = document.document_element();
+  if (std::string_view(root.name()) != kRoot) return;
+  reading.head = HeadOf(root);
+  reading.fields = ReadDocumentFields(root);
+  if (parsed && whole) reading.files = ProductFilesOf(document, file.parent_path());
+}
+
 }  // namespace
 
-HeadReading ReadDimapHead(const fs::path& file) {
+HeadReading ReadDimapHead(const fs::path& file, bool withFields) {
   HeadReading reading;
   std::string bytes;
   try {
@@ -174,6 +213,12 @@ HeadReading ReadDimapHead(const fs::path& file) {
     HeadBytes head = ReadHeadBytes(opened, bytes, kSmallPiece);
     reading.bytesRead = bytes.size();
     if (!head.dimap) return reading;
+    if (withFields) {
+      const bool whole = ReadRest(opened, bytes);
+      reading.bytesRead = bytes.size();
+      ReadWholeDocument(bytes, whole, file, reading);
+      return reading;
+    }
     if (head.identificationEnd != std::string::npos) {
       if (const std::optional<DimapHead> found = HeadOfPrefix(bytes, head.identificationEnd)) {
         reading.head = *found;
@@ -211,12 +256,5 @@ ProductFiles ReadProductFiles(const fs::path& document) {
   }
   pugi::xml_document xml;
   if (!xml.load_buffer_inplace(bytes.data(), bytes.size())) return files;
-  const fs::path folder = document.parent_path();
-  for (const pugi::xpath_node& node : xml.select_nodes("//Data_Files/Data_File/DATA_FILE_PATH")) {
-    files.dataFiles.push_back((folder / node.node().attribute("href").value()).lexically_normal());
-  }
-  for (const pugi::xpath_node& node : xml.select_nodes("//Dataset_Components/Component/COMPONENT_PATH")) {
-    files.components.push_back((folder / node.node().attribute("href").value()).lexically_normal());
-  }
-  return files;
+  return ProductFilesOf(xml, document.parent_path());
 }

@@ -3,8 +3,13 @@
 //
 // With --json every item gives exactly one line that stands alone: the path, the document, the
 // status and, when not loaded, the error (of a failed scene ending with the cause the plug-in printed,
-// which also stands alone as cause), beside valid, tree and genericParameters (null when the scene
-// did not load). The summary of a scene that failed after "valid yes" says so, with the cause.
+// which also stands alone as cause), beside valid, catalog (catalog_record.h), tree and
+// genericParameters (the last two null when the scene did not load). The summary of a scene that failed after "valid
+// yes" says so, with the cause.
+//
+// pleiades-host catalog is the same run with another writer: a record for each scene and unreadable
+// path (none for a skipped file), as GeoJSON features between the head and the end of one
+// FeatureCollection, or as CSV lines below a header.
 //
 // When standard error is a terminal, a progress bar of the scenes stands there while they run and a
 // closing line counts them (also elsewhere with --summary); standard output is the same either way.
@@ -17,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/program/catalog_record.h"
 #include "host/program/commands.h"
 #include "host/program/delivery.h"
 #include "host/program/delivery_tally.h"
@@ -44,6 +50,7 @@ struct InfoResult {
   SceneOutput output;
   std::optional<GeometryReport> geometry;  // with --geometry, of a loaded scene
   NamedFiles files;                        // what the document of a valid scene names
+  std::optional<CatalogRecord> record;     // of a scene or an unreadable path
 };
 
 std::string JsonText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -97,6 +104,7 @@ Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoa
   if (!result.cause.empty()) line["cause"] = result.cause;
   if (!result.printed.empty()) line["messages"] = result.printed;
   line["valid"] = road != nullptr && road->validity.Valid();
+  line["catalog"] = result.record ? CatalogFieldsJson(*result.record) : Json(nullptr);
   const DimData* tree = road != nullptr && road->MetaData() != nullptr ? road->MetaData()->dimData : nullptr;
   line["tree"] = TreeJson(tree);
   if (!options.reserved) DropReservedMembers(line["tree"]);
@@ -106,6 +114,24 @@ Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoa
   return line;
 }
 
+// In: an item, what it came to so far, the tree the plug-in loaded (null: none). Out: its record.
+CatalogRecord RecordOf(const DeliveryItem& item, const InfoResult& result, const DimData* tree) {
+  CatalogRecord record;
+  record.path = item.path;
+  record.document = result.document;
+  record.status = result.status;
+  record.error = result.error;
+  record.fields = item.fields;
+  TakeTreeFields(record, tree);
+  return record;
+}
+
+// The catalog's form of a record: a GeoJSON feature on one line (RunInfo puts the commas between
+// them) or a CSV line.
+std::string CatalogText(const CatalogRecord& record, CatalogFormat format) {
+  return format == CatalogFormat::kCsv ? CatalogCsvLine(record) : JsonText(CatalogFeature(record));
+}
+
 void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOptions& options, InfoResult& result) {
   std::optional<SceneTarget> target;
   try {
@@ -113,8 +139,13 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
   } catch (const std::runtime_error& error) {
     result.status = SceneStatus::kUnreadable;
     result.error = error.what();
+    result.record = RecordOf(item, result, nullptr);
     result.output.err = "pleiades-host: " + TerminalText(item.path.string()) + ": " + TerminalText(result.error) + "\n";
-    if (options.json) result.output.out = JsonText(LineJson(item, result, nullptr, options)) + "\n";
+    if (options.catalog != CatalogFormat::kNone) {
+      result.output.out = CatalogText(*result.record, options.catalog);
+    } else if (options.json) {
+      result.output.out = JsonText(LineJson(item, result, nullptr, options)) + "\n";
+    }
     return;
   }
   const PrintedLines printed(&*target);
@@ -141,11 +172,14 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
   if (options.incomplete && result.status == SceneStatus::kLoaded && result.files.MissingTiles() > 0) {
     result.status = SceneStatus::kIncomplete;
   }
-  if (options.json) {
+  result.record = RecordOf(item, result, road.MetaData() != nullptr ? road.MetaData()->dimData : nullptr);
+  if (options.catalog != CatalogFormat::kNone) {
+    result.output.out = CatalogText(*result.record, options.catalog);
+  } else if (options.json) {
     result.output.out = JsonText(LineJson(item, result, &road, options)) + "\n";
   } else {
     std::ostringstream summary;
-    WriteSceneSummary(summary, *target, zktxt::ToUtf8(instanceName.get()), road);
+    WriteSceneSummary(summary, *target, zktxt::ToUtf8(instanceName.get()), road, CatalogSummaryLines(*result.record));
     // After "valid yes", a scene that did not load says so, with the cause the plug-in printed.
     if (result.status == SceneStatus::kFailed) {
       summary << "  " << std::left << std::setw(18) << "status"
@@ -179,6 +213,7 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
       break;
     case DeliveryItem::Role::kSkipped:
       result.status = SceneStatus::kSkipped;
+      if (options.catalog != CatalogFormat::kNone) break;  // a catalog lists scenes only
       result.output.out = options.json ? JsonText(LineJson(item, result, nullptr, options)) + "\n"
                                        : TerminalText(item.path.string()) + "\n  skipped            " +
                                              TerminalText(item.description) + "\n";
@@ -194,9 +229,14 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
     case DeliveryItem::Role::kUnreadable:
       result.status = SceneStatus::kUnreadable;
       result.error = item.description;
+      result.record = RecordOf(item, result, nullptr);
       result.output.err =
           "pleiades-host: " + TerminalText(item.path.string()) + ": " + TerminalText(item.description) + "\n";
-      if (options.json) result.output.out = JsonText(LineJson(item, result, nullptr, options)) + "\n";
+      if (options.catalog != CatalogFormat::kNone) {
+        result.output.out = CatalogText(*result.record, options.catalog);
+      } else if (options.json) {
+        result.output.out = JsonText(LineJson(item, result, nullptr, options)) + "\n";
+      }
       break;
   }
   return result;
@@ -205,7 +245,12 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
 }  // namespace
 
 int RunInfo(const CommandInput& input, const InfoOptions& options) {
-  const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, {input.dimapDocuments, input.followLinks});
+  // The summary, the JSON and the catalog all show the fields the host reads of the documents.
+  const std::vector<DeliveryItem> items =
+      FindDeliveryItems(input.paths, {input.dimapDocuments, input.followLinks, /*withFields=*/true});
+  const bool geoJson = options.catalog == CatalogFormat::kGeoJson;
+  if (geoJson) WriteSceneOutput({"{\"type\":\"FeatureCollection\",\"features\":[\n", ""});
+  if (options.catalog == CatalogFormat::kCsv) WriteSceneOutput({CatalogCsvHeader(), ""});
   DeliveryTally tally;
   size_t loaded = 0;  // and their geometry held, with --geometry
   size_t scenesDone = 0;
@@ -221,9 +266,10 @@ int RunInfo(const CommandInput& input, const InfoOptions& options) {
           if (result.status == SceneStatus::kLoaded && !(result.geometry && !result.geometry->Failures().empty())) {
             ++loaded;
           }
-          // A blank line between two summaries.
-          if (!options.json && !result.output.out.empty()) {
-            if (anyOut) result.output.out.insert(0, "\n");
+          // A blank line between two summaries, a comma between two features.
+          const bool separated = geoJson || (!options.json && options.catalog == CatalogFormat::kNone);
+          if (separated && !result.output.out.empty()) {
+            if (anyOut) result.output.out.insert(0, geoJson ? ",\n" : "\n");
             anyOut = true;
           }
           {
@@ -236,6 +282,7 @@ int RunInfo(const CommandInput& input, const InfoOptions& options) {
         });
   }
   if (Interrupted()) return InterruptedExitStatus();
+  if (geoJson) WriteSceneOutput({anyOut ? "\n]}\n" : "]}\n", ""});
   const size_t scenes = tally.Scenes();
   if (options.summary || isatty(STDERR_FILENO) == 1) {
     const size_t incomplete = tally.Of(SceneStatus::kIncomplete);
@@ -247,4 +294,10 @@ int RunInfo(const CommandInput& input, const InfoOptions& options) {
                  tally.SkippedText().c_str());
   }
   return scenes > 0 && loaded == scenes && tally.Of(SceneStatus::kDuplicate) == 0 ? 0 : 1;
+}
+
+int RunCatalog(const CommandInput& input, CatalogFormat format) {
+  InfoOptions options;
+  options.catalog = format;
+  return RunInfo(input, options);
 }

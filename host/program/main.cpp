@@ -65,6 +65,7 @@ struct Request {
   bool summary = false;
   bool quick = false;
   unsigned jobs = Cores();
+  std::string format = "geojson";  // catalog --format
   PointOptions point;
   std::vector<double> coordinates;  // locate: ROW COL; project: LON LAT
   std::string dem;
@@ -177,6 +178,19 @@ int main(int argc, char** argv) {
                  "and generic parameters")
       ->excludes(checkJson);
   AddJobs(check, request);
+  CLI::App* catalog = AddSceneCommand(
+      app, "catalog",
+      "one record for each scene found (status, satellite, imaging mode, acquisition start and end, incidence and "
+      "viewing angles, sun azimuth and elevation, cloud cover, GSD, product and job identifiers, processing level) "
+      "with its footprint polygon, as GeoJSON or CSV for a GIS or a spreadsheet",
+      "PATH", "images, DIMAP documents, folders and .zip, .tar, .tar.gz archives, mixed", request);
+  catalog
+      ->add_option("--format", request.format,
+                   "geojson: an RFC 7946 FeatureCollection (lon/lat, outer rings counter-clockwise); csv: a header and "
+                   "one line a scene, the footprint as WKT in the column WKT (default geojson)")
+      ->transform(CLI::IsMember({"geojson", "csv"}, CLI::ignore_case))
+      ->type_name("FORMAT");
+  AddJobs(catalog, request);
   CLI::App* locate = AddPointCommand(
       app, "locate", "image to ground: the lon, lat (WGS84 degrees) and height seen at a pixel", "ROW", "COL",
       "many points, one a line 'row,col[,height]' (- for standard input); each gives 'row,col,height,lon,lat', or "
@@ -229,6 +243,9 @@ int main(int argc, char** argv) {
     }
     if (check->parsed())
       return RunCheck(input, CheckOptions{request.verbose, request.geometry, request.json, request.quick});
+    if (catalog->parsed()) {
+      return RunCatalog(input, request.format == "csv" ? CatalogFormat::kCsv : CatalogFormat::kGeoJson);
+    }
     if (locate->parsed() || project->parsed()) {
       request.point.dem = request.dem;
       if (request.coordinates.size() == 2) request.point.point = {request.coordinates[0], request.coordinates[1]};

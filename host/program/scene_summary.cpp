@@ -113,7 +113,7 @@ void WriteParameters(std::ostream& out, const GenericParameters& p) {
 }  // namespace
 
 void WriteSceneSummary(std::ostream& out, const SceneTarget& target, const std::string& instanceName,
-                       const SceneRoad& road) {
+                       const SceneRoad& road, const std::string& documentLines) {
   out << TerminalText(target.Named().string()) << '\n';
   Line(out, "plug-in instance", instanceName);
   const ZkChar* supportFile = road.supportFiles.SupportFile();
@@ -121,8 +121,9 @@ void WriteSceneSummary(std::ostream& out, const SceneTarget& target, const std::
        supportFile == nullptr ? "(none)" : TerminalText(target.ShownPath(PathOfHostText(supportFile)).string()));
   Line(out, "valid", road.validity.Valid() ? "yes" : "no");
   const DimData* tree = road.MetaData() != nullptr ? road.MetaData()->dimData : nullptr;
+  if (tree != nullptr) WriteScene(out, *tree);
+  out << documentLines;
   if (tree != nullptr) {
-    WriteScene(out, *tree);
     WriteTime(out, *tree, road.Parameters());
     WriteSize(out, *tree);
     WriteFootprint(out, *tree);

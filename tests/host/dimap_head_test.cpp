@@ -1,10 +1,13 @@
 // The head of a file as the folder walk reads it: the root element as a parser finds it, and no more
 // of the file read than the answer needs (the rest of a large archive, document or style sheet is
-// never read); the head's profile the same however far the file goes on.
+// never read); the head's profile the same however far the file goes on; and the fields a catalog
+// shows, read in the same parse only when asked for.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
+#include "host/program/delivery.h"
 #include "host/program/dimap_head.h"
+#include "host/program/document_fields.h"
 #include "host/program/user_file.h"
 
 #include "tests/support/document_folders.h"
@@ -168,6 +171,140 @@ TEST(HostDimapHead, PrefixGivesWhatTheWholeFileGives) {
     EXPECT_EQ(reading.head.subprofile, whole.subprofile);
     EXPECT_LE(reading.bytesRead, 16384u);
     EXPECT_LT(reading.bytesRead, fs::file_size(document));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The fields a catalog shows come from the parse that reads the head: the head is the one read
+// without them, the files named are those ReadProductFiles finds, and without them nothing past
+// the head is read.
+TEST(HostDimapHead, FieldsComeFromTheSameParse) {
+  const TempFolder folder;
+  const std::string identification =
+      "<Metadata_Identification><METADATA_PROFILE>PHR_SENSOR</METADATA_PROFILE>"
+      "<METADATA_SUBPROFILE>PRODUCT</METADATA_SUBPROFILE></Metadata_Identification>";
+  std::vector<fs::path> files = {
+      folder.Write("DIM_SHORT.XML", "<Dimap_Document>" + identification +
+                                        "<Dataset_Identification><DATASET_NAME>DS</DATASET_NAME>"
+                                        "</Dataset_Identification></Dimap_Document>"),
+      folder.Write("DIM_BROKEN.XML", "<Dimap_Document>" + identification +
+                                         "<Product_Information><Delivery_Identification><JOB_ID>J</JOB_ID>"
+                                         "</Delivery_Identification><Raster_Data></Wrong>"),
+      folder.Write("NOTES.TXT", "no document"),
+  };
+  for (const fs::path& document : RealDocuments("phr")) files.push_back(document);
+  for (const fs::path& document : RealDocuments("pneo")) files.push_back(document);
+  files.push_back(SampleDocument("phr"));
+  files.push_back(SampleDocument("pneo"));
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    const HeadReading head = ReadDimapHead(file);
+    const HeadReading whole = ReadDimapHead(file, true);
+    EXPECT_FALSE(head.fields.has_value());
+    EXPECT_FALSE(head.files.has_value());
+    EXPECT_EQ(whole.head.dimap, head.head.dimap);
+    EXPECT_EQ(whole.head.profile, head.head.profile);
+    EXPECT_EQ(whole.head.subprofile, head.head.subprofile);
+    EXPECT_EQ(whole.fields.has_value(), head.head.dimap);
+    if (!head.head.dimap) continue;
+    EXPECT_EQ(whole.bytesRead, fs::file_size(file));
+    // A broken document gives its fields as far as it goes, and no files: the walk reads those itself.
+    const ProductFiles named = ReadProductFiles(file);
+    EXPECT_EQ(whole.files.has_value(), file.filename() != "DIM_BROKEN.XML");
+    if (whole.files) {
+      EXPECT_EQ(whole.files->dataFiles, named.dataFiles);
+      EXPECT_EQ(whole.files->components, named.components);
+    }
+  }
+  EXPECT_EQ(ReadDimapHead(folder.Path() / "DIM_BROKEN.XML", true).fields->jobId, "J");
+  EXPECT_EQ(ReadDimapHead(folder.Path() / "DIM_SHORT.XML", true).fields->productId, "DS");
+}
+
+DocumentFields FieldsOf(const std::string& xml) {
+  pugi::xml_document document;
+  EXPECT_TRUE(document.load_string(xml.c_str()));
+  return ReadDocumentFields(document.document_element());
+}
+
+// The centre's values, not the first location's; the first strip source; texts trimmed; a number
+// that is none, or an element that is missing, is nothing.
+TEST(HostDocumentFields, WhereEachFieldIsRead) {
+  const DocumentFields fields = FieldsOf(
+      "<Dimap_Document><Dataset_Identification><DATASET_NAME> DS_A </DATASET_NAME></Dataset_Identification>"
+      "<Dataset_Content><CLOUD_COVERAGE unit=\"percent\">12.5</CLOUD_COVERAGE></Dataset_Content>"
+      "<Product_Information><Delivery_Identification><JOB_ID>7-1</JOB_ID></Delivery_Identification>"
+      "</Product_Information><Processing_Information><Product_Settings><PROCESSING_LEVEL>SENSOR"
+      "</PROCESSING_LEVEL></Product_Settings></Processing_Information><Geometric_Data><Refined_Model><Time>"
+      "<Time_Range><START>2024-01-01T00:00:00Z</START><END>2024-01-01T00:00:02Z</END></Time_Range></Time>"
+      "</Refined_Model><Use_Area>"
+      "<Located_Geometric_Values><LOCATION_TYPE>Top Center</LOCATION_TYPE><Solar_Incidences>"
+      "<SUN_AZIMUTH>1</SUN_AZIMUTH><SUN_ELEVATION>2</SUN_ELEVATION></Solar_Incidences><Ground_Sample_Distance>"
+      "<GSD_ACROSS_TRACK>3</GSD_ACROSS_TRACK><GSD_ALONG_TRACK>4</GSD_ALONG_TRACK></Ground_Sample_Distance>"
+      "</Located_Geometric_Values>"
+      "<Located_Geometric_Values><LOCATION_TYPE> Center </LOCATION_TYPE><Solar_Incidences>"
+      "<SUN_AZIMUTH>154.25</SUN_AZIMUTH><SUN_ELEVATION>37.5</SUN_ELEVATION></Solar_Incidences>"
+      "<Ground_Sample_Distance><GSD_ACROSS_TRACK>0.71</GSD_ACROSS_TRACK><GSD_ALONG_TRACK>0.72</GSD_ALONG_TRACK>"
+      "</Ground_Sample_Distance></Located_Geometric_Values></Use_Area></Geometric_Data>"
+      "<Dataset_Sources><Source_Identification><SOURCE_ID>GROUND</SOURCE_ID></Source_Identification>"
+      "<Source_Identification><Strip_Source><MISSION>PHR</MISSION><MISSION_INDEX>1B</MISSION_INDEX>"
+      "</Strip_Source></Source_Identification><Source_Identification><Strip_Source><MISSION>PNEO</MISSION>"
+      "<MISSION_INDEX>4</MISSION_INDEX></Strip_Source></Source_Identification></Dataset_Sources></Dimap_Document>");
+  EXPECT_EQ(fields.Satellite(), "PHR1B");
+  EXPECT_EQ(fields.productId, "DS_A");
+  EXPECT_EQ(fields.jobId, "7-1");
+  EXPECT_EQ(fields.processingLevel, "SENSOR");
+  EXPECT_EQ(fields.cloudCoverage, 12.5);
+  EXPECT_EQ(fields.acquisitionStart, "2024-01-01T00:00:00Z");
+  EXPECT_EQ(fields.acquisitionEnd, "2024-01-01T00:00:02Z");
+  EXPECT_EQ(fields.sunAzimuth, 154.25);
+  EXPECT_EQ(fields.sunElevation, 37.5);
+  EXPECT_EQ(fields.gsdAcrossTrack, 0.71);
+  EXPECT_EQ(fields.gsdAlongTrack, 0.72);
+
+  const DocumentFields none = FieldsOf(
+      "<Dimap_Document><Dataset_Content><CLOUD_COVERAGE>unknown</CLOUD_COVERAGE></Dataset_Content><Geometric_Data>"
+      "<Use_Area><Located_Geometric_Values><LOCATION_TYPE>Top Center</LOCATION_TYPE><Solar_Incidences>"
+      "<SUN_AZIMUTH>1</SUN_AZIMUTH></Solar_Incidences></Located_Geometric_Values></Use_Area></Geometric_Data>"
+      "<Product_Information><Delivery_Identification><JOB_ID> </JOB_ID></Delivery_Identification>"
+      "</Product_Information></Dimap_Document>");
+  EXPECT_EQ(none, DocumentFields{});
+  EXPECT_EQ(none.Satellite(), std::nullopt);
+}
+
+// The walk gives a scene its fields only when asked, however the scene was named.
+TEST(HostDocumentFields, TheWalkGivesThemWhenAsked) {
+  const TempFolder folder;
+  const fs::path image = folder.Copy(SampleImage("phr"), "scene.tif");
+  const fs::path document = folder.Copy(SampleDocument("phr"), "scene.xml");
+  const fs::path other = folder.Copy(SampleDocument("pneo"), "other.txt");
+  const DocumentFields phr = ReadDimapHead(SampleDocument("phr"), true).fields.value();
+  const DocumentFields pneo = ReadDimapHead(SampleDocument("pneo"), true).fields.value();
+  ASSERT_EQ(phr.Satellite(), "PHR1A");
+  const struct {
+    std::vector<fs::path> operands;
+    bool dimap;
+    std::vector<DocumentFields> fields;
+  } cases[] = {
+      {{folder.Path()}, false, {pneo, phr}},
+      {{image}, false, {phr}},
+      {{document}, false, {phr}},
+      {{other}, true, {pneo}},
+      {{SamplesFolder()}, false, {phr, pneo}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operands.front().string());
+    std::vector<DocumentFields> found;
+    for (const DeliveryItem& item : FindDeliveryItems(c.operands, {.dimapDocuments = c.dimap, .withFields = true})) {
+      if (item.role != DeliveryItem::Role::kScene) continue;
+      ASSERT_TRUE(item.fields.has_value()) << item.path;
+      found.push_back(*item.fields);
+    }
+    EXPECT_EQ(found, c.fields);
+    for (const DeliveryItem& item : FindDeliveryItems(c.operands, {.dimapDocuments = c.dimap}))
+      EXPECT_FALSE(item.fields.has_value());
   }
 }
 

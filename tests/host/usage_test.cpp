@@ -16,7 +16,7 @@ TEST(HostUsage, HelpListsTheCommandsAndOptions) {
        {std::vector<std::string>{"--help"}, std::vector<std::string>{"-h"}}) {
     const HostRun run = RunHost(arguments);
     EXPECT_EQ(run.exitStatus, 0);
-    for (const char* word : {"info", "check", "view", "--plugin", "--version"}) {
+    for (const char* word : {"info", "check", "catalog", "view", "--plugin", "--version"}) {
       EXPECT_NE(run.out.find(word), std::string::npos) << word;
     }
   }
@@ -35,12 +35,13 @@ TEST(HostUsage, VersionIsOneLine) {
 TEST(HostUsage, UsageErrorsExitWithTwoAndSayWhy) {
   const std::string image = SampleImage("phr").string();
   const std::vector<std::vector<std::string>> cases = {
-      {},                          // no command
-      {"frobnicate"},              // unknown command
-      {"info"},                    // no image
-      {"info", "--bogus", image},  // unknown option
-      {"view", image, image},      // view takes one image
-      {"--plugin"},                // option without its value
+      {},                                     // no command
+      {"frobnicate"},                         // unknown command
+      {"info"},                               // no image
+      {"info", "--bogus", image},             // unknown option
+      {"view", image, image},                 // view takes one image
+      {"catalog", "--format", "xml", image},  // a format it does not write
+      {"--plugin"},                           // option without its value
   };
   for (const auto& arguments : cases) {
     const HostRun run = RunHost(arguments);

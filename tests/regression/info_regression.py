@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What `pleiades-host info --json` says of each scene, held to what it said when the expected outputs were written.
 
-For every input the members `valid`, `tree` and `genericParameters` of its JSON line are compared with
+For every input the members `valid`, `catalog`, `tree` and `genericParameters` of its JSON line are compared with
 what is expected of it:
 
 - the scenes the project makes itself (the samples, and simulated scenes written by pleiades-simulate)
@@ -22,7 +22,7 @@ import subprocess
 import sys
 import tempfile
 
-MEMBERS = ("valid", "tree", "genericParameters")
+MEMBERS = ("valid", "catalog", "tree", "genericParameters")
 # Simulated scenes: name -> pleiades-simulate options.
 SIMULATED = {
     "sim_phr": ["--sensor", "phr"],

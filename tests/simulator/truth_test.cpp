@@ -240,7 +240,9 @@ TEST(ProductDocument, ListsItsRpcModelAsAComponentOnlyWhenOneIsWritten) {
   const pugi::xml_node component = content.child("Dataset_Components").child("Component");
   EXPECT_STREQ(component.child_value("COMPONENT_TITLE"), "RPC Model");
   EXPECT_STREQ(component.child("COMPONENT_PATH").attribute("href").value(), "RPC_X.XML");
-  EXPECT_STREQ(content.first_child().name(), "Dataset_Components");  // before the extent, as delivered
+  // After the cloud cover and before the extent, as delivered.
+  EXPECT_STREQ(content.child("Dataset_Components").previous_sibling().name(), "CLOUD_COVERAGE");
+  EXPECT_STREQ(content.child("Dataset_Components").next_sibling().name(), "Dataset_Extent");
   EXPECT_FALSE(without.child("Dimap_Document").child("Dataset_Content").child("Dataset_Components"));
 }
 

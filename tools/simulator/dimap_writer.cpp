@@ -5,6 +5,7 @@
 
 #include "tools/simulator/number_text.h"
 #include "tools/simulator/sensor_sections.h"
+#include "tools/simulator/sun_and_ground.h"
 #include "tools/simulator/viewing_angles.h"
 #include "tools/simulator/xml_building.h"
 
@@ -43,6 +44,7 @@ void AddDatasetContent(pugi::xml_node root, const Scene& scene, const SensorStyl
                        const std::string& rpcComponent) {
   const int32_t rows = scene.config.rows, cols = scene.config.columns;
   pugi::xml_node content = AddElement(root, "Dataset_Content");
+  AddText(content, "CLOUD_COVERAGE", "0", "percent");  // a simulated sky is clear
   if (!rpcComponent.empty()) {
     pugi::xml_node component = AddElement(AddElement(content, "Dataset_Components"), "Component");
     AddText(component, "COMPONENT_TITLE", "RPC Model");
@@ -55,6 +57,11 @@ void AddDatasetContent(pugi::xml_node root, const Scene& scene, const SensorStyl
   const int32_t corners[4][2] = {{1, 1}, {1, cols}, {rows, cols}, {rows, 1}};
   for (const auto& [row, column] : corners) AddFootprintPoint(extent, "Vertex", scene, row, column, style);
   AddFootprintPoint(extent, "Center", scene, MiddleOf(rows), MiddleOf(cols), style);
+}
+
+void AddProductInformation(pugi::xml_node root, const Scene& scene) {
+  pugi::xml_node delivery = AddElement(AddElement(root, "Product_Information"), "Delivery_Identification");
+  AddText(delivery, "JOB_ID", "SIM_" + scene.config.name);
 }
 
 void AddCoordinateReferenceSystem(pugi::xml_node root) {
@@ -190,6 +197,15 @@ void AddLocatedValues(pugi::xml_node useArea, const Scene& scene, const SensorSt
   AddText(angles, "VIEWING_ANGLE_ALONG_TRACK", ShortestText(a.alongTrack), "deg");
   AddText(angles, "VIEWING_ANGLE", ShortestText(a.viewing), "deg");
   AddText(angles, "INCIDENCE_ANGLE", ShortestText(a.incidence), style.incidenceUnit);
+  const Geodetic ground = GroundPointOfPixel(scene, row, column);
+  const SunAngles sun = SunAnglesAt(scene.config.start, LineTime(scene, row), ground.lonDeg, ground.latDeg);
+  pugi::xml_node solar = AddElement(values, "Solar_Incidences");
+  AddText(solar, "SUN_AZIMUTH", ShortestText(sun.azimuth), "deg");
+  AddText(solar, "SUN_ELEVATION", ShortestText(sun.elevation), "deg");
+  const GroundSampleDistance gsd = GroundSampleDistanceOfPixel(scene, row, column);
+  pugi::xml_node distance = AddElement(values, "Ground_Sample_Distance");
+  AddText(distance, "GSD_ACROSS_TRACK", ShortestText(gsd.acrossTrack), "m");
+  AddText(distance, "GSD_ALONG_TRACK", ShortestText(gsd.alongTrack), "m");
 }
 
 void AddGeometricData(pugi::xml_node root, const Scene& scene, const SensorStyle& style) {
@@ -227,6 +243,7 @@ std::string WriteDimapDocument(const Scene& scene, const std::string& rpcCompone
   AddMetadataIdentification(root, style);
   AddDatasetIdentification(root, scene);
   AddDatasetContent(root, scene, style, rpcComponent);
+  AddProductInformation(root, scene);
   AddCoordinateReferenceSystem(root);
   AddGeoposition(root);
   AddProcessingInformation(root, style);

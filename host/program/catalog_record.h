@@ -1,0 +1,76 @@
+// One scene as a catalog lists it: where it is, what became of it, what the plug-in's tree says of
+// it (imaging mode, incidence and viewing angles, footprint) and what the host read of its document
+// itself (document_fields.h); and its forms: members of a JSON object (info's member catalog and
+// the properties of a GeoJSON feature), a GeoJSON feature, a CSV line with its footprint as WKT, and
+// lines of info's summary.
+//
+// GeoJSON as RFC 7946 has it: lon/lat order in degrees of WGS 84, the outer ring closed and
+// counter-clockwise. A scene without a footprint has the geometry null (GeoJSON) or an empty WKT
+// field (CSV).
+#ifndef PLEIADES_HOST_PROGRAM_CATALOG_RECORD_H
+#define PLEIADES_HOST_PROGRAM_CATALOG_RECORD_H
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/program/document_fields.h"
+#include "host/program/scene_run.h"
+#include "tree/dim_data.h"
+
+using LonLat = std::array<double, 2>;
+
+struct CatalogRecord {
+  std::filesystem::path path;      // the operand, or the file a walk found
+  std::filesystem::path document;  // the scene's DIMAP document; empty when none is known
+  SceneStatus status = SceneStatus::kLoaded;
+  std::string error;  // as info's JSON member error; empty when none
+  // Of the plug-in's tree, when it loaded one:
+  std::optional<std::string> imagingMode;
+  std::optional<double> incidenceAngle, viewingAngleAcrossTrack;  // degrees
+  std::vector<LonLat> footprint;                                  // the frame vertices, in the document's order
+  // Of the document, as the host read it; nothing when it read none.
+  std::optional<DocumentFields> fields;
+};
+
+// In: a record; the plug-in's tree (null: none). Sets the members the tree gives.
+void TakeTreeFields(CatalogRecord& record, const DimData* tree);
+
+// In: a scene's fields: the document's and the plug-in's. Out: the members, in a fixed order,
+// null where unknown: satellite, imagingMode, acquisitionStart, acquisitionEnd, incidenceAngle,
+// viewingAngleAcrossTrack, sunAzimuth, sunElevation, cloudCoverage, gsdAlongTrack, gsdAcrossTrack,
+// productId, jobId, processingLevel.
+nlohmann::ordered_json CatalogFieldsJson(const CatalogRecord& record);
+
+// The names of CatalogFieldsJson's members, in their order.
+const std::vector<std::string>& CatalogFieldNames();
+
+// In: a footprint's vertices in lon/lat. Out: its polygons, each one outer ring, closed (the first
+// vertex again at its end) and counter-clockwise: one, or two when the footprint crosses the
+// antimeridian (cut there, the eastern part at lon 180 and the western at -180, as RFC 7946 asks);
+// none for fewer than three vertices or any that is not finite.
+std::vector<std::vector<LonLat>> FootprintPolygons(const std::vector<LonLat>& vertices);
+
+// In: a ring, closed or not. Out: twice its signed area in square degrees of lon/lat (shoelace):
+// positive when counter-clockwise.
+double TwiceSignedArea(const std::vector<LonLat>& ring);
+
+// In: a record. Out: its GeoJSON feature: the geometry a Polygon (a MultiPolygon of the two parts of
+// a footprint across the antimeridian, null without a footprint), the properties path, document,
+// status, error, then CatalogFieldsJson's members.
+nlohmann::ordered_json CatalogFeature(const CatalogRecord& record);
+
+// The CSV header line, and a record's line (each ending in a newline): the same columns as the
+// feature's properties and then WKT, the footprint as a WKT POLYGON (MULTIPOLYGON), always quoted.
+std::string CatalogCsvHeader();
+std::string CatalogCsvLine(const CatalogRecord& record);
+
+// In: a record. Out: the lines of info's summary for its document's fields ("  satellite   PHR1B,
+// processing level SENSOR\n", ...); only those the document holds.
+std::string CatalogSummaryLines(const CatalogRecord& record);
+
+#endif  // PLEIADES_HOST_PROGRAM_CATALOG_RECORD_H

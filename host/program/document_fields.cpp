@@ -1,0 +1,73 @@
+#include "host/program/document_fields.h"
+
+#include <string_view>
+
+#include <pugixml.hpp>
+
+#include "host/program/number_text.h"
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+// The text of the element at the end of a path of child names, trimmed; nothing when an element of
+// the path is missing or the text is empty.
+std::optional<std::string> TextAt(pugi::xml_node node, std::initializer_list<const char*> path) {
+  for (const char* name : path) node = node.child(name);
+  const std::string_view text = Trimmed(node.child_value());
+  if (!node || text.empty()) return std::nullopt;
+  return std::string(text);
+}
+
+std::optional<double> NumberAt(pugi::xml_node node, std::initializer_list<const char*> path) {
+  for (const char* name : path) node = node.child(name);
+  if (!node) return std::nullopt;
+  return ParseNumber(Trimmed(node.child_value()));
+}
+
+// The first Strip_Source of the document's sources: the strip the scene was cut from.
+pugi::xml_node StripSource(const pugi::xml_node& root) {
+  for (pugi::xml_node source : root.child("Dataset_Sources").children("Source_Identification")) {
+    if (pugi::xml_node strip = source.child("Strip_Source")) return strip;
+  }
+  return {};
+}
+
+pugi::xml_node CentreValues(const pugi::xml_node& root) {
+  for (pugi::xml_node values : root.child("Geometric_Data").child("Use_Area").children("Located_Geometric_Values")) {
+    if (Trimmed(values.child_value("LOCATION_TYPE")) == "Center") return values;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::string> DocumentFields::Satellite() const {
+  if (!mission && !missionIndex) return std::nullopt;
+  return mission.value_or("") + missionIndex.value_or("");
+}
+
+DocumentFields ReadDocumentFields(const pugi::xml_node& root) {
+  DocumentFields fields;
+  const pugi::xml_node strip = StripSource(root);
+  fields.mission = TextAt(strip, {"MISSION"});
+  fields.missionIndex = TextAt(strip, {"MISSION_INDEX"});
+  fields.processingLevel = TextAt(root, {"Processing_Information", "Product_Settings", "PROCESSING_LEVEL"});
+  fields.productId = TextAt(root, {"Dataset_Identification", "DATASET_NAME"});
+  fields.jobId = TextAt(root, {"Product_Information", "Delivery_Identification", "JOB_ID"});
+  fields.cloudCoverage = NumberAt(root, {"Dataset_Content", "CLOUD_COVERAGE"});
+  const pugi::xml_node range = root.child("Geometric_Data").child("Refined_Model").child("Time").child("Time_Range");
+  fields.acquisitionStart = TextAt(range, {"START"});
+  fields.acquisitionEnd = TextAt(range, {"END"});
+  const pugi::xml_node centre = CentreValues(root);
+  fields.sunAzimuth = NumberAt(centre, {"Solar_Incidences", "SUN_AZIMUTH"});
+  fields.sunElevation = NumberAt(centre, {"Solar_Incidences", "SUN_ELEVATION"});
+  fields.gsdAlongTrack = NumberAt(centre, {"Ground_Sample_Distance", "GSD_ALONG_TRACK"});
+  fields.gsdAcrossTrack = NumberAt(centre, {"Ground_Sample_Distance", "GSD_ACROSS_TRACK"});
+  return fields;
+}
