@@ -57,8 +57,7 @@ class DeliveryWalk {
     if (status.type() == fs::file_type::not_found) {
       // The plug-in does not need the image itself, only its support file.
       if (const std::optional<ArchiveMemberName> member = SplitArchiveMemberPath(path)) {
-        std::vector<DeliveryItem> found = FindArchiveMemberItems(member->archive, member->member);
-        items_.insert(items_.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        AddArchiveItems(FindArchiveMemberItems(member->archive, member->member));
       } else if (!dimapDocuments_ && fs::exists(fs::symlink_status(SupportFileNameOf(path), error))) {
         AddImage(path);
       } else {
@@ -110,8 +109,9 @@ class DeliveryWalk {
     return inFolder.string();
   }
 
-  void AddArchive(const fs::path& archive) {
-    std::vector<DeliveryItem> found = FindArchiveItems(archive);
+  void AddArchive(const fs::path& archive) { AddArchiveItems(FindArchiveItems(archive)); }
+
+  void AddArchiveItems(std::vector<DeliveryItem> found) {
     // The fields of an archived scene come from the extracted copy of its document.
     if (withFields_) {
       for (DeliveryItem& item : found) {

@@ -267,7 +267,8 @@ TEST_F(HostCatalog, RealDocumentsAndADeliveryOfThem) {
   const std::vector<fs::path> pneo = RealDocuments("pneo");
   ExpectCatalogHolds({(RealDocumentsFolder() / "phr").string(), (RealDocumentsFolder() / "pneo").string()},
                      phr.size() + pneo.size());
-  ExpectCatalogHolds({tree.root.string(), tree.tiles.at(tree.loading).front().string()}, tree.scenes.size() + 1);
+  // A tile of a scene the walk of the root found already is that scene again: one record.
+  ExpectCatalogHolds({tree.root.string(), tree.tiles.at(tree.loading).front().string()}, tree.scenes.size());
 }
 
 // A GeoJSON catalog is one FeatureCollection, also of no scene, and the catalog member of info's

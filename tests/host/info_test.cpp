@@ -159,14 +159,16 @@ TEST(HostInfo, RealPleiadesNeoDeliveriesFailWithTheLoadersCause) {
     EXPECT_TRUE(scenes[0].at("tree").is_null());
     EXPECT_TRUE(scenes[0].at("genericParameters").is_null());
 
-    // The text says after "valid yes" that the load failed, and why.
+    // The text says after "valid yes" (and what the document says of the scene) that the load
+    // failed, and why.
     const HostRun text = RunHost({"info", "--dimap", document.string()});
     EXPECT_EQ(text.exitStatus, 1);
-    EXPECT_NE(text.out.find("valid              yes\n"
-                            "  status             failed: the plug-in could not load its metadata\n"
-                            "  cause              Look angle information not available!\n"),
-              std::string::npos)
-        << text.out;
+    const size_t valid = text.out.find("  valid              yes\n");
+    const size_t failed = text.out.find(
+        "  status             failed: the plug-in could not load its metadata\n"
+        "  cause              Look angle information not available!\n");
+    EXPECT_NE(failed, std::string::npos) << text.out;
+    EXPECT_LT(valid, failed) << text.out;
     EXPECT_NE(text.err.find(": the plug-in could not load its metadata: Look angle information not available!\n"),
               std::string::npos)
         << text.err;
