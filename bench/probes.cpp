@@ -2,7 +2,6 @@
 #include "bench/probes.h"
 
 #include <benchmark/benchmark.h>
-#include <pugixml.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "bench/registration.h"
 #include "bench/road_failure.h"
 #include "bench/subprocess.h"
+#include "dimap/dimap_testing.h"
 #include "host/plugin_loader/scene_road.h"
 #include "host/toolkit/host_extras.h"
 #include "host/toolkit/toolkit_testing.h"
@@ -65,29 +65,6 @@ int ProjLookup() {
   return found ? 0 : 1;
 }
 
-// pugixml's allocations, counted through its memory hooks. Every block carries its size in front.
-std::size_t pugixmlLive = 0;
-std::size_t pugixmlPeak = 0;
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-void* CountingAllocate(std::size_t size) {
-  auto* block = static_cast<unsigned char*>(std::malloc(size + kHeader));
-  if (block == nullptr) return nullptr;
-  std::memcpy(block, &size, sizeof size);
-  pugixmlLive += size;
-  if (pugixmlLive > pugixmlPeak) pugixmlPeak = pugixmlLive;
-  return block + kHeader;
-}
-
-void CountingDeallocate(void* pointer) {
-  if (pointer == nullptr) return;
-  unsigned char* block = static_cast<unsigned char*>(pointer) - kHeader;
-  std::size_t size = 0;
-  std::memcpy(&size, block, sizeof size);
-  pugixmlLive -= size;
-  std::free(block);
-}
-
 // A "Vm...:  N kB" line of /proc/self/status, in KiB; -1 when it is missing.
 double ProcessStatusKiB(const std::string& key) {
   std::ifstream status("/proc/self/status");
@@ -110,14 +87,14 @@ bool ResetResidentHighWaterMark() {
 // The road on a small scene first, so that the coordinate-system database and the code pages are in
 // before the measured road, then the road on image with the high-water marks before and after it.
 int RoadPeak(const char* pluginPath, const char* smallImage, const char* image) {
-  pugi::set_memory_management_functions(CountingAllocate, CountingDeallocate);
   const PluginLibrary plugin(pluginPath);
   if (!WentThrough(RunSceneRoad(plugin.Exports(), SceneNames(smallImage), RoadEnd::kGenericParameters))) return 1;
   const bool reset = ResetResidentHighWaterMark();
   const double residentBefore = ProcessStatusKiB("VmRSS");
   const ZkHeapStats heapBefore = zkmsc_test_HeapStats();
-  pugixmlPeak = pugixmlLive;
-  const std::size_t pugixmlBefore = pugixmlLive;
+  // The DIMAP library parses with its own pugixml, whose allocations it counts (not its releases):
+  // what every parse of the road allocated, a parse's peak when the road parses once.
+  const int64_t pugixmlBefore = zkdimap_test_PugixmlBytesAllocatedOnThisThread();
   const Clock::time_point start = Clock::now();
   // The road gives back all it holds before its time is taken and the heap is counted.
   if (!WentThrough(RunSceneRoad(plugin.Exports(), SceneNames(image), RoadEnd::kGenericParameters))) return 1;
@@ -129,7 +106,8 @@ int RoadPeak(const char* pluginPath, const char* smallImage, const char* image) 
   Print("host_heap_peak_kib", heapAfter.peakBytes > heapBefore.peakBytes
                                   ? static_cast<double>(heapAfter.peakBytes - heapBefore.liveBytes) / 1024.0
                                   : -1.0);
-  Print("pugixml_peak_kib", static_cast<double>(pugixmlPeak - pugixmlBefore) / 1024.0);
+  Print("pugixml_allocated_kib",
+        static_cast<double>(zkdimap_test_PugixmlBytesAllocatedOnThisThread() - pugixmlBefore) / 1024.0);
   Print("host_heap_left_blocks", static_cast<double>(heapAfter.liveBlocks - heapBefore.liveBlocks));
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "dimap/document_cache.h"
 #include "dimap/file_bytes.h"
 #include "dimap/parsed_document.h"
+#include "dimap/xml_parse.h"
 
 namespace {
 
@@ -56,5 +57,9 @@ int64_t zkdimap_test_KeptParsesReused() { return zkdimap::KeptParsesReused(); }
 void zkdimap_test_ReleaseKeptParses() { zkdimap::ReleaseKeptParses(); }
 
 int64_t zkdimap_test_KeptMemory() { return static_cast<int64_t>(zkdimap::KeptMemory()); }
+
+int64_t zkdimap_test_PugixmlBytesAllocatedOnThisThread() {
+  return static_cast<int64_t>(zkdimap::PugixmlBytesAllocatedOnThisThread());
+}
 
 void zkdimap_test_SetSettledAfter(int64_t nanoseconds) { zkdimap::SetSettledAfter(nanoseconds); }

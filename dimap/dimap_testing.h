@@ -43,6 +43,10 @@ ZKDIMAP_API void zkdimap_test_ReleaseKeptParses();
 // What the kept parses hold now: their buffers and pugixml's nodes, as the bound on them counts it.
 ZKDIMAP_API int64_t zkdimap_test_KeptMemory();
 
+// Bytes this thread has had the library's pugixml allocate since it started (the library links its
+// own pugixml; its allocations are counted for the bound on kept parses).
+ZKDIMAP_API int64_t zkdimap_test_PugixmlBytesAllocatedOnThisThread();
+
 // How long before it is read a file must have been changed last for the library to tell it unchanged
 // later by its identity alone (device, inode, size and times) instead of reading its bytes again;
 // negative restores the library's own margin of a few seconds. With 0 a file the test has just
