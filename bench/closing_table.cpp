@@ -410,8 +410,8 @@ void PrintPeakMemoryProbe(std::ostream& out, const std::string& name, const Clos
       << "the smallest input)\n"
       << "  document " << ProbeCounter(result, "document_kib") << " KiB; resident set peak grew by "
       << ProbeCounter(result, "peak_rss_growth_kib") << " KiB; host heap peak "
-      << ProbeCounter(result, "host_heap_peak_kib") << " KiB; pugixml peak (the DIMAP library's parse) "
-      << ProbeCounter(result, "pugixml_peak_kib") << " KiB; host heap blocks left after the road "
+      << ProbeCounter(result, "host_heap_peak_kib") << " KiB; pugixml allocated (the DIMAP library's parses) "
+      << ProbeCounter(result, "pugixml_allocated_kib") << " KiB; host heap blocks left after the road "
       << ProbeCounter(result, "host_heap_left_blocks") << "; road " << Cell(result.microseconds, 1) << " us\n";
 }
 
