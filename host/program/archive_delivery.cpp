@@ -120,12 +120,9 @@ class ArchiveTree {
       }
     }
     if (fileKind != DimapKind::kRpcModel) return std::nullopt;
-    std::string name = file.filename().string();
-    const size_t word = UpperAscii(name).find("RPC_");
-    if (word == std::string::npos) return std::nullopt;
-    name.replace(word, 4, "DIM_");
-    const fs::path product = file.parent_path() / name;
-    const Document* found = Find(product);
+    const std::optional<fs::path> product = ProductNamedLikeRpcModel(file);
+    if (!product) return std::nullopt;
+    const Document* found = Find(*product);
     if (found != nullptr && found->kind == DimapKind::kScene) return product;
     return std::nullopt;
   }

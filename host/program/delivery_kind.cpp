@@ -164,6 +164,14 @@ std::string UpperAscii(std::string_view text) {
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) { return UpperAscii(a) == UpperAscii(b); }
 
+std::optional<fs::path> ProductNamedLikeRpcModel(const fs::path& rpcModel) {
+  std::string name = rpcModel.filename().string();
+  const size_t word = UpperAscii(name).find("RPC_");
+  if (word == std::string::npos) return std::nullopt;
+  name.replace(word, 4, "DIM_");
+  return rpcModel.parent_path() / name;
+}
+
 bool IsImageName(const fs::path& file) {
   const std::string extension = UpperAscii(file.extension().string());
   return extension == ".TIF" || extension == ".TIFF" || extension == ".JP2";

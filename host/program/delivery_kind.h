@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,10 @@ std::string DescribeFileType(FileType type);
 
 // True for the archives a delivery may come in: zip, tar and compressed tar.
 bool IsArchive(FileType type);
+
+// In: an RPC model's file. Out: the product document its name pairs it with (RPC_X.XML beside
+// DIM_X.XML: the first "RPC_" of its name, in any case, made "DIM_"); nothing for a name without one.
+std::optional<std::filesystem::path> ProductNamedLikeRpcModel(const std::filesystem::path& rpcModel);
 
 // Comparisons of names as deliveries made elsewhere spell them.
 std::string UpperAscii(std::string_view text);

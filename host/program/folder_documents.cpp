@@ -106,12 +106,8 @@ std::optional<fs::path> FolderDocuments::FindSceneOfComponent(const fs::path& fi
     }
   }
   if (fileKind != DimapKind::kRpcModel) return std::nullopt;
-  std::string name = file.filename().string();
-  const size_t word = UpperAscii(name).find("RPC_");
-  if (word == std::string::npos) return std::nullopt;
-  name.replace(word, 4, "DIM_");
-  const fs::path product = file.parent_path() / name;
-  if (FindKind(product) == DimapKind::kScene) return product.lexically_normal();
+  const std::optional<fs::path> product = ProductNamedLikeRpcModel(file);
+  if (product && FindKind(*product) == DimapKind::kScene) return product->lexically_normal();
   return std::nullopt;
 }
 
