@@ -13,6 +13,7 @@
 #include "host/program/delivery.h"
 #include "host/program/generic_parameters_json.h"
 #include "host/program/geometry_check.h"
+#include "host/program/json_writer.h"
 #include "host/program/scene_run.h"
 #include "host/program/scene_summary.h"
 #include "host/program/shown_names.h"
@@ -32,8 +33,6 @@ struct InfoResult {
   SceneOutput output;
   std::optional<GeometryReport> geometry;  // with --geometry, of a loaded scene
 };
-
-std::string JsonText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 // In: a report chain (null allowed), the scene's target. Out: the chain as the JSON's error member
 // ends: "\nerror: Function (line N): message" then a "\ncaused by: ..." for each cause, with the
@@ -63,12 +62,35 @@ Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoa
   if (!result.error.empty()) line["error"] = result.error;
   if (!result.printed.empty()) line["messages"] = result.printed;
   line["valid"] = road != nullptr && road->validity.Valid();
-  const DimData* tree = road != nullptr && road->MetaData() != nullptr ? road->MetaData()->dimData : nullptr;
-  line["tree"] = TreeJson(tree);
-  if (!options.reserved) DropReservedMembers(line["tree"]);
-  line["genericParameters"] = GenericParametersJson(road != nullptr ? road->Parameters() : nullptr);
+  // The two big members hold their places here; JsonLine writes them straight from the records.
+  line["tree"] = nullptr;
+  line["genericParameters"] = nullptr;
   if (options.geometry) line["geometry"] = result.geometry ? GeometryJson(*result.geometry) : Json(nullptr);
   return line;
+}
+
+// The line of LineJson as text, newline ended: the tree and the generic parameters written straight
+// from the records (without the reserved members unless asked), every other member as dumped.
+std::string JsonLine(const DeliveryItem& item, const InfoResult& result, const SceneRoad* road,
+                     const InfoOptions& options) {
+  const Json line = LineJson(item, result, road, options);
+  const DimData* tree = road != nullptr && road->MetaData() != nullptr ? road->MetaData()->dimData : nullptr;
+  std::string text;
+  JsonWriter writer(text);
+  writer.BeginObject();
+  for (auto member = line.begin(); member != line.end(); ++member) {
+    writer.Key(member.key());
+    if (member.key() == "tree") {
+      WriteTreeJson(writer, tree, options.reserved);
+    } else if (member.key() == "genericParameters") {
+      WriteGenericParametersJson(writer, road != nullptr ? road->Parameters() : nullptr);
+    } else {
+      writer.Value(member.value());
+    }
+  }
+  writer.EndObject();
+  text += '\n';
+  return text;
 }
 
 void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOptions& options, InfoResult& result) {
@@ -79,7 +101,7 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
     result.status = SceneStatus::kUnreadable;
     result.error = error.what();
     result.output.err = "pleiades-host: " + TerminalText(item.path.string()) + ": " + TerminalText(result.error) + "\n";
-    if (options.json) result.output.out = JsonText(LineJson(item, result, nullptr, options)) + "\n";
+    if (options.json) result.output.out = JsonLine(item, result, nullptr, options);
     return;
   }
   const PrintedLines printed(&*target);
@@ -98,7 +120,7 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
     result.geometry = CheckSceneGeometry(road, result.document);
   }
   if (options.json) {
-    result.output.out = JsonText(LineJson(item, result, &road, options)) + "\n";
+    result.output.out = JsonLine(item, result, &road, options);
   } else {
     std::ostringstream summary;
     WriteSceneSummary(summary, *target, zktxt::ToUtf8(instanceName.get()), road);
@@ -126,7 +148,7 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
       break;
     case DeliveryItem::Role::kSkipped:
       result.status = SceneStatus::kSkipped;
-      result.output.out = options.json ? JsonText(LineJson(item, result, nullptr, options)) + "\n"
+      result.output.out = options.json ? JsonLine(item, result, nullptr, options)
                                        : TerminalText(item.path.string()) + "\n  skipped            " +
                                              TerminalText(item.description) + "\n";
       break;
@@ -135,7 +157,7 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
       result.error = item.description;
       result.output.err =
           "pleiades-host: " + TerminalText(item.path.string()) + ": " + TerminalText(item.description) + "\n";
-      if (options.json) result.output.out = JsonText(LineJson(item, result, nullptr, options)) + "\n";
+      if (options.json) result.output.out = JsonLine(item, result, nullptr, options);
       break;
   }
   return result;
