@@ -6,9 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/program/json_writer.h"
 #include "platform/generic_parameters_library.h"
 
-// In: a record, or null. Out: its JSON form (null for null).
+// In: a record, or null. Out: its JSON text appended by writer, as GenericParametersJson's dump.
+void WriteGenericParametersJson(JsonWriter& writer, const GenericParameters* parameters);
+
+// In: a record, or null. Out: its JSON form (null for null), for a caller that looks into it.
 nlohmann::ordered_json GenericParametersJson(const GenericParameters* parameters);
 
 #endif  // PLEIADES_HOST_PROGRAM_GENERIC_PARAMETERS_JSON_H

@@ -28,6 +28,7 @@
 #include "host/program/delivery_tally.h"
 #include "host/program/generic_parameters_json.h"
 #include "host/program/geometry_check.h"
+#include "host/program/json_writer.h"
 #include "host/program/named_files.h"
 #include "host/program/progress_bar.h"
 #include "host/program/scene_run.h"
@@ -105,13 +106,36 @@ Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoa
   if (!result.printed.empty()) line["messages"] = result.printed;
   line["valid"] = road != nullptr && road->validity.Valid();
   line["catalog"] = result.record ? CatalogFieldsJson(*result.record) : Json(nullptr);
-  const DimData* tree = road != nullptr && road->MetaData() != nullptr ? road->MetaData()->dimData : nullptr;
-  line["tree"] = TreeJson(tree);
-  if (!options.reserved) DropReservedMembers(line["tree"]);
-  line["genericParameters"] = GenericParametersJson(road != nullptr ? road->Parameters() : nullptr);
+  // The two big members hold their places here; JsonLine writes them straight from the records.
+  line["tree"] = nullptr;
+  line["genericParameters"] = nullptr;
   line["files"] = NamedFilesJson(result.files);
   if (options.geometry) line["geometry"] = result.geometry ? GeometryJson(*result.geometry) : Json(nullptr);
   return line;
+}
+
+// The line of LineJson as text, newline ended: the tree and the generic parameters written straight
+// from the records (without the reserved members unless asked), every other member as dumped.
+std::string JsonLine(const DeliveryItem& item, const InfoResult& result, const SceneRoad* road,
+                     const InfoOptions& options) {
+  const Json line = LineJson(item, result, road, options);
+  const DimData* tree = road != nullptr && road->MetaData() != nullptr ? road->MetaData()->dimData : nullptr;
+  std::string text;
+  JsonWriter writer(text);
+  writer.BeginObject();
+  for (auto member = line.begin(); member != line.end(); ++member) {
+    writer.Key(member.key());
+    if (member.key() == "tree") {
+      WriteTreeJson(writer, tree, options.reserved);
+    } else if (member.key() == "genericParameters") {
+      WriteGenericParametersJson(writer, road != nullptr ? road->Parameters() : nullptr);
+    } else {
+      writer.Value(member.value());
+    }
+  }
+  writer.EndObject();
+  text += '\n';
+  return text;
 }
 
 // In: an item, what it came to so far, the tree the plug-in loaded (null: none). Out: its record.
@@ -144,7 +168,7 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
     if (options.catalog != CatalogFormat::kNone) {
       result.output.out = CatalogText(*result.record, options.catalog);
     } else if (options.json) {
-      result.output.out = JsonText(LineJson(item, result, nullptr, options)) + "\n";
+      result.output.out = JsonLine(item, result, nullptr, options);
     }
     return;
   }
@@ -176,7 +200,7 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
   if (options.catalog != CatalogFormat::kNone) {
     result.output.out = CatalogText(*result.record, options.catalog);
   } else if (options.json) {
-    result.output.out = JsonText(LineJson(item, result, &road, options)) + "\n";
+    result.output.out = JsonLine(item, result, &road, options);
   } else {
     std::ostringstream summary;
     WriteSceneSummary(summary, *target, zktxt::ToUtf8(instanceName.get()), road, CatalogSummaryLines(*result.record));
@@ -214,13 +238,13 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
     case DeliveryItem::Role::kSkipped:
       result.status = SceneStatus::kSkipped;
       if (options.catalog != CatalogFormat::kNone) break;  // a catalog lists scenes only
-      result.output.out = options.json ? JsonText(LineJson(item, result, nullptr, options)) + "\n"
+      result.output.out = options.json ? JsonLine(item, result, nullptr, options)
                                        : TerminalText(item.path.string()) + "\n  skipped            " +
                                              TerminalText(item.description) + "\n";
       break;
     case DeliveryItem::Role::kDuplicate:
       result.status = SceneStatus::kDuplicate;
-      result.output.out = options.json ? JsonText(LineJson(item, result, nullptr, options)) + "\n"
+      result.output.out = options.json ? JsonLine(item, result, nullptr, options)
                                        : TerminalText(item.path.string()) + "\n  duplicate          " +
                                              TerminalText(item.description) + "\n";
       result.output.err = "pleiades-host: " + TerminalText(item.path.string()) + ": a duplicate: it " +
@@ -235,7 +259,7 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
       if (options.catalog != CatalogFormat::kNone) {
         result.output.out = CatalogText(*result.record, options.catalog);
       } else if (options.json) {
-        result.output.out = JsonText(LineJson(item, result, nullptr, options)) + "\n";
+        result.output.out = JsonLine(item, result, nullptr, options);
       }
       break;
   }

@@ -10,6 +10,85 @@ namespace members = pleiades::members;
 
 namespace {
 
+// The text, written straight: the same walk as the JSON values' below.
+class TreeWriter {
+ public:
+  TreeWriter(JsonWriter& writer, bool reserved) : writer_(writer), reserved_(reserved) {}
+
+  template <class Record>
+  void WriteRecord(const Record* record) {
+    if (record == nullptr) {
+      writer_.Null();
+      return;
+    }
+    WriteMembers(*record);
+  }
+
+  template <class Record>
+  void WriteMembers(const Record& record) {
+    writer_.BeginObject();
+    members::VisitMembers<Record>([&](const auto& member) {
+      if (!reserved_ && member.name.starts_with("reserved")) return;
+      writer_.Key(member.name);
+      WriteMember(record, member);
+    });
+    writer_.EndObject();
+  }
+
+ private:
+  template <class Record>
+  void WriteMember(const Record& record, const members::Text<Record>& text) {
+    writer_.Text(record.*text.member);
+  }
+
+  template <class Record>
+  void WriteMember(const Record& record, const members::Double<Record>& number) {
+    writer_.Number(record.*number.member);
+  }
+
+  template <class Record>
+  void WriteMember(const Record& record, const members::Int32<Record>& number) {
+    writer_.Integer(record.*number.member);
+  }
+
+  template <class Record, class Target>
+  void WriteMember(const Record& record, const members::RecordRef<Record, Target>& ref) {
+    WriteRecord(record.*ref.member);
+  }
+
+  template <class Record, class Target>
+  void WriteMember(const Record& record, const members::Cell<Record, Target>& cell) {
+    Target* const* held = record.*cell.member;
+    if (held == nullptr) {
+      writer_.Null();
+      return;
+    }
+    WriteRecord(*held);
+  }
+
+  template <class Record, class Item>
+  void WriteMember(const Record& record, const members::Array<Record, Item>& array) {
+    const Item* items = record.*array.member;
+    if (items == nullptr) {
+      writer_.Null();
+      return;
+    }
+    writer_.BeginArray();
+    for (int32_t i = 0; i < record.*array.count; ++i) WriteMembers(items[i]);
+    writer_.EndArray();
+  }
+
+  template <class Record, std::size_t N>
+  void WriteMember(const Record& record, const members::Embedded<Record, N>& embedded) {
+    writer_.BeginArray();
+    for (const double value : record.*embedded.member) writer_.Number(value);
+    writer_.EndArray();
+  }
+
+  JsonWriter& writer_;
+  const bool reserved_;
+};
+
 template <class Record>
 Json MembersJson(const Record& record);
 
@@ -65,6 +144,10 @@ Json MembersJson(const Record& record) {
 }
 
 }  // namespace
+
+void WriteTreeJson(JsonWriter& writer, const DimData* tree, bool reserved) {
+  TreeWriter(writer, reserved).WriteRecord(tree);
+}
 
 nlohmann::ordered_json TreeJson(const DimData* tree) { return RecordJson(tree); }
 

@@ -6,9 +6,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/program/json_writer.h"
 #include "tree/dim_data.h"
 
-// In: a tree, or null. Out: its JSON form (null for null).
+// In: a tree, or null; whether the members whose name starts with "reserved" (those the importer
+// never fills) are written. Out: its JSON text appended by writer, as TreeJson (with
+// DropReservedMembers when reserved is false) would dump it.
+void WriteTreeJson(JsonWriter& writer, const DimData* tree, bool reserved);
+
+// In: a tree, or null. Out: its JSON form (null for null), for a caller that looks into it.
 nlohmann::ordered_json TreeJson(const DimData* tree);
 
 // Removes, at every depth of json, the members whose name starts with "reserved" (those the
