@@ -120,7 +120,7 @@ class ArchiveTree {
       }
     }
     if (fileKind != DimapKind::kRpcModel) return std::nullopt;
-    const std::optional<fs::path> product = ProductNamedLikeRpcModel(file);
+    std::optional<fs::path> product = ProductNamedLikeRpcModel(file);
     if (!product) return std::nullopt;
     const Document* found = Find(*product);
     if (found != nullptr && found->kind == DimapKind::kScene) return product;

@@ -69,8 +69,8 @@ const char* RoadFailureText(RoadStep step) {
 std::string PrintedCause(const std::vector<std::string>& printed) {
   // The toolkit's printer writes a chain's outermost report as "error: Function (line N): message"
   // (warning: and note: for lesser ones), its causes indented below it.
-  for (auto line = printed.rbegin(); line != printed.rend(); ++line) {
-    const std::string_view text(*line);
+  for (size_t i = printed.size(); i-- > 0;) {  // the last report printed first
+    const std::string_view text(printed[i]);
     if (!text.starts_with("error: ") && !text.starts_with("warning: ") && !text.starts_with("note: ")) continue;
     const size_t place = text.find(" (line ");
     if (place == std::string_view::npos) continue;

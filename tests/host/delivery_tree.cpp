@@ -140,7 +140,7 @@ class Builder {
     for (const pugi::xpath_node& node : xml.select_nodes("//*[@href]")) {
       const std::string element = node.node().name();
       if (element.ends_with("_PATH") && element != "DATA_FILE_PATH")
-        names.push_back(node.node().attribute("href").value());
+        names.emplace_back(node.node().attribute("href").value());
     }
     for (const pugi::xpath_node& node : xml.select_nodes("/processing-instruction('xml-stylesheet')")) {
       const std::string value = node.node().value();
@@ -226,7 +226,7 @@ DeliveryTree MakeSimulatedDeliveryTree(const TempFolder& folder, const std::stri
 }
 
 fs::path CopyCompleteSample(const TempFolder& folder, const std::string& sensor, const fs::path& stem) {
-  const fs::path document = folder.Copy(SampleDocument(sensor), stem.string() + ".xml");
+  fs::path document = folder.Copy(SampleDocument(sensor), stem.string() + ".xml");
   folder.Write(stem.string() + ".tif", "");
   const fs::path beside = stem.parent_path();
   folder.Write((beside / SampleImage(sensor).filename()).string(), "");

@@ -260,7 +260,10 @@ TEST(HostGeometryCheck, SameWhateverTheJobs) {
     SCOPED_TRACE(c.quick ? "--quick" : "whole road");
     std::vector<std::string> one = {"check", "--geometry", "--jobs", "1"},
                              many = {"check", "--geometry", "--jobs", "6"};
-    if (c.quick) one.push_back("--quick"), many.push_back("--quick");
+    if (c.quick) {
+      one.emplace_back("--quick");
+      many.emplace_back("--quick");
+    }
     one.insert(one.end(), folders.begin(), folders.end());
     many.insert(many.end(), folders.begin(), folders.end());
     const HostRun alone = RunHost(one), together = RunHost(many);
