@@ -19,7 +19,7 @@ namespace {
 
 using geometry::GeometryError;
 
-struct DemSpec {
+struct DemRaster {
   std::string system;   // what OGRSpatialReference::SetFromUserInput takes
   double transform[6];  // GDAL geotransform
   int width, height;
@@ -28,30 +28,30 @@ struct DemSpec {
 };
 
 // Writes the DEM as a float GeoTIFF and returns its path.
-std::filesystem::path WriteDem(const TempFolder& folder, const std::string& name, const DemSpec& spec) {
+std::filesystem::path WriteDem(const TempFolder& folder, const std::string& name, const DemRaster& raster) {
   GDALAllRegister();
   std::filesystem::path path = folder.Path() / name;
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-  GDALDataset* dataset = driver->Create(path.c_str(), spec.width, spec.height, 1, GDT_Float32, nullptr);
+  GDALDataset* dataset = driver->Create(path.c_str(), raster.width, raster.height, 1, GDT_Float32, nullptr);
   double transform[6];
-  std::copy(std::begin(spec.transform), std::end(spec.transform), transform);
+  std::copy(std::begin(raster.transform), std::end(raster.transform), transform);
   dataset->SetGeoTransform(transform);
   OGRSpatialReference system;
-  system.SetFromUserInput(spec.system.c_str());
+  system.SetFromUserInput(raster.system.c_str());
   dataset->SetSpatialRef(&system);
-  std::vector<float> cells(static_cast<std::size_t>(spec.width) * spec.height);
-  for (int j = 0; j < spec.height; ++j) {
-    for (int i = 0; i < spec.width; ++i) {
+  std::vector<float> cells(static_cast<std::size_t>(raster.width) * raster.height);
+  for (int j = 0; j < raster.height; ++j) {
+    for (int i = 0; i < raster.width; ++i) {
       const double x = transform[0] + (i + 0.5) * transform[1] + (j + 0.5) * transform[2];
       const double y = transform[3] + (i + 0.5) * transform[4] + (j + 0.5) * transform[5];
-      cells[j * spec.width + i] = static_cast<float>(spec.value(x, y));
+      cells[j * raster.width + i] = static_cast<float>(raster.value(x, y));
     }
   }
-  for (const auto& [i, j] : spec.noDataCells) cells[j * spec.width + i] = -9999.0f;
+  for (const auto& [i, j] : raster.noDataCells) cells[j * raster.width + i] = -9999.0f;
   GDALRasterBand* band = dataset->GetRasterBand(1);
   band->SetNoDataValue(-9999.0);
-  EXPECT_EQ(band->RasterIO(GF_Write, 0, 0, spec.width, spec.height, cells.data(), spec.width, spec.height, GDT_Float32,
-                           0, 0, nullptr),
+  EXPECT_EQ(band->RasterIO(GF_Write, 0, 0, raster.width, raster.height, cells.data(), raster.width, raster.height,
+                           GDT_Float32, 0, 0, nullptr),
             CE_None);
   GDALClose(dataset);
   return path;
