@@ -167,7 +167,7 @@ void PrintCommand(std::ostream& out, const std::string& command) {
                                [&command](const auto& entry) { return std::get<0>(entry.first) == command; });
   if (!ran) return;
   const bool withBaseline = !BaselineProgram().empty();
-  out << "  " << command << (command == "info" ? " --json" : " --quick") << "\n";
+  out << "  " << command << (command == "info" ? " --json" : command == "check" ? " --quick" : "") << "\n";
   out << "    jobs     ours/s  x one job  (>= " << kScalingTarget << " x N)   peak MiB";
   if (withBaseline) out << "   " PLEIADES_BASELINE_COMMIT "/s   ours/" PLEIADES_BASELINE_COMMIT "   peak MiB";
   out << '\n';
