@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -13,18 +12,14 @@
 #include <pugixml.hpp>
 
 #include "host/program/archive_reader.h"
+#include "host/program/delivery_kind.h"
+#include "host/program/delivery_tally.h"
 #include "host/program/shown_names.h"
 #include "host/program/user_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
-}
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -40,8 +35,8 @@ bool Within(const pugi::xml_node& node, std::string_view ancestor) {
 // by where it is named.
 NamedFileRole ComponentRole(const pugi::xml_node& path) {
   const pugi::xml_node component = path.parent();
-  const std::string title = Upper(component.child_value("COMPONENT_TITLE"));
-  const std::string content = Upper(component.child_value("COMPONENT_CONTENT"));
+  const std::string title = UpperAscii(component.child_value("COMPONENT_TITLE"));
+  const std::string content = UpperAscii(component.child_value("COMPONENT_CONTENT"));
   if (Contains(content, "MASK") || Contains(title, "MASK") || Within(path, "Quality_Mask")) return NamedFileRole::kMask;
   if (Contains(title, "RPC") || Within(path, "Rational_Function_Model")) return NamedFileRole::kRpcModel;
   if (Contains(content, "LOOK UP") || Contains(content, "LOOK-UP") || title == "LUT") {
@@ -118,11 +113,11 @@ class Lookup {
       for (fs::directory_iterator entry(folder.empty() ? fs::path(".") : folder, error);
            !error && entry != fs::directory_iterator(); entry.increment(error)) {
         const std::string name = entry->path().filename().string();
-        names.emplace(Upper(name), name);
+        names.emplace(UpperAscii(name), name);
       }
       found = folders_.emplace(folder, std::move(names)).first;
     }
-    const auto name = found->second.find(Upper(path.filename().string()));
+    const auto name = found->second.find(UpperAscii(path.filename().string()));
     if (name == found->second.end() || name->second == path.filename().string()) return std::nullopt;
     return folder / name->second;
   }
@@ -171,10 +166,6 @@ void Walk(const pugi::xml_node& node, Collector& collector) {
     }
     Walk(child, collector);
   }
-}
-
-std::string Counted(size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include <pugixml.hpp>
 
-#include <cctype>
 #include <cmath>
 #include <string_view>
 
 #include "host/program/archive_reader.h"
+#include "host/program/delivery_kind.h"
 #include "host/program/number_text.h"
 
 namespace fs = std::filesystem;
@@ -50,9 +50,8 @@ std::optional<fs::path> RpcModelOfScene(const fs::path& document) {
                            "Dataset_Content/Dataset_Components/Component/COMPONENT_PATH")) {
       const std::string href = found.node().attribute("href").value();
       const fs::path rpc = folder / href;
-      std::string name = rpc.filename().string();
-      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (name.rfind("RPC_", 0) == 0 && fs::is_regular_file(ReadableCopyOf(rpc), error)) return rpc;
+      if (UpperAscii(rpc.filename().string()).starts_with("RPC_") && fs::is_regular_file(ReadableCopyOf(rpc), error))
+        return rpc;
     }
   }
   std::string name = document.filename().string();
