@@ -227,6 +227,7 @@ PresentationFolder::PresentationFolder() {
     device_ = status.st_dev;
     inode_ = status.st_ino;
     MakeImage();
+    LeadThroughDescriptor();
   } catch (...) {
     if (descriptor_ >= 0) close(descriptor_);
     TemporaryFolders::Remove(*registered_);
@@ -237,6 +238,27 @@ PresentationFolder::PresentationFolder() {
 PresentationFolder::~PresentationFolder() {
   if (registered_ != nullptr) TemporaryFolders::Remove(*registered_);
   close(descriptor_);
+  if (presented_ >= 0) close(presented_);
+  if (null_ >= 0) close(null_);
+}
+
+void PresentationFolder::LeadThroughDescriptor() noexcept {
+  null_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null_ < 0) return;
+  presented_ = fcntl(null_, F_DUPFD_CLOEXEC, 0);
+  struct stat held {};
+  struct stat seen {};
+  const std::string target = "/proc/self/fd/" + std::to_string(presented_);
+  // /proc must be there and lead this process's descriptors to their files.
+  if (presented_ >= 0 && fstat(presented_, &held) == 0 && stat(target.c_str(), &seen) == 0 &&
+      held.st_dev == seen.st_dev && held.st_ino == seen.st_ino &&
+      symlinkat(target.c_str(), descriptor_, kSupportName) == 0) {
+    linkTarget_ = target;
+    return;
+  }
+  if (presented_ >= 0) close(presented_);
+  close(null_);
+  presented_ = null_ = -1;
 }
 
 void PresentationFolder::GiveUp() noexcept {
@@ -271,27 +293,37 @@ bool PresentationFolder::ImageIsOurs() const noexcept {
          status.st_uid == geteuid() && status.st_size == 0 && status.st_nlink == 1;
 }
 
-void PresentationFolder::Present(const fs::path& document) {
+bool PresentationFolder::LinkIsOurs(std::string_view target) const noexcept {
+  struct stat link {};
+  std::string read(target.size() + 1, '\0');
+  const ssize_t length = readlinkat(descriptor_, kSupportName, read.data(), read.size());
+  return fstatat(descriptor_, kSupportName, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode) &&
+         link.st_uid == geteuid() && length == static_cast<ssize_t>(target.size()) &&
+         std::string_view(read.data(), target.size()) == target;
+}
+
+void PresentationFolder::Present(const fs::path& document, int documentDescriptor) {
   if (lost_) throw std::runtime_error("the temporary folder " + folder_.string() + " was replaced by another");
   std::unique_lock names(registered_->names);
-  if (unlinkat(descriptor_, kSupportName, 0) != 0 && errno != ENOENT) {
-    throw SystemError("cannot replace a link in", folder_, errno);
+  if (!linkTarget_.empty()) {
+    // The link stays; the descriptor it leads to now holds the document.
+    if (dup3(documentDescriptor, presented_, O_CLOEXEC) < 0) {
+      throw SystemError("cannot present the document in", folder_, errno);
+    }
+  } else {
+    if (unlinkat(descriptor_, kSupportName, 0) != 0 && errno != ENOENT) {
+      throw SystemError("cannot replace a link in", folder_, errno);
+    }
+    if (symlinkat(document.c_str(), descriptor_, kSupportName) != 0)
+      throw SystemError("cannot make a link in", folder_, errno);
   }
-  if (symlinkat(document.c_str(), descriptor_, kSupportName) != 0)
-    throw SystemError("cannot make a link in", folder_, errno);
   if (!ImageIsOurs()) {
     unlinkat(descriptor_, kImageName, 0);
     MakeImage();
   }
   // What the names lead to is what was made: the link to the document, the empty image, in the
   // folder of this thread, which lies where it was made.
-  struct stat link {};
-  std::string target(document.native().size() + 1, '\0');
-  const ssize_t length = readlinkat(descriptor_, kSupportName, target.data(), target.size());
-  const bool linkIsOurs = fstatat(descriptor_, kSupportName, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          S_ISLNK(link.st_mode) && link.st_uid == geteuid() &&
-                          length == static_cast<ssize_t>(document.native().size()) &&
-                          target.compare(0, static_cast<size_t>(length), document.native()) == 0;
+  const bool linkIsOurs = LinkIsOurs(linkTarget_.empty() ? std::string_view(document.native()) : linkTarget_);
   if (!Ours()) {
     names.unlock();
     GiveUp();
@@ -303,7 +335,10 @@ void PresentationFolder::Present(const fs::path& document) {
 }
 
 void PresentationFolder::Release() noexcept {
-  if (registered_ != nullptr) {
+  if (!linkTarget_.empty()) {
+    // The document is not held open past its scene.
+    dup3(null_, presented_, O_CLOEXEC);
+  } else if (registered_ != nullptr) {
     const std::lock_guard names(registered_->names);
     unlinkat(descriptor_, kSupportName, 0);
   }

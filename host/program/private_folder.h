@@ -2,8 +2,15 @@
 // expects (scene_target.h).
 //
 // Each worker thread makes one folder, the first time it presents a document, and keeps it for every
-// later scene: the link scene.xml is replaced per scene beside the empty scene.tif; the folder goes
-// when the thread ends, or when the program is interrupted (interruption.h).
+// later scene: scene.xml beside the empty scene.tif; the folder goes when the thread ends, or when the
+// program is interrupted (interruption.h).
+//
+// scene.xml is made once, a link to /proc/self/fd/<n>, where n is a descriptor the folder keeps; each
+// scene puts the document, opened by the host, on that descriptor, so that the plug-in reads the very
+// file the host checked, and no name is made or removed per scene. A link whose target is that short
+// lies in its inode; a link to a long document path takes a block of the file system, which removing
+// it gives back (on a file system mounted with discard, a synchronous discard of the disk per scene).
+// Without /proc the link is made per scene to the document's path.
 //
 // The folders lie in $TMPDIR when that is safe, else in /tmp: a folder that another user may write
 // in without the sticky bit (or that such a folder holds, or that belongs to another user) lets
@@ -73,11 +80,12 @@ class PresentationFolder {
   // std::runtime_error when no folder can be made.
   static PresentationFolder& Acquire();
 
-  // In: the document (absolute). Makes scene.xml a link to it beside an empty scene.tif and checks
-  // both and the folder. Throws std::runtime_error when that fails or the folder is no longer ours
-  // (it is then given up; a new one is made next time).
-  void Present(const std::filesystem::path& document);
-  // Removes the link; the folder is free for the next scene of its thread.
+  // In: the document (absolute, links resolved) and a descriptor open on it for reading. Makes
+  // scene.xml lead to it beside an empty scene.tif and checks both and the folder. The descriptor
+  // stays the caller's. Throws std::runtime_error when that fails or the folder is no longer ours (it
+  // is then given up; a new one is made next time).
+  void Present(const std::filesystem::path& document, int documentDescriptor);
+  // Lets go of the document; the folder is free for the next scene of its thread.
   void Release() noexcept;
   // True once the folder was found replaced and given up.
   bool Lost() const noexcept;
@@ -95,10 +103,17 @@ class PresentationFolder {
   bool Ours() const noexcept;
   void MakeImage();
   bool ImageIsOurs() const noexcept;
+  bool LinkIsOurs(std::string_view target) const noexcept;
+  void LeadThroughDescriptor() noexcept;
   void GiveUp() noexcept;
 
   RegisteredFolder* registered_ = nullptr;  // null once given up
   int descriptor_ = -1;
+  // With /proc: the descriptor scene.xml leads to (/dev/null between scenes), a descriptor of
+  // /dev/null, and the link's target; -1 and "" without.
+  int presented_ = -1;
+  int null_ = -1;
+  std::string linkTarget_;
   dev_t device_ = 0;
   ino_t inode_ = 0;
   bool held_ = false;

@@ -2,6 +2,7 @@
 #include "host/program/scene_target.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,17 +19,45 @@ std::runtime_error SystemError(const std::string& what, const std::filesystem::p
   return std::runtime_error(what + " " + path.string() + ": " + std::strerror(error));
 }
 
+// A descriptor, closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) noexcept : descriptor_(descriptor) {}
+  ~Descriptor() {
+    if (descriptor_ >= 0) close(descriptor_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int Get() const noexcept { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
+
 // In: the path the user named. Out: its absolute form with links resolved, after checking that it
-// is a regular file this process can read.
-std::filesystem::path ReadableDocument(const std::filesystem::path& named) {
+// is a regular file.
+std::filesystem::path ResolvedDocument(const std::filesystem::path& named) {
   std::error_code error;
   std::filesystem::path resolved = std::filesystem::canonical(named, error);
   if (error) throw std::runtime_error("cannot read " + named.string() + ": " + error.message());
   if (!std::filesystem::is_regular_file(resolved, error)) {
     throw std::runtime_error("cannot read " + named.string() + ": it is not a regular file");
   }
-  if (access(resolved.c_str(), R_OK) != 0) throw SystemError("cannot read", named, errno);
   return resolved;
+}
+
+// In: the path the user named, its resolved form. Out: a descriptor open on it for reading, once it
+// is known to be a regular file still (a file swapped in since is not opened for the plug-in).
+int OpenedDocument(const std::filesystem::path& named, const std::filesystem::path& resolved) {
+  // Non-blocking: a FIFO put in its place cannot hold the open.
+  const int descriptor = open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) throw SystemError("cannot read", named, errno);
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(descriptor);
+    throw std::runtime_error("cannot read " + named.string() + ": it is not a regular file");
+  }
+  return descriptor;
 }
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -41,12 +70,13 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 }  // namespace
 
 PresentedDocument::PresentedDocument(const std::filesystem::path& document)
-    : document_(ReadableDocument(document)), shown_(ExtractedDocumentShownAs(document_).value_or(document_)) {
+    : document_(ResolvedDocument(document)), shown_(ExtractedDocumentShownAs(document_).value_or(document_)) {
+  const Descriptor opened(OpenedDocument(document, document_));
   // A folder found replaced is given up; the document goes to a new one, once.
   for (int attempt = 0;; ++attempt) {
     PresentationFolder& folder = PresentationFolder::Acquire();
     try {
-      folder.Present(document_);
+      folder.Present(document_, opened.Get());
       folder_ = &folder;
       return;
     } catch (...) {

@@ -2,7 +2,7 @@
 //
 // The plug-in finds an image's support file by its rule (image root + ".xml"). A delivery names its
 // document DIM_*.XML beside IMG_*_R1C1.JP2, which the rule does not find; such a document is
-// presented instead in a private temporary folder as scene.xml, a symbolic link to it, beside an
+// presented instead in a private temporary folder as scene.xml, a symbolic link that leads to it, beside an
 // empty scene.tif that stands for the image (private_folder.h); a document of an archive is
 // presented through its extracted copy (archive_reader.h). What the plug-in says of the presented names (the
 // support file it found, the messages of its reports) is shown with the user's names in their place.
@@ -21,7 +21,7 @@ class PresentedDocument {
   // made the first time. Throws std::runtime_error when the document is not a readable regular
   // file or the folder cannot be made or is no longer ours; nothing is left behind then.
   explicit PresentedDocument(const std::filesystem::path& document);
-  // Removes the link; the folder stays for the thread's next scene. The document is never touched.
+  // Lets go of the document; the folder stays for the thread's next scene. The document is never touched.
   // Made and destroyed on the same thread (the folder belongs to it).
   ~PresentedDocument();
   PresentedDocument(const PresentedDocument&) = delete;

@@ -5,6 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "host/program/private_folder.h"
 #include "host/program/scene_target.h"
 #include "tests/support/document_folders.h"
@@ -136,11 +140,16 @@ TEST(HostPrivateFolder, FolderOfAThreadIsKeptAndAReplacedOneIsGivenUp) {
   {
     const PresentedDocument first(document);
     folder = first.SupportFile().parent_path();
-    EXPECT_EQ(fs::read_symlink(first.SupportFile()), document);
+    EXPECT_TRUE(fs::equivalent(first.SupportFile(), document));
+    // Short enough to lie in the link's inode: a longer one takes a block that every scene would
+    // give back to the file system.
+    EXPECT_LT(fs::read_symlink(first.SupportFile()).native().size(), 60u);
     EXPECT_EQ(fs::file_size(first.Image()), 0u);
     EXPECT_EQ(folder.filename().string().rfind(OwnFolderPrefix(), 0), 0u) << folder;
   }
-  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "scene.xml")));
+  // After its scene the name no longer leads to the document.
+  std::error_code error;
+  EXPECT_FALSE(fs::equivalent(folder / "scene.xml", document, error));
   {
     const PresentedDocument again(document);
     EXPECT_EQ(again.SupportFile().parent_path(), folder);  // the same folder, scene after scene
@@ -160,12 +169,25 @@ TEST(HostPrivateFolder, FolderOfAThreadIsKeptAndAReplacedOneIsGivenUp) {
   {
     const PresentedDocument next(document);
     EXPECT_NE(next.SupportFile().parent_path(), folder);
-    EXPECT_EQ(fs::read_symlink(next.SupportFile()), document);
+    EXPECT_TRUE(fs::equivalent(next.SupportFile(), document));
   }
   // What lies at the old name is theirs and stays; the moved folder was emptied.
   EXPECT_EQ(fs::read_symlink(folder / "scene.xml"), planted);
   EXPECT_TRUE(fs::is_empty(moved));
   fs::remove_all(folder);
+}
+
+// The plug-in reads the file the host opened: one renamed over the document's name after it was
+// presented is not what the support file gives.
+TEST(HostPrivateFolder, PresentedDocumentIsTheFileOpened) {
+  const TempFolder folder;
+  const fs::path document = fs::canonical(folder.Write("DIM_A.XML", "<Dimap_Document>first</Dimap_Document>"));
+  const fs::path other = folder.Write("other.xml", "<Dimap_Document>second</Dimap_Document>");
+  const PresentedDocument presented(document);
+  fs::rename(other, document);
+  std::ifstream in(presented.SupportFile());
+  const std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(read, "<Dimap_Document>first</Dimap_Document>");
 }
 
 }  // namespace
