@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "host/program/archive_delivery.h"
@@ -46,10 +51,105 @@ FileType IdentifyNamedFile(const fs::path& file, bool regular) {
 
 using FolderId = std::pair<dev_t, ino_t>;
 
+// The heads of folders' files read ahead of the walk, on threads of their own: the walk asks for
+// the folders it will enter as soon as it has listed their parent, and takes each when it enters it
+// (reading it itself when no thread has begun it yet). With one thread, nothing is read ahead.
+class FolderReader {
+ public:
+  explicit FolderReader(unsigned threads) : threads_(threads) {}
+  ~FolderReader() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+      queue_.clear();
+    }
+    changed_.notify_all();
+    for (std::thread& thread : running_) thread.join();
+  }
+  FolderReader(const FolderReader&) = delete;
+  FolderReader& operator=(const FolderReader&) = delete;
+
+  // In: a folder the walk will enter, as its key. Its heads are read on another thread.
+  void Ask(const fs::path& folder) {
+    if (threads_ <= 1) return;
+    {
+      const std::lock_guard lock(mutex_);
+      if (!states_.emplace(folder, State{}).second) return;
+      queue_.push_back(folder);
+    }
+    if (running_.size() < threads_) running_.emplace_back([this] { Serve(); });
+    changed_.notify_one();
+  }
+
+  // In: a folder. Out: its heads, as read ahead, or read now on this thread.
+  FolderDocuments Take(const fs::path& folder) {
+    std::unique_lock lock(mutex_);
+    const auto found = states_.find(folder);
+    if (found == states_.end()) {
+      lock.unlock();
+      return FolderDocuments(folder);
+    }
+    if (!found->second.begun) {
+      // Not begun: read here rather than wait for a thread to come to it.
+      queue_.erase(std::find(queue_.begin(), queue_.end(), folder));
+      states_.erase(found);
+      lock.unlock();
+      return FolderDocuments(folder);
+    }
+    changed_.wait(lock, [&] { return found->second.read || found->second.error; });
+    State state = std::move(found->second);
+    states_.erase(found);
+    if (state.error) std::rethrow_exception(state.error);
+    return std::move(*state.read);
+  }
+
+ private:
+  struct State {
+    bool begun = false;
+    std::optional<FolderDocuments> read;
+    std::exception_ptr error;
+  };
+
+  void Serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      const fs::path folder = std::move(queue_.front());
+      queue_.pop_front();
+      states_[folder].begun = true;
+      lock.unlock();
+      std::optional<FolderDocuments> read;
+      std::exception_ptr error;
+      try {
+        read.emplace(folder);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      State& state = states_[folder];
+      state.read = std::move(read);
+      state.error = error;
+      changed_.notify_all();
+    }
+  }
+
+  const unsigned threads_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<fs::path> queue_;        // asked, not begun, in the order asked
+  std::map<fs::path, State> states_;  // asked and not taken
+  std::vector<std::thread> running_;
+  bool stopping_ = false;
+};
+
 class DeliveryWalk {
  public:
   explicit DeliveryWalk(const DeliveryOptions& options)
-      : dimapDocuments_(options.dimapDocuments), followLinks_(options.followLinks), withFields_(options.withFields) {}
+      : dimapDocuments_(options.dimapDocuments),
+        followLinks_(options.followLinks),
+        withFields_(options.withFields),
+        reader_(options.jobs) {}
 
   void AddOperand(const fs::path& path) {
     std::error_code error;
@@ -72,7 +172,7 @@ class DeliveryWalk {
     } else if (fs::is_regular_file(status) && IsArchiveName(path)) {
       AddArchive(path);
     } else {
-      HeadReading reading = fs::is_regular_file(status) ? ReadDimapHead(path, withFields_) : HeadReading{};
+      HeadReading reading = fs::is_regular_file(status) ? ReadDimapHead(path) : HeadReading{};
       // The plug-in does not read an image, only its support file.
       if (!reading.unreadable.empty() && !IsImageName(path)) {
         AddUnreadable(path, "cannot read it: " + reading.unreadable);
@@ -82,7 +182,7 @@ class DeliveryWalk {
       if (kind == DimapKind::kNone) {
         AddNamedFile(path, fs::is_regular_file(status));
       } else {
-        AddDocument(path, kind, reading.head.profile, std::move(reading.fields));
+        AddDocument(path, kind, reading.head.profile, FieldsOf(path));
       }
     }
   }
@@ -93,7 +193,7 @@ class DeliveryWalk {
   FolderDocuments& DocumentsOf(const fs::path& folder) {
     const fs::path key = folder.empty() ? fs::path(".") : folder.lexically_normal();
     auto found = folders_.find(key);
-    if (found == folders_.end()) found = folders_.emplace(key, FolderDocuments(key, withFields_)).first;
+    if (found == folders_.end()) found = folders_.emplace(key, reader_.Take(key)).first;
     return found->second;
   }
 
@@ -115,7 +215,7 @@ class DeliveryWalk {
     // The fields of an archived scene come from the extracted copy of its document.
     if (withFields_) {
       for (DeliveryItem& item : found) {
-        if (item.role == DeliveryItem::Role::kScene && !item.extracted.empty()) item.fields = FieldsOf(item.extracted);
+        if (item.role == DeliveryItem::Role::kScene && !item.extracted.empty()) item.fieldsFrom = item.extracted;
       }
     }
     items_.insert(items_.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
@@ -133,24 +233,22 @@ class DeliveryWalk {
 
   void AddUnreadable(const fs::path& path, std::string why) { Add(DeliveryItem::Unreadable(path, std::move(why))); }
 
-  // The fields of a document whose head no walk has read, when they are wanted: one reading.
-  std::optional<DocumentFields> FieldsOf(const fs::path& document) const {
-    if (!withFields_) return std::nullopt;
-    return ReadDimapHead(document, true).fields;
+  // Where the fields of a scene's document are read, when they are wanted: the document itself (its
+  // worker reads them, when it is a DIMAP document by then).
+  fs::path FieldsOf(const fs::path& document) const { return withFields_ ? document : fs::path(); }
+
+  // The same of a file of a folder whose heads were read: only of a DIMAP document.
+  fs::path FieldsIn(const FolderDocuments& folder, const fs::path& file) const {
+    return folder.FindKind(file) != DimapKind::kNone ? FieldsOf(file) : fs::path();
   }
 
-  static std::optional<DocumentFields> Copied(const DocumentFields* fields) {
-    return fields != nullptr ? std::optional<DocumentFields>(*fields) : std::nullopt;
-  }
-
-  // Keeps a scene with its fields (see Add).
-  void AddScene(DeliveryItem item, std::optional<DocumentFields> fields) {
-    item.fields = std::move(fields);
+  // Keeps a scene with where its fields are read (see Add).
+  void AddScene(DeliveryItem item, fs::path fieldsFrom) {
+    item.fieldsFrom = std::move(fieldsFrom);
     Add(std::move(item));
   }
 
-  void AddDocument(const fs::path& path, DimapKind kind, const std::string& profile,
-                   std::optional<DocumentFields> fields) {
+  void AddDocument(const fs::path& path, DimapKind kind, const std::string& profile, fs::path fields) {
     if (kind == DimapKind::kScene) {
       if (const std::optional<fs::path> original = DocumentsOf(path.parent_path()).FindOriginalOf(path)) {
         Add(DeliveryItem::Duplicate(path, path.parent_path() / original->filename()));
@@ -181,7 +279,7 @@ class DeliveryWalk {
       const fs::path folder = image.parent_path().empty() ? fs::path(".") : image.parent_path().lexically_normal();
       const auto read = folders_.find(folder);
       AddScene(DeliveryItem::ImageWithSupportFile(image, supportFile),
-               read != folders_.end() ? Copied(read->second.FindFields(supportFile)) : FieldsOf(supportFile));
+               read != folders_.end() ? FieldsIn(read->second, supportFile) : FieldsOf(supportFile));
     }
     return true;
   }
@@ -217,7 +315,7 @@ class DeliveryWalk {
     if (!product) {
       AddLoneImage(folder, image);
     } else if (folder.FindKind(*product) == DimapKind::kScene) {
-      AddScene(DeliveryItem::PresentedScene(image, *product), Copied(folder.FindFields(*product)));
+      AddScene(DeliveryItem::PresentedScene(image, *product), FieldsIn(folder, *product));
     } else {
       const DimapKind kind = folder.FindKind(*product);
       Add(DeliveryItem::Skipped(
@@ -273,6 +371,14 @@ class DeliveryWalk {
       return;
     }
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
+    // The folders below are read ahead while this one is walked.
+    for (const fs::directory_entry& entry : entries) {
+      std::error_code kindError;
+      if (entry.is_directory(kindError) && !entry.is_symlink(kindError)) {
+        const fs::path key = entry.path().lexically_normal();
+        if (folders_.count(key) == 0) reader_.Ask(key);
+      }
+    }
     FolderDocuments& folder = DocumentsOf(path);
     // An odd support file is reported with its image, not again by itself.
     std::vector<fs::path> supportFiles;
@@ -290,7 +396,7 @@ class DeliveryWalk {
       } else if (IsArchiveName(entry.path()) && entry.is_regular_file(kindError)) {
         AddArchive(entry.path());
       } else if (const DimapKind kind = folder.FindKind(entry.path()); kind != DimapKind::kNone) {
-        AddDocument(entry.path(), kind, folder.FindProfile(entry.path()), Copied(folder.FindFields(entry.path())));
+        AddDocument(entry.path(), kind, folder.FindProfile(entry.path()), FieldsIn(folder, entry.path()));
       } else if (const std::string why = folder.FindUnreadable(entry.path());
                  !why.empty() &&
                  std::find(supportFiles.begin(), supportFiles.end(), entry.path()) == supportFiles.end()) {
@@ -334,6 +440,7 @@ class DeliveryWalk {
   std::vector<FolderId> onPath_;  // the folders being walked, outermost first
   std::map<fs::path, FolderDocuments> folders_;
   std::map<fs::path, fs::path> realFolders_;  // a folder as named -> its real path
+  FolderReader reader_;                       // last: its threads end before the rest goes
 };
 
 }  // namespace
