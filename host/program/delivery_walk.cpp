@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <iterator>
 #include <map>
@@ -61,86 +60,111 @@ class FolderReader {
     {
       const std::lock_guard lock(mutex_);
       stopping_ = true;
-      queue_.clear();
     }
-    changed_.notify_all();
+    asked_.notify_all();
     for (std::thread& thread : running_) thread.join();
   }
   FolderReader(const FolderReader&) = delete;
   FolderReader& operator=(const FolderReader&) = delete;
 
-  // In: a folder the walk will enter, as its key. Its heads are read on another thread.
-  void Ask(const fs::path& folder) {
-    if (threads_ <= 1) return;
+  // In: folders the walk will enter, as their keys. Their heads are read on other threads, in
+  // this order.
+  void Ask(const std::vector<fs::path>& folders) {
+    if (threads_ <= 1 || folders.empty()) return;
+    std::size_t waiting = 0;
     {
       const std::lock_guard lock(mutex_);
-      if (!states_.emplace(folder, State{}).second) return;
-      queue_.push_back(folder);
+      for (const fs::path& folder : folders) {
+        const auto [state, added] = states_.try_emplace(folder);
+        if (added) queue_.push_back(&*state);
+      }
+      waiting = queue_.size() - next_;
     }
-    if (running_.size() < threads_) running_.emplace_back([this] { Serve(); });
-    changed_.notify_one();
+    while (running_.size() < threads_ && running_.size() < waiting) running_.emplace_back([this] { Serve(); });
+    asked_.notify_all();
   }
 
   // In: a folder. Out: its heads, as read ahead, or read now on this thread.
   FolderDocuments Take(const fs::path& folder) {
     std::unique_lock lock(mutex_);
     const auto found = states_.find(folder);
-    if (found == states_.end()) {
-      lock.unlock();
-      return FolderDocuments(folder);
-    }
-    if (!found->second.begun) {
+    if (found == states_.end() || found->second.phase == Phase::kAsked) {
       // Not begun: read here rather than wait for a thread to come to it.
-      queue_.erase(std::find(queue_.begin(), queue_.end(), folder));
-      states_.erase(found);
+      if (found != states_.end()) found->second.phase = Phase::kTaken;
       lock.unlock();
       return FolderDocuments(folder);
     }
-    changed_.wait(lock, [&] { return found->second.read || found->second.error; });
-    State state = std::move(found->second);
-    states_.erase(found);
-    if (state.error) std::rethrow_exception(state.error);
-    return std::move(*state.read);
+    waiting_ = &found->second;
+    read_.wait(lock, [&] { return found->second.phase == Phase::kRead; });
+    waiting_ = nullptr;
+    found->second.phase = Phase::kTaken;
+    std::optional<FolderDocuments> read = std::move(found->second.read);
+    found->second.read.reset();
+    const std::exception_ptr error = found->second.error;
+    lock.unlock();
+    if (error) std::rethrow_exception(error);
+    return std::move(*read);
   }
 
  private:
+  enum class Phase { kAsked, kBegun, kRead, kTaken };
   struct State {
-    bool begun = false;
+    Phase phase = Phase::kAsked;
     std::optional<FolderDocuments> read;
     std::exception_ptr error;
   };
+  using Entry = std::pair<const fs::path, State>;
 
   void Serve() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      asked_.wait(lock, [&] { return stopping_ || next_ < queue_.size(); });
       if (stopping_) return;
-      const fs::path folder = std::move(queue_.front());
-      queue_.pop_front();
-      states_[folder].begun = true;
+      Entry& entry = *queue_[next_++];
+      if (entry.second.phase != Phase::kAsked) continue;  // taken before any thread came to it
+      entry.second.phase = Phase::kBegun;
       lock.unlock();
       std::optional<FolderDocuments> read;
       std::exception_ptr error;
       try {
-        read.emplace(folder);
+        read.emplace(entry.first);
       } catch (...) {
         error = std::current_exception();
       }
       lock.lock();
-      State& state = states_[folder];
-      state.read = std::move(read);
-      state.error = error;
-      changed_.notify_all();
+      entry.second.read = std::move(read);
+      entry.second.error = error;
+      entry.second.phase = Phase::kRead;
+      if (waiting_ == &entry.second) read_.notify_one();
     }
   }
 
   const unsigned threads_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<fs::path> queue_;        // asked, not begun, in the order asked
-  std::map<fs::path, State> states_;  // asked and not taken
+  std::condition_variable asked_;  // a folder was asked for, or the reader stops
+  std::condition_variable read_;   // the folder the walk waits for was read
+  std::map<fs::path, State> states_;
+  std::vector<Entry*> queue_;  // in the order asked; those below next_ were handed out
+  std::size_t next_ = 0;
+  const State* waiting_ = nullptr;  // what Take waits for
   std::vector<std::thread> running_;
   bool stopping_ = false;
+};
+
+// While it lives, the entry named is the one being walked; the one before it is again after.
+class WalkingEntry {
+ public:
+  WalkingEntry(const fs::directory_entry*& walking, const fs::directory_entry& entry)
+      : walking_(walking), before_(walking) {
+    walking_ = &entry;
+  }
+  ~WalkingEntry() { walking_ = before_; }
+  WalkingEntry(const WalkingEntry&) = delete;
+  WalkingEntry& operator=(const WalkingEntry&) = delete;
+
+ private:
+  const fs::directory_entry*& walking_;
+  const fs::directory_entry* before_;
 };
 
 class DeliveryWalk {
@@ -200,13 +224,22 @@ class DeliveryWalk {
   // In: a file; whether a link in its own name is to be resolved. Out: its real path: its folder's
   // (resolved once for all the files of the folder), then its name or what its link names.
   std::string RealPathOfFile(const fs::path& file, bool resolveLink) {
-    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    const fs::path inFolder = RealFolder(file.parent_path()) / file.filename();
+    // The entry of the folder being walked says already whether it is a link.
+    const bool knownNoLink = walking_ != nullptr && !walking_->is_symlink() && walking_->path() == file;
+    std::error_code error;
+    if (resolveLink && !knownNoLink && fs::is_symlink(fs::symlink_status(inFolder, error))) {
+      return RealPathOf(inFolder).string();
+    }
+    return inFolder.string();
+  }
+
+  // In: a folder as named. Out: its real path, resolved once.
+  const fs::path& RealFolder(const fs::path& named) {
+    const fs::path folder = named.empty() ? fs::path(".") : named;
     auto found = realFolders_.find(folder);
     if (found == realFolders_.end()) found = realFolders_.emplace(folder, RealPathOf(folder)).first;
-    const fs::path inFolder = found->second / file.filename();
-    std::error_code error;
-    if (resolveLink && fs::is_symlink(fs::symlink_status(inFolder, error))) return RealPathOf(inFolder).string();
-    return inFolder.string();
+    return found->second;
   }
 
   void AddArchive(const fs::path& archive) { AddArchiveItems(FindArchiveItems(archive)); }
@@ -371,14 +404,18 @@ class DeliveryWalk {
       return;
     }
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
-    // The folders below are read ahead while this one is walked.
+    // The folders below are read ahead while this one is walked. A folder that is no link lies in
+    // this one's real path.
+    std::vector<fs::path> below;
     for (const fs::directory_entry& entry : entries) {
       std::error_code kindError;
       if (entry.is_directory(kindError) && !entry.is_symlink(kindError)) {
-        const fs::path key = entry.path().lexically_normal();
-        if (folders_.count(key) == 0) reader_.Ask(key);
+        fs::path key = entry.path().lexically_normal();
+        if (folders_.count(key) == 0) below.push_back(std::move(key));
+        realFolders_.try_emplace(entry.path(), RealFolder(entry.path().parent_path()) / entry.path().filename());
       }
     }
+    reader_.Ask(below);
     FolderDocuments& folder = DocumentsOf(path);
     // An odd support file is reported with its image, not again by itself.
     std::vector<fs::path> supportFiles;
@@ -387,6 +424,7 @@ class DeliveryWalk {
     }
     for (const fs::directory_entry& entry : entries) {
       std::error_code kindError;
+      const WalkingEntry walking(walking_, entry);
       if (entry.is_symlink(kindError) && entry.is_directory(kindError)) {
         MeetFolderLink(entry.path());
       } else if (entry.is_directory(kindError)) {
@@ -439,8 +477,9 @@ class DeliveryWalk {
   std::set<FolderId> walked_;     // the folders walked or being walked
   std::vector<FolderId> onPath_;  // the folders being walked, outermost first
   std::map<fs::path, FolderDocuments> folders_;
-  std::map<fs::path, fs::path> realFolders_;  // a folder as named -> its real path
-  FolderReader reader_;                       // last: its threads end before the rest goes
+  std::map<fs::path, fs::path> realFolders_;      // a folder as named -> its real path
+  const fs::directory_entry* walking_ = nullptr;  // the entry of a folder being walked, when one is
+  FolderReader reader_;                           // last: its threads end before the rest goes
 };
 
 }  // namespace
