@@ -392,18 +392,31 @@ class DeliveryWalk {
     }
   }
 
-  void WalkEntries(const fs::path& path) {
+  // In: a folder as named, room for its entries. Out: its entries in name order (the listing its
+  // heads were read from, when its entries carry the folder as named, else listed into own); null
+  // when it cannot be listed, which is said.
+  const std::vector<fs::directory_entry>* ListFolder(const fs::path& path, std::vector<fs::directory_entry>& own) {
+    if (path.native() == path.lexically_normal().native()) {  // as spelled: "a//b" names its entries so
+      if (const std::vector<fs::directory_entry>* listed = DocumentsOf(path).Listing()) return listed;
+    }
     std::error_code error;
-    std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator entry(path, error); !error && entry != fs::directory_iterator();
          entry.increment(error)) {
-      entries.push_back(*entry);
+      own.push_back(*entry);
     }
     if (error) {
       AddUnreadable(path, "cannot read the folder: " + error.message());
-      return;
+      return nullptr;
     }
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
+    std::sort(own.begin(), own.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
+    return &own;
+  }
+
+  void WalkEntries(const fs::path& path) {
+    std::vector<fs::directory_entry> own;
+    const std::vector<fs::directory_entry>* listed = ListFolder(path, own);
+    if (listed == nullptr) return;
+    const std::vector<fs::directory_entry>& entries = *listed;
     // The folders below are read ahead while this one is walked. A folder that is no link lies in
     // this one's real path.
     std::vector<fs::path> below;

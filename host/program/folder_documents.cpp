@@ -37,6 +37,11 @@ FolderDocuments::FolderDocuments(const fs::path& folder) {
   std::error_code error;
   for (fs::directory_iterator entry(folder, error); !error && entry != fs::directory_iterator();
        entry.increment(error)) {
+    listing_.push_back(*entry);
+  }
+  listed_ = !error;
+  std::sort(listing_.begin(), listing_.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
+  for (const fs::directory_entry* entry = listing_.data(); entry != listing_.data() + listing_.size(); ++entry) {
     std::error_code kindError;
     if (IsImageName(entry->path()) || entry->is_directory(kindError)) mayHoldTiles_ = true;
     if (!entry->is_regular_file(kindError) || IsImageName(entry->path())) continue;

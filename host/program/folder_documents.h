@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/program/delivery_kind.h"
 #include "host/program/dimap_head.h"
@@ -17,6 +18,10 @@ class FolderDocuments {
   // In: a folder. Reads the head of every regular file in it that is not named as an image. Folders
   // may be read so on several threads at once; what is asked of one afterwards, on one thread.
   explicit FolderDocuments(const std::filesystem::path& folder);
+
+  // The folder's entries in name order, as its heads were read (each path the folder as given, then
+  // the name); null when the folder could not be listed to its end.
+  const std::vector<std::filesystem::directory_entry>* Listing() const { return listed_ ? &listing_ : nullptr; }
 
   // Why a file of the folder could not be read; "" for one that could.
   std::string FindUnreadable(const std::filesystem::path& file) const;
@@ -55,6 +60,8 @@ class FolderDocuments {
     DimapKind kind;
     std::string profile;
   };
+  std::vector<std::filesystem::directory_entry> listing_;
+  bool listed_ = false;  // listing_ holds every entry
   std::map<std::filesystem::path, Entry> documents_;
   std::map<std::filesystem::path, std::string> unreadable_;  // file -> why it could not be read
   std::map<std::filesystem::path, ProductFiles> files_;

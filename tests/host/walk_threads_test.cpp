@@ -100,6 +100,22 @@ TEST(HostWalkThreads, ManyThreadsGiveTheItemsOfOne) {
   }
 }
 
+// A folder's entries are shown under the folder as it was named, however it is spelled, also when
+// the listing its heads were read from serves the walk.
+TEST(HostWalkThreads, EntriesKeepTheFolderAsNamed) {
+  const Delivery delivery;
+  for (const std::string spelled : {"//ORDER_0/", "/./ORDER_0", "/deep/../ORDER_0//"}) {
+    const fs::path named = delivery.folder.Path().string() + spelled;
+    SCOPED_TRACE(named.string());
+    for (const unsigned jobs : {1u, 8u}) {
+      const std::vector<DeliveryItem> items = FindDeliveryItems({named}, {.jobs = jobs});
+      ASSERT_FALSE(items.empty());
+      const std::string prefix = (named / "IMG_").string();
+      for (const DeliveryItem& item : items) EXPECT_TRUE(item.path.string().starts_with(prefix)) << item.path;
+    }
+  }
+}
+
 // One reading for both gives what the two readings gave: the fields of ReadDimapHead with them,
 // the files of ReadNamedFiles; of a document that is no DIMAP document or does not parse too. A
 // processing instruction named as a field's element is no field.
