@@ -14,11 +14,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -89,10 +91,11 @@ long PeakResidentKib(pid_t pid) {
 }
 
 // Runs the program to its end with its output thrown away. Result: its exit status, or -1 when it
-// could not be started. Out: peakKib, its peak resident set as last read, every 20 ms while it ran
-// (rusage would not do: a child started by posix_spawn inherits the high-water mark of this process,
-// whose memory it shares until it starts the program).
-int RunToNull(const std::vector<std::string>& argv, long& peakKib) {
+// could not be started. Out: ended, the moment it ended, as the thread that waits for it saw it;
+// peakKib, its peak resident set as last read, every 20 ms while it ran, by another thread (rusage
+// would not do: a child started by posix_spawn inherits the high-water mark of this process, whose
+// memory it shares until it starts the program).
+int RunToNull(const std::vector<std::string>& argv, std::chrono::steady_clock::time_point& ended, long& peakKib) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -105,14 +108,38 @@ int RunToNull(const std::vector<std::string>& argv, long& peakKib) {
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0) return -1;
   peakKib = 0;
-  int status = 0;
-  for (;;) {
-    peakKib = std::max(peakKib, PeakResidentKib(pid));
-    const pid_t ended = waitpid(pid, &status, WNOHANG);
-    if (ended == pid) break;
-    if (ended < 0 && errno != EINTR) return -1;
-    usleep(20000);
+  std::mutex mutex;
+  std::condition_variable done;
+  bool over = false;
+  // The end is seen the moment it comes: this thread does nothing but wait for it. The child is
+  // left unreaped (WNOWAIT), so that its pid names no other process while VmHWM is still read.
+  std::thread waiter([&] {
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard lock(mutex);
+    ended = now;
+    over = true;
+    done.notify_one();
+  });
+  {
+    std::unique_lock lock(mutex);
+    while (!over) {
+      lock.unlock();
+      const long peak = PeakResidentKib(pid);  // 0 once it has ended
+      lock.lock();
+      peakKib = std::max(peakKib, peak);
+      done.wait_for(lock, std::chrono::milliseconds(20), [&] { return over; });
+    }
   }
+  waiter.join();
+  int status = 0;
+  pid_t reaped = -1;
+  do {
+    reaped = waitpid(pid, &status, 0);
+  } while (reaped < 0 && errno == EINTR);
+  if (reaped != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -129,8 +156,9 @@ void BM_ScenesPerSecond(benchmark::State& state, const std::string& command, boo
   for (auto _ : state) {
     long peakKib = 0;
     const auto start = std::chrono::steady_clock::now();
-    const int status = RunToNull(argv, peakKib);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto ended = start;
+    const int status = RunToNull(argv, ended, peakKib);
+    const double seconds = std::chrono::duration<double>(ended - start).count();
     if (status != 0) {
       runs.error = program;
       runs.error.append(" ").append(command).append(" exited with ").append(std::to_string(status));

@@ -171,7 +171,8 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
   if (options.json) return RunInfo(input, InfoOptions{true, true, options.geometry, true});
   const bool verbose = options.verbose;
   size_t geometryHeld = 0, geometryFailed = 0;
-  const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, {input.dimapDocuments, input.followLinks});
+  const std::vector<DeliveryItem> items =
+      FindDeliveryItems(input.paths, {input.dimapDocuments, input.followLinks, /*withFields=*/false, input.jobs});
   DeliveryTally tally;
   size_t scenesDone = 0;
   std::vector<std::pair<std::string, size_t>> failedCauses;

@@ -32,7 +32,6 @@
 #include <vector>
 
 #include "host/program/delivery_kind.h"
-#include "host/program/document_fields.h"
 
 struct DeliveryItem {
   enum class Role {
@@ -85,9 +84,10 @@ struct DeliveryItem {
                                                                             : description;
   }
   std::filesystem::path extracted;  // a scene of an archive: the extracted copy of its document
-  // A scene, when the fields were asked for: what its product document holds of them; nothing when
-  // it has no readable DIMAP document.
-  std::optional<DocumentFields> fields;
+  // A scene, when the fields were asked for: the file its fields are read from when its turn comes
+  // (scene_document.h): its product document, the extracted copy of an archived one, or the support
+  // file of an image handed as it is; empty when it has no DIMAP document.
+  std::filesystem::path fieldsFrom;
 
   // A scene: the document presented to the plug-in for it; nothing when path is handed as it is.
   std::optional<std::filesystem::path> DocumentToPresent() const {
@@ -103,8 +103,11 @@ struct DeliveryItem {
 struct DeliveryOptions {
   bool dimapDocuments = false;  // a file named is a DIMAP document whatever it holds (--dimap)
   bool followLinks = false;     // a walk follows links to folders (--follow-links)
-  // The scenes' fields are wanted (read in the same parse as the heads of their documents).
+  // The scenes' fields are wanted: each scene names the file they are read from (fieldsFrom); the
+  // walk itself reads only heads.
   bool withFields = false;
+  // The threads on which the heads of the folders' files are read, each folder's on one of them.
+  unsigned jobs = 1;
 };
 
 // In: the operands in order, the options. Out: every scene, skipped file and unreadable path, in

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "host/program/archive_delivery.h"
@@ -46,10 +50,130 @@ FileType IdentifyNamedFile(const fs::path& file, bool regular) {
 
 using FolderId = std::pair<dev_t, ino_t>;
 
+// The heads of folders' files read ahead of the walk, on threads of their own: the walk asks for
+// the folders it will enter as soon as it has listed their parent, and takes each when it enters it
+// (reading it itself when no thread has begun it yet). With one thread, nothing is read ahead.
+class FolderReader {
+ public:
+  explicit FolderReader(unsigned threads) : threads_(threads) {}
+  ~FolderReader() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    asked_.notify_all();
+    for (std::thread& thread : running_) thread.join();
+  }
+  FolderReader(const FolderReader&) = delete;
+  FolderReader& operator=(const FolderReader&) = delete;
+
+  // In: folders the walk will enter, as their keys. Their heads are read on other threads, in
+  // this order.
+  void Ask(const std::vector<fs::path>& folders) {
+    if (threads_ <= 1 || folders.empty()) return;
+    std::size_t waiting = 0;
+    {
+      const std::lock_guard lock(mutex_);
+      for (const fs::path& folder : folders) {
+        const auto [state, added] = states_.try_emplace(folder);
+        if (added) queue_.push_back(&*state);
+      }
+      waiting = queue_.size() - next_;
+    }
+    while (running_.size() < threads_ && running_.size() < waiting) running_.emplace_back([this] { Serve(); });
+    asked_.notify_all();
+  }
+
+  // In: a folder. Out: its heads, as read ahead, or read now on this thread.
+  FolderDocuments Take(const fs::path& folder) {
+    std::unique_lock lock(mutex_);
+    const auto found = states_.find(folder);
+    if (found == states_.end() || found->second.phase == Phase::kAsked) {
+      // Not begun: read here rather than wait for a thread to come to it.
+      if (found != states_.end()) found->second.phase = Phase::kTaken;
+      lock.unlock();
+      return FolderDocuments(folder);
+    }
+    waiting_ = &found->second;
+    read_.wait(lock, [&] { return found->second.phase == Phase::kRead; });
+    waiting_ = nullptr;
+    found->second.phase = Phase::kTaken;
+    std::optional<FolderDocuments> read = std::move(found->second.read);
+    found->second.read.reset();
+    const std::exception_ptr error = found->second.error;
+    lock.unlock();
+    if (error) std::rethrow_exception(error);
+    return std::move(*read);
+  }
+
+ private:
+  enum class Phase { kAsked, kBegun, kRead, kTaken };
+  struct State {
+    Phase phase = Phase::kAsked;
+    std::optional<FolderDocuments> read;
+    std::exception_ptr error;
+  };
+  using Entry = std::pair<const fs::path, State>;
+
+  void Serve() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      asked_.wait(lock, [&] { return stopping_ || next_ < queue_.size(); });
+      if (stopping_) return;
+      Entry& entry = *queue_[next_++];
+      if (entry.second.phase != Phase::kAsked) continue;  // taken before any thread came to it
+      entry.second.phase = Phase::kBegun;
+      lock.unlock();
+      std::optional<FolderDocuments> read;
+      std::exception_ptr error;
+      try {
+        read.emplace(entry.first);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      entry.second.read = std::move(read);
+      entry.second.error = error;
+      entry.second.phase = Phase::kRead;
+      if (waiting_ == &entry.second) read_.notify_one();
+    }
+  }
+
+  const unsigned threads_;
+  std::mutex mutex_;
+  std::condition_variable asked_;  // a folder was asked for, or the reader stops
+  std::condition_variable read_;   // the folder the walk waits for was read
+  std::map<fs::path, State> states_;
+  std::vector<Entry*> queue_;  // in the order asked; those below next_ were handed out
+  std::size_t next_ = 0;
+  const State* waiting_ = nullptr;  // what Take waits for
+  std::vector<std::thread> running_;
+  bool stopping_ = false;
+};
+
+// While it lives, the entry named is the one being walked; the one before it is again after.
+class WalkingEntry {
+ public:
+  WalkingEntry(const fs::directory_entry*& walking, const fs::directory_entry& entry)
+      : walking_(walking), before_(walking) {
+    walking_ = &entry;
+  }
+  ~WalkingEntry() { walking_ = before_; }
+  WalkingEntry(const WalkingEntry&) = delete;
+  WalkingEntry& operator=(const WalkingEntry&) = delete;
+
+ private:
+  const fs::directory_entry*& walking_;
+  const fs::directory_entry* before_;
+};
+
 class DeliveryWalk {
  public:
   explicit DeliveryWalk(const DeliveryOptions& options)
-      : dimapDocuments_(options.dimapDocuments), followLinks_(options.followLinks), withFields_(options.withFields) {}
+      : dimapDocuments_(options.dimapDocuments),
+        followLinks_(options.followLinks),
+        withFields_(options.withFields),
+        reader_(options.jobs) {}
 
   void AddOperand(const fs::path& path) {
     std::error_code error;
@@ -72,7 +196,7 @@ class DeliveryWalk {
     } else if (fs::is_regular_file(status) && IsArchiveName(path)) {
       AddArchive(path);
     } else {
-      HeadReading reading = fs::is_regular_file(status) ? ReadDimapHead(path, withFields_) : HeadReading{};
+      HeadReading reading = fs::is_regular_file(status) ? ReadDimapHead(path) : HeadReading{};
       // The plug-in does not read an image, only its support file.
       if (!reading.unreadable.empty() && !IsImageName(path)) {
         AddUnreadable(path, "cannot read it: " + reading.unreadable);
@@ -82,7 +206,7 @@ class DeliveryWalk {
       if (kind == DimapKind::kNone) {
         AddNamedFile(path, fs::is_regular_file(status));
       } else {
-        AddDocument(path, kind, reading.head.profile, std::move(reading.fields));
+        AddDocument(path, kind, reading.head.profile, FieldsOf(path));
       }
     }
   }
@@ -93,20 +217,29 @@ class DeliveryWalk {
   FolderDocuments& DocumentsOf(const fs::path& folder) {
     const fs::path key = folder.empty() ? fs::path(".") : folder.lexically_normal();
     auto found = folders_.find(key);
-    if (found == folders_.end()) found = folders_.emplace(key, FolderDocuments(key, withFields_)).first;
+    if (found == folders_.end()) found = folders_.emplace(key, reader_.Take(key)).first;
     return found->second;
   }
 
   // In: a file; whether a link in its own name is to be resolved. Out: its real path: its folder's
   // (resolved once for all the files of the folder), then its name or what its link names.
   std::string RealPathOfFile(const fs::path& file, bool resolveLink) {
-    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    const fs::path inFolder = RealFolder(file.parent_path()) / file.filename();
+    // The entry of the folder being walked says already whether it is a link.
+    const bool knownNoLink = walking_ != nullptr && !walking_->is_symlink() && walking_->path() == file;
+    std::error_code error;
+    if (resolveLink && !knownNoLink && fs::is_symlink(fs::symlink_status(inFolder, error))) {
+      return RealPathOf(inFolder).string();
+    }
+    return inFolder.string();
+  }
+
+  // In: a folder as named. Out: its real path, resolved once.
+  const fs::path& RealFolder(const fs::path& named) {
+    const fs::path folder = named.empty() ? fs::path(".") : named;
     auto found = realFolders_.find(folder);
     if (found == realFolders_.end()) found = realFolders_.emplace(folder, RealPathOf(folder)).first;
-    const fs::path inFolder = found->second / file.filename();
-    std::error_code error;
-    if (resolveLink && fs::is_symlink(fs::symlink_status(inFolder, error))) return RealPathOf(inFolder).string();
-    return inFolder.string();
+    return found->second;
   }
 
   void AddArchive(const fs::path& archive) { AddArchiveItems(FindArchiveItems(archive)); }
@@ -115,7 +248,7 @@ class DeliveryWalk {
     // The fields of an archived scene come from the extracted copy of its document.
     if (withFields_) {
       for (DeliveryItem& item : found) {
-        if (item.role == DeliveryItem::Role::kScene && !item.extracted.empty()) item.fields = FieldsOf(item.extracted);
+        if (item.role == DeliveryItem::Role::kScene && !item.extracted.empty()) item.fieldsFrom = item.extracted;
       }
     }
     items_.insert(items_.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
@@ -133,24 +266,22 @@ class DeliveryWalk {
 
   void AddUnreadable(const fs::path& path, std::string why) { Add(DeliveryItem::Unreadable(path, std::move(why))); }
 
-  // The fields of a document whose head no walk has read, when they are wanted: one reading.
-  std::optional<DocumentFields> FieldsOf(const fs::path& document) const {
-    if (!withFields_) return std::nullopt;
-    return ReadDimapHead(document, true).fields;
+  // Where the fields of a scene's document are read, when they are wanted: the document itself (its
+  // worker reads them, when it is a DIMAP document by then).
+  fs::path FieldsOf(const fs::path& document) const { return withFields_ ? document : fs::path(); }
+
+  // The same of a file of a folder whose heads were read: only of a DIMAP document.
+  fs::path FieldsIn(const FolderDocuments& folder, const fs::path& file) const {
+    return folder.FindKind(file) != DimapKind::kNone ? FieldsOf(file) : fs::path();
   }
 
-  static std::optional<DocumentFields> Copied(const DocumentFields* fields) {
-    return fields != nullptr ? std::optional<DocumentFields>(*fields) : std::nullopt;
-  }
-
-  // Keeps a scene with its fields (see Add).
-  void AddScene(DeliveryItem item, std::optional<DocumentFields> fields) {
-    item.fields = std::move(fields);
+  // Keeps a scene with where its fields are read (see Add).
+  void AddScene(DeliveryItem item, fs::path fieldsFrom) {
+    item.fieldsFrom = std::move(fieldsFrom);
     Add(std::move(item));
   }
 
-  void AddDocument(const fs::path& path, DimapKind kind, const std::string& profile,
-                   std::optional<DocumentFields> fields) {
+  void AddDocument(const fs::path& path, DimapKind kind, const std::string& profile, fs::path fields) {
     if (kind == DimapKind::kScene) {
       if (const std::optional<fs::path> original = DocumentsOf(path.parent_path()).FindOriginalOf(path)) {
         Add(DeliveryItem::Duplicate(path, path.parent_path() / original->filename()));
@@ -181,7 +312,7 @@ class DeliveryWalk {
       const fs::path folder = image.parent_path().empty() ? fs::path(".") : image.parent_path().lexically_normal();
       const auto read = folders_.find(folder);
       AddScene(DeliveryItem::ImageWithSupportFile(image, supportFile),
-               read != folders_.end() ? Copied(read->second.FindFields(supportFile)) : FieldsOf(supportFile));
+               read != folders_.end() ? FieldsIn(read->second, supportFile) : FieldsOf(supportFile));
     }
     return true;
   }
@@ -217,7 +348,7 @@ class DeliveryWalk {
     if (!product) {
       AddLoneImage(folder, image);
     } else if (folder.FindKind(*product) == DimapKind::kScene) {
-      AddScene(DeliveryItem::PresentedScene(image, *product), Copied(folder.FindFields(*product)));
+      AddScene(DeliveryItem::PresentedScene(image, *product), FieldsIn(folder, *product));
     } else {
       const DimapKind kind = folder.FindKind(*product);
       Add(DeliveryItem::Skipped(
@@ -261,18 +392,43 @@ class DeliveryWalk {
     }
   }
 
-  void WalkEntries(const fs::path& path) {
+  // In: a folder as named, room for its entries. Out: its entries in name order (the listing its
+  // heads were read from, when its entries carry the folder as named, else listed into own); null
+  // when it cannot be listed, which is said.
+  const std::vector<fs::directory_entry>* ListFolder(const fs::path& path, std::vector<fs::directory_entry>& own) {
+    if (path.native() == path.lexically_normal().native()) {  // as spelled: "a//b" names its entries so
+      if (const std::vector<fs::directory_entry>* listed = DocumentsOf(path).Listing()) return listed;
+    }
     std::error_code error;
-    std::vector<fs::directory_entry> entries;
     for (fs::directory_iterator entry(path, error); !error && entry != fs::directory_iterator();
          entry.increment(error)) {
-      entries.push_back(*entry);
+      own.push_back(*entry);
     }
     if (error) {
       AddUnreadable(path, "cannot read the folder: " + error.message());
-      return;
+      return nullptr;
     }
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
+    std::sort(own.begin(), own.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
+    return &own;
+  }
+
+  void WalkEntries(const fs::path& path) {
+    std::vector<fs::directory_entry> own;
+    const std::vector<fs::directory_entry>* listed = ListFolder(path, own);
+    if (listed == nullptr) return;
+    const std::vector<fs::directory_entry>& entries = *listed;
+    // The folders below are read ahead while this one is walked. A folder that is no link lies in
+    // this one's real path.
+    std::vector<fs::path> below;
+    for (const fs::directory_entry& entry : entries) {
+      std::error_code kindError;
+      if (entry.is_directory(kindError) && !entry.is_symlink(kindError)) {
+        fs::path key = entry.path().lexically_normal();
+        if (folders_.count(key) == 0) below.push_back(std::move(key));
+        realFolders_.try_emplace(entry.path(), RealFolder(entry.path().parent_path()) / entry.path().filename());
+      }
+    }
+    reader_.Ask(below);
     FolderDocuments& folder = DocumentsOf(path);
     // An odd support file is reported with its image, not again by itself.
     std::vector<fs::path> supportFiles;
@@ -281,6 +437,7 @@ class DeliveryWalk {
     }
     for (const fs::directory_entry& entry : entries) {
       std::error_code kindError;
+      const WalkingEntry walking(walking_, entry);
       if (entry.is_symlink(kindError) && entry.is_directory(kindError)) {
         MeetFolderLink(entry.path());
       } else if (entry.is_directory(kindError)) {
@@ -290,7 +447,7 @@ class DeliveryWalk {
       } else if (IsArchiveName(entry.path()) && entry.is_regular_file(kindError)) {
         AddArchive(entry.path());
       } else if (const DimapKind kind = folder.FindKind(entry.path()); kind != DimapKind::kNone) {
-        AddDocument(entry.path(), kind, folder.FindProfile(entry.path()), Copied(folder.FindFields(entry.path())));
+        AddDocument(entry.path(), kind, folder.FindProfile(entry.path()), FieldsIn(folder, entry.path()));
       } else if (const std::string why = folder.FindUnreadable(entry.path());
                  !why.empty() &&
                  std::find(supportFiles.begin(), supportFiles.end(), entry.path()) == supportFiles.end()) {
@@ -333,7 +490,9 @@ class DeliveryWalk {
   std::set<FolderId> walked_;     // the folders walked or being walked
   std::vector<FolderId> onPath_;  // the folders being walked, outermost first
   std::map<fs::path, FolderDocuments> folders_;
-  std::map<fs::path, fs::path> realFolders_;  // a folder as named -> its real path
+  std::map<fs::path, fs::path> realFolders_;      // a folder as named -> its real path
+  const fs::directory_entry* walking_ = nullptr;  // the entry of a folder being walked, when one is
+  FolderReader reader_;                           // last: its threads end before the rest goes
 };
 
 }  // namespace

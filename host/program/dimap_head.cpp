@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kRoot = "Dimap_Document";
+constexpr std::string_view kRoot = kDimapRoot;
 constexpr std::string_view kIdentificationEnd = "</Metadata_Identification>";
 // The first piece read of a file, then pieces that double, up to the cap; the root must be named
 // within the first 64 KiB.
@@ -243,6 +243,12 @@ HeadReading ReadDimapHead(const fs::path& file, bool withFields) {
   if (std::string_view(root.name()) != kRoot) return reading;
   reading.head = HeadOf(root);
   return reading;
+}
+
+bool MayBeDimapDocument(std::string_view bytes) {
+  if (bytes.substr(0, kFirstPiece).find(kRoot) == std::string_view::npos) return false;
+  const std::optional<std::string_view> root = RootElementName(bytes);
+  return !root || *root == kRoot;
 }
 
 ProductFiles ReadProductFiles(const fs::path& document) {

@@ -51,4 +51,12 @@ HeadReading ReadDimapHead(const std::filesystem::path& file, bool withFields = f
 
 ProductFiles ReadProductFiles(const std::filesystem::path& document);
 
+// In: the whole bytes of a file (or as much as the cap allows). Out: whether ReadDimapHead would
+// read on past its head: the root element is named within the first 64 KiB and is not known to be
+// another than Dimap_Document.
+bool MayBeDimapDocument(std::string_view bytes);
+
+// The name of the root element of a DIMAP document.
+inline constexpr std::string_view kDimapRoot = "Dimap_Document";
+
 #endif  // PLEIADES_HOST_PROGRAM_DIMAP_HEAD_H

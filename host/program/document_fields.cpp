@@ -1,5 +1,6 @@
 #include "host/program/document_fields.h"
 
+#include <cstring>
 #include <string_view>
 
 #include <pugixml.hpp>
@@ -15,32 +16,51 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
+// The first child element of that name. Only elements are looked at: a document parsed with its
+// processing instructions (as the files it names are read) gives the same fields as one without.
+pugi::xml_node Child(const pugi::xml_node& node, const char* name) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_element && std::strcmp(child.name(), name) == 0) return child;
+  }
+  return {};
+}
+
+// The next sibling element of the same name.
+pugi::xml_node NextSameName(const pugi::xml_node& node) {
+  for (pugi::xml_node next = node.next_sibling(); next; next = next.next_sibling()) {
+    if (next.type() == pugi::node_element && std::strcmp(next.name(), node.name()) == 0) return next;
+  }
+  return {};
+}
+
 // The text of the element at the end of a path of child names, trimmed; nothing when an element of
 // the path is missing or the text is empty.
 std::optional<std::string> TextAt(pugi::xml_node node, std::initializer_list<const char*> path) {
-  for (const char* name : path) node = node.child(name);
+  for (const char* name : path) node = Child(node, name);
   const std::string_view text = Trimmed(node.child_value());
   if (!node || text.empty()) return std::nullopt;
   return std::string(text);
 }
 
 std::optional<double> NumberAt(pugi::xml_node node, std::initializer_list<const char*> path) {
-  for (const char* name : path) node = node.child(name);
+  for (const char* name : path) node = Child(node, name);
   if (!node) return std::nullopt;
   return ParseNumber(Trimmed(node.child_value()));
 }
 
 // The first Strip_Source of the document's sources: the strip the scene was cut from.
 pugi::xml_node StripSource(const pugi::xml_node& root) {
-  for (pugi::xml_node source : root.child("Dataset_Sources").children("Source_Identification")) {
-    if (pugi::xml_node strip = source.child("Strip_Source")) return strip;
+  for (pugi::xml_node source = Child(Child(root, "Dataset_Sources"), "Source_Identification"); source;
+       source = NextSameName(source)) {
+    if (pugi::xml_node strip = Child(source, "Strip_Source")) return strip;
   }
   return {};
 }
 
 pugi::xml_node CentreValues(const pugi::xml_node& root) {
-  for (pugi::xml_node values : root.child("Geometric_Data").child("Use_Area").children("Located_Geometric_Values")) {
-    if (Trimmed(values.child_value("LOCATION_TYPE")) == "Center") return values;
+  for (pugi::xml_node values = Child(Child(Child(root, "Geometric_Data"), "Use_Area"), "Located_Geometric_Values");
+       values; values = NextSameName(values)) {
+    if (Trimmed(Child(values, "LOCATION_TYPE").child_value()) == "Center") return values;
   }
   return {};
 }
@@ -61,7 +81,8 @@ DocumentFields ReadDocumentFields(const pugi::xml_node& root) {
   fields.productId = TextAt(root, {"Dataset_Identification", "DATASET_NAME"});
   fields.jobId = TextAt(root, {"Product_Information", "Delivery_Identification", "JOB_ID"});
   fields.cloudCoverage = NumberAt(root, {"Dataset_Content", "CLOUD_COVERAGE"});
-  const pugi::xml_node range = root.child("Geometric_Data").child("Refined_Model").child("Time").child("Time_Range");
+  const pugi::xml_node range =
+      Child(Child(Child(Child(root, "Geometric_Data"), "Refined_Model"), "Time"), "Time_Range");
   fields.acquisitionStart = TextAt(range, {"START"});
   fields.acquisitionEnd = TextAt(range, {"END"});
   const pugi::xml_node centre = CentreValues(root);

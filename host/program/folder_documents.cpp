@@ -33,14 +33,19 @@ bool TilesCarryName(const fs::path& document, const std::vector<fs::path>& tiles
 
 }  // namespace
 
-FolderDocuments::FolderDocuments(const fs::path& folder, bool withFields) {
+FolderDocuments::FolderDocuments(const fs::path& folder) {
   std::error_code error;
   for (fs::directory_iterator entry(folder, error); !error && entry != fs::directory_iterator();
        entry.increment(error)) {
+    listing_.push_back(*entry);
+  }
+  listed_ = !error;
+  std::sort(listing_.begin(), listing_.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
+  for (const fs::directory_entry* entry = listing_.data(); entry != listing_.data() + listing_.size(); ++entry) {
     std::error_code kindError;
     if (IsImageName(entry->path()) || entry->is_directory(kindError)) mayHoldTiles_ = true;
     if (!entry->is_regular_file(kindError) || IsImageName(entry->path())) continue;
-    HeadReading reading = ReadDimapHead(entry->path(), withFields);
+    HeadReading reading = ReadDimapHead(entry->path());
     if (!reading.unreadable.empty()) {
       unreadable_[entry->path().lexically_normal()] = std::move(reading.unreadable);
       continue;
@@ -48,9 +53,7 @@ FolderDocuments::FolderDocuments(const fs::path& folder, bool withFields) {
     const DimapKind kind = ClassifyDocument(reading.head, entry->path());
     if (kind == DimapKind::kNone) continue;
     const fs::path document = entry->path().lexically_normal();
-    documents_[document] = {kind, std::move(reading.head.profile), std::move(reading.fields)};
-    // Read in the same parse: a product document is not read again for the files it names.
-    if (reading.files) files_.emplace(document, std::move(*reading.files));
+    documents_[document] = {kind, std::move(reading.head.profile)};
   }
 }
 
@@ -81,11 +84,6 @@ DimapKind FolderDocuments::FindKind(const fs::path& file) const {
 std::string FolderDocuments::FindProfile(const fs::path& file) const {
   const auto found = documents_.find(file.lexically_normal());
   return found == documents_.end() ? std::string() : found->second.profile;
-}
-
-const DocumentFields* FolderDocuments::FindFields(const fs::path& file) const {
-  const auto found = documents_.find(file.lexically_normal());
-  return found == documents_.end() || !found->second.fields ? nullptr : &*found->second.fields;
 }
 
 std::optional<fs::path> FolderDocuments::FindProductOfImage(const fs::path& image) {

@@ -8,15 +8,20 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/program/delivery_kind.h"
 #include "host/program/dimap_head.h"
 
 class FolderDocuments {
  public:
-  // In: a folder; whether the fields of its documents are wanted. Reads the head of every regular
-  // file in it that is not named as an image (with the fields, each DIMAP document whole, once).
-  FolderDocuments(const std::filesystem::path& folder, bool withFields);
+  // In: a folder. Reads the head of every regular file in it that is not named as an image. Folders
+  // may be read so on several threads at once; what is asked of one afterwards, on one thread.
+  explicit FolderDocuments(const std::filesystem::path& folder);
+
+  // The folder's entries in name order, as its heads were read (each path the folder as given, then
+  // the name); null when the folder could not be listed to its end.
+  const std::vector<std::filesystem::directory_entry>* Listing() const { return listed_ ? &listing_ : nullptr; }
 
   // Why a file of the folder could not be read; "" for one that could.
   std::string FindUnreadable(const std::filesystem::path& file) const;
@@ -30,9 +35,6 @@ class FolderDocuments {
 
   // The METADATA_PROFILE of a DIMAP document of the folder; "" for another file.
   std::string FindProfile(const std::filesystem::path& file) const;
-
-  // The fields a DIMAP document of the folder holds; null for another file, or when not asked for.
-  const DocumentFields* FindFields(const std::filesystem::path& file) const;
 
   // The product document whose data files name image, if any; of two that name it, the original
   // (FindOriginalOf).
@@ -57,8 +59,9 @@ class FolderDocuments {
   struct Entry {
     DimapKind kind;
     std::string profile;
-    std::optional<DocumentFields> fields;
   };
+  std::vector<std::filesystem::directory_entry> listing_;
+  bool listed_ = false;  // listing_ holds every entry
   std::map<std::filesystem::path, Entry> documents_;
   std::map<std::filesystem::path, std::string> unreadable_;  // file -> why it could not be read
   std::map<std::filesystem::path, ProductFiles> files_;

@@ -31,6 +31,7 @@
 #include "host/program/json_writer.h"
 #include "host/program/named_files.h"
 #include "host/program/progress_bar.h"
+#include "host/program/scene_document.h"
 #include "host/program/scene_run.h"
 #include "host/program/scene_summary.h"
 #include "host/program/shown_names.h"
@@ -51,6 +52,7 @@ struct InfoResult {
   SceneOutput output;
   std::optional<GeometryReport> geometry;  // with --geometry, of a loaded scene
   NamedFiles files;                        // what the document of a valid scene names
+  std::optional<DocumentFields> fields;    // what the scene's product document holds of the fields
   std::optional<CatalogRecord> record;     // of a scene or an unreadable path
 };
 
@@ -145,7 +147,7 @@ CatalogRecord RecordOf(const DeliveryItem& item, const InfoResult& result, const
   record.document = result.document;
   record.status = result.status;
   record.error = result.error;
-  record.fields = item.fields;
+  record.fields = result.fields;
   TakeTreeFields(record, tree);
   return record;
 }
@@ -163,6 +165,7 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
   } catch (const std::runtime_error& error) {
     result.status = SceneStatus::kUnreadable;
     result.error = error.what();
+    result.fields = ReadSceneDocument(item.fieldsFrom, {}).fields;
     result.record = RecordOf(item, result, nullptr);
     result.output.err = "pleiades-host: " + TerminalText(item.path.string()) + ": " + TerminalText(result.error) + "\n";
     if (options.catalog != CatalogFormat::kNone) {
@@ -191,8 +194,13 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
   } else if (options.geometry) {
     result.geometry = CheckSceneGeometry(road, result.document);
   }
-  // The files a valid scene's document names, beside it.
-  if (road.validity.Valid() && !result.document.empty()) result.files = ReadNamedFiles(result.document);
+  // The files a valid scene's document names, beside it, and the fields, from one reading of it.
+  {
+    SceneDocument read =
+        ReadSceneDocument(item.fieldsFrom, road.validity.Valid() ? result.document : std::filesystem::path());
+    result.fields = std::move(read.fields);
+    result.files = std::move(read.files);
+  }
   if (options.incomplete && result.status == SceneStatus::kLoaded && result.files.MissingTiles() > 0) {
     result.status = SceneStatus::kIncomplete;
   }
@@ -271,7 +279,7 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
 int RunInfo(const CommandInput& input, const InfoOptions& options) {
   // The summary, the JSON and the catalog all show the fields the host reads of the documents.
   const std::vector<DeliveryItem> items =
-      FindDeliveryItems(input.paths, {input.dimapDocuments, input.followLinks, /*withFields=*/true});
+      FindDeliveryItems(input.paths, {input.dimapDocuments, input.followLinks, /*withFields=*/true, input.jobs});
   const bool geoJson = options.catalog == CatalogFormat::kGeoJson;
   if (geoJson) WriteSceneOutput({"{\"type\":\"FeatureCollection\",\"features\":[\n", ""});
   if (options.catalog == CatalogFormat::kCsv) WriteSceneOutput({CatalogCsvHeader(), ""});

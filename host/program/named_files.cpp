@@ -226,10 +226,16 @@ std::size_t NamedFiles::MissingOthers() const {
 }
 
 NamedFiles NamedFilesOf(std::string& bytes, const fs::path& document) {
+  pugi::xml_document xml;
+  const bool parsed =
+      static_cast<bool>(xml.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_pi));
+  return NamedFilesOf(xml, parsed, document);
+}
+
+NamedFiles NamedFilesOf(const pugi::xml_document& xml, bool parsed, const fs::path& document) {
   NamedFiles named;
   named.read = true;
-  pugi::xml_document xml;
-  if (!xml.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_pi)) return named;
+  if (!parsed) return named;
   Collector collector(document);
   for (pugi::xml_node node = xml.first_child(); node; node = node.next_sibling()) {
     if (node.type() == pugi::node_pi && std::string_view(node.name()) == "xml-stylesheet") {

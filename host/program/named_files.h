@@ -16,6 +16,10 @@
 
 #include <nlohmann/json.hpp>
 
+namespace pugi {
+class xml_document;
+}
+
 // What a named file is to its product.
 enum class NamedFileRole { kTile, kRpcModel, kMask, kPreview, kIcon, kLineage, kLookUpTable, kStyleSheet, kComponent };
 
@@ -47,6 +51,10 @@ struct NamedFiles {
 // In: the bytes of a DIMAP document (parsed in place), its path as the user named it. Out: the files
 // it names, each looked for beside it. Bytes that do not parse name no file.
 NamedFiles NamedFilesOf(std::string& bytes, const std::filesystem::path& document);
+
+// The same of a document parsed already, with its processing instructions (pugi::parse_pi); parsed
+// false: the parse failed, and no file is named.
+NamedFiles NamedFilesOf(const pugi::xml_document& xml, bool parsed, const std::filesystem::path& document);
 
 // In: a DIMAP document. Out: NamedFilesOf its bytes, read through user_file.h; unreadable set when
 // it cannot be read.

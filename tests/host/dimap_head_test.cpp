@@ -8,6 +8,7 @@
 #include "host/program/delivery.h"
 #include "host/program/dimap_head.h"
 #include "host/program/document_fields.h"
+#include "host/program/scene_document.h"
 #include "host/program/user_file.h"
 
 #include "tests/support/document_folders.h"
@@ -274,7 +275,7 @@ TEST(HostDocumentFields, WhereEachFieldIsRead) {
   EXPECT_EQ(none.Satellite(), std::nullopt);
 }
 
-// The walk gives a scene its fields only when asked, however the scene was named.
+// The walk names where a scene's fields are read only when asked, however the scene was named.
 TEST(HostDocumentFields, TheWalkGivesThemWhenAsked) {
   const TempFolder folder;
   const fs::path image = folder.Copy(SampleImage("phr"), "scene.tif");
@@ -299,12 +300,14 @@ TEST(HostDocumentFields, TheWalkGivesThemWhenAsked) {
     std::vector<DocumentFields> found;
     for (const DeliveryItem& item : FindDeliveryItems(c.operands, {.dimapDocuments = c.dimap, .withFields = true})) {
       if (item.role != DeliveryItem::Role::kScene) continue;
-      ASSERT_TRUE(item.fields.has_value()) << item.path;
-      found.push_back(*item.fields);
+      ASSERT_FALSE(item.fieldsFrom.empty()) << item.path;
+      const std::optional<DocumentFields> fields = ReadSceneDocument(item.fieldsFrom, {}).fields;
+      ASSERT_TRUE(fields.has_value()) << item.path;
+      found.push_back(*fields);
     }
     EXPECT_EQ(found, c.fields);
     for (const DeliveryItem& item : FindDeliveryItems(c.operands, {.dimapDocuments = c.dimap}))
-      EXPECT_FALSE(item.fields.has_value());
+      EXPECT_TRUE(item.fieldsFrom.empty());
   }
 }
 
