@@ -182,4 +182,4 @@ constexpr Calls kCalls{&MakeRpcTransformer, &OpenDem};
 }  // namespace
 }  // namespace gdal_part
 
-extern "C" const gdal_part::Calls* pleiades_host_gdal_calls_1() { return &gdal_part::kCalls; }
+extern "C" const gdal_part::Calls* pleiades_host_gdal_calls_1() noexcept { return &gdal_part::kCalls; }

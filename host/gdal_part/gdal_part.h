@@ -72,7 +72,7 @@ void UseLinked(const Calls& calls) noexcept;
 
 // The module's one entry point: its calls. The name carries the version of Calls; a change of
 // Calls changes it, so that a module of another build is refused by name.
-extern "C" const gdal_part::Calls* pleiades_host_gdal_calls_1();
+extern "C" const gdal_part::Calls* pleiades_host_gdal_calls_1() noexcept;
 
 namespace gdal_part {
 inline constexpr char kEntryPoint[] = "pleiades_host_gdal_calls_1";

@@ -38,13 +38,13 @@ const Calls& LoadModule() {
   // Never closed: the transformers and rasters it makes run its code until the process ends.
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) throw refused(dlerror());
+  dlerror();
   void* entry = dlsym(module, kEntryPoint);
   if (entry == nullptr) {
     const LoadError error = refused(dlerror());
     dlclose(module);
     throw error;
   }
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): dlsym gives functions as void*
   const Calls* calls = reinterpret_cast<const Calls* (*)()>(entry)();
   if (calls == nullptr) throw refused("it gives no calls");
   return *calls;
