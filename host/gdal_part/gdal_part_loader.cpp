@@ -25,7 +25,7 @@ fs::path ModulePath() {
                     error.message() + ")");
   }
   const fs::path folder = executable.parent_path();
-  const fs::path beside = folder / PLEIADES_GDAL_PART_FILE_NAME;
+  fs::path beside = folder / PLEIADES_GDAL_PART_FILE_NAME;
   if (fs::is_regular_file(beside, error)) return beside;
   return (folder / PLEIADES_INSTALLED_GDAL_PART).lexically_normal();
 }

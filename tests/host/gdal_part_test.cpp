@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GdalPartLookup,
 // Writes a geographic DEM of one height around lon, lat (half a degree each way) and returns its path.
 std::filesystem::path WriteFlatDem(const TempFolder& folder, double lon, double lat, float height) {
   GDALAllRegister();
-  const std::filesystem::path path = folder.Path() / "flat.tif";
+  std::filesystem::path path = folder.Path() / "flat.tif";
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
   GDALDataset* dataset = driver->Create(path.c_str(), 10, 10, 1, GDT_Float32, nullptr);
   double transform[6] = {lon - 0.5, 0.1, 0.0, lat + 0.5, 0.0, -0.1};
