@@ -35,8 +35,12 @@ const Calls& LoadModule() {
   const auto refused = [&path](const char* why) {
     return LoadError("cannot load the GDAL part " + path.string() + ": " + (why != nullptr ? why : "unknown reason"));
   };
-  // Never closed: the transformers and rasters it makes run its code until the process ends.
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Never closed: the transformers and rasters it makes run its code until the process ends. The
+  // module is linked to bind all its own symbols at once (-z now) and refuses undefined ones; lazy
+  // binding leaves only the calls between GDAL's own libraries that are not so linked to their first
+  // use, which takes a quarter off the load (about 50 ms of CPU down to 38 here: each symbol of the
+  // hundred-odd libraries GDAL brings is looked up past all of the program's first).
+  void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (module == nullptr) throw refused(dlerror());
   dlerror();
   void* entry = dlsym(module, kEntryPoint);
