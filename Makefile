@@ -44,7 +44,8 @@ sanitize: setup
 tsan: setup
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEIADES_WERROR=ON \
 	  "-DCMAKE_C_FLAGS=-fsanitize=thread" "-DCMAKE_CXX_FLAGS=-fsanitize=thread" \
-	  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread"
+	  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread" \
+	  "-DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread"
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target host_concurrency_test host_program_test host_walk_test
 	PLEIADES_CONCURRENT_ROADS=16000 TSAN_OPTIONS="halt_on_error=1" \
 	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '^(ConcurrentRoads|HostDelivery|HostArchive|HostInterruption|HostGeometryCheck|HostWalkThreads)\.'

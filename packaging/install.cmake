@@ -5,8 +5,10 @@
 #                                 private to the package, so no ldconfig and no shlibs
 #   development  libpleiades-dev  include/pleiades/: the C headers of the boundary, a host author's reference;
 #                                 <libdir>/pkgconfig/pleiades.pc; <libdir>/cmake/Pleiades/ (find_package)
-#   program      pleiades-host    bin/pleiades-host, its manual pages (one per command, from its --help),
-#                                 its bash completion, share/pleiades/info-json.schema.json
+#   program      pleiades-host    bin/pleiades-host; <libdir>/pleiades/libpleiades-host-gdal.so, the part
+#                                 of the program that calls GDAL, which it loads when a command needs it;
+#                                 its manual pages (one per command, from its --help), its bash
+#                                 completion, share/pleiades/info-json.schema.json
 # and the debug symbols of the two binary packages (libpleiadesN-dbgsym, pleiades-host-dbgsym).
 # Each package has its copyright and changelog under share/doc/PACKAGE. <libdir> is multiarch on Debian.
 # Every RUNPATH is relative to $ORIGIN and no installed file holds a path of the build, so the installed
@@ -19,14 +21,17 @@ set(PLEIADES_PROGRAM_PACKAGE pleiades-host)
 
 set(plugin_libraries pleiades zktoolkit zkgop zkdimap)
 file(RELATIVE_PATH program_to_plugins /${CMAKE_INSTALL_BINDIR} /${PLEIADES_INSTALL_PLUGINDIR})
-set_target_properties(${plugin_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(${plugin_libraries} pleiades_host_gdal PROPERTIES INSTALL_RPATH "$ORIGIN")
 set_target_properties(pleiades-host PROPERTIES INSTALL_RPATH "$ORIGIN/${program_to_plugins}")
 # RUNPATH, not RPATH: LD_LIBRARY_PATH keeps its say.
-foreach(target ${plugin_libraries} pleiades-host)
+foreach(target ${plugin_libraries} pleiades_host_gdal pleiades-host)
   target_link_options(${target} PRIVATE -Wl,--enable-new-dtags)
 endforeach()
 
 install(TARGETS pleiades-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+# The program's GDAL part beside the plug-in, where the program looks for it (host/gdal_part): a
+# module of the program's package, which nothing links.
+install(TARGETS pleiades_host_gdal LIBRARY DESTINATION ${PLEIADES_INSTALL_PLUGINDIR} COMPONENT program)
 # The plug-in is loaded by its SONAME; no unversioned link name, since nothing links it.
 install(TARGETS pleiades LIBRARY DESTINATION ${PLEIADES_INSTALL_PLUGINDIR} NAMELINK_SKIP COMPONENT runtime)
 install(TARGETS zktoolkit zkgop zkdimap LIBRARY DESTINATION ${PLEIADES_INSTALL_PLUGINDIR} COMPONENT runtime)

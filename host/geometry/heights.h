@@ -36,11 +36,13 @@ class ConstantHeight final : public HeightSource {
 };
 
 // A DEM: band 1 of a raster GDAL opens, bilinear between cell centres, in the raster's own
-// coordinate system. Not for use from several threads at once.
+// coordinate system, read by the GDAL part (host/gdal_part), which its first DEM loads. Not for use
+// from several threads at once.
 class DemHeights final : public HeightSource {
  public:
   // Throws GeometryError when the file does not open as a raster, has no coordinate system or no
-  // geotransform, or its coordinate system cannot be reached from WGS84.
+  // geotransform, or its coordinate system cannot be reached from WGS84; gdal_part::LoadError when
+  // the GDAL part cannot be loaded.
   explicit DemHeights(const std::filesystem::path& file);
   ~DemHeights() override;
   DemHeights(const DemHeights&) = delete;

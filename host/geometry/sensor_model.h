@@ -25,16 +25,11 @@
 #include <vector>
 
 #include "host/geometry/ellipsoid.h"
+#include "host/geometry/geometry_error.h"
 #include "host/geometry/rotation.h"
 #include "platform/generic_parameters_library.h"
 
 namespace geometry {
-
-// A record that makes no model, or a point the model cannot answer; what() says why.
-class GeometryError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // One sample of the record, read back: its time, position, velocity and attitude quaternion.
 struct ModelSample {

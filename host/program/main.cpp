@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/gdal_part/gdal_part.h"
 #include "host/plugin_loader/plugin_library.h"
 #include "host/program/commands.h"
 #include "host/program/interruption.h"
@@ -235,6 +236,10 @@ int main(int argc, char** argv) {
     for (const std::string& note : PrepareTemporaryFolders())
       std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(note).c_str());
     const CommandInput input{plugin.Exports(), request.paths, request.dimap, request.jobs, request.followLinks};
+    // The geometry check's RPC models need the GDAL part: loaded before the first scene, so that a
+    // part that cannot be loaded ends the command once rather than failing every scene. (locate and
+    // project load it with their DEM; nothing else needs it.)
+    if ((info->parsed() || check->parsed()) && request.geometry) gdal_part::Get();
     if (info->parsed()) {
       return RunInfo(input, InfoOptions{.json = request.json,
                                         .reserved = !request.noReserved,

@@ -1,14 +1,11 @@
 #include "host/rpc/rpc_model.h"
 
-#include <gdal_alg.h>
-
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
 #include "dimap/rpc_document.h"
+#include "host/gdal_part/gdal_part.h"
 
 namespace rpc {
 namespace {
@@ -16,36 +13,6 @@ namespace {
 // GDAL's transformer stops iterating image to ground once its ground-to-image misclosure is below
 // this (pixels); its own default, 0.1 pixel, is far coarser than the model.
 constexpr double kInversionThreshold = 1e-8;
-
-struct TransformerDeleter {
-  void operator()(void* transformer) const { GDALDestroyRPCTransformer(transformer); }
-};
-
-GDALRPCInfoV2 InfoOf(const zkdimap::RpcCoefficients& c) {
-  GDALRPCInfoV2 info;
-  std::memset(&info, 0, sizeof info);
-  info.dfLINE_OFF = c.lineOff;
-  info.dfSAMP_OFF = c.sampOff;
-  info.dfLAT_OFF = c.latOff;
-  info.dfLONG_OFF = c.lonOff;
-  info.dfHEIGHT_OFF = c.heightOff;
-  info.dfLINE_SCALE = c.lineScale;
-  info.dfSAMP_SCALE = c.sampScale;
-  info.dfLAT_SCALE = c.latScale;
-  info.dfLONG_SCALE = c.lonScale;
-  info.dfHEIGHT_SCALE = c.heightScale;
-  std::copy(c.lineNum.begin(), c.lineNum.end(), info.adfLINE_NUM_COEFF);
-  std::copy(c.lineDen.begin(), c.lineDen.end(), info.adfLINE_DEN_COEFF);
-  std::copy(c.sampNum.begin(), c.sampNum.end(), info.adfSAMP_NUM_COEFF);
-  std::copy(c.sampDen.begin(), c.sampDen.end(), info.adfSAMP_DEN_COEFF);
-  info.dfMIN_LONG = std::min(c.firstLon, c.lastLon);
-  info.dfMAX_LONG = std::max(c.firstLon, c.lastLon);
-  info.dfMIN_LAT = std::min(c.firstLat, c.lastLat);
-  info.dfMAX_LAT = std::max(c.firstLat, c.lastLat);
-  info.dfERR_BIAS = -1.0;  // unknown
-  info.dfERR_RAND = -1.0;
-  return info;
-}
 
 }  // namespace
 
@@ -59,8 +26,13 @@ struct RpcModel::State {
   std::filesystem::path path;
   std::string profile;
   ProfileNumbering numbering;
-  std::unique_ptr<void, TransformerDeleter> transformer;
+  std::unique_ptr<gdal_part::RpcTransformer> transformer;
   std::mutex lock;  // GDAL does not promise that one transformer serves several threads at once
+
+  void Transform(bool groundToImage, int count, double* x, double* y, double* z, int* success) {
+    const std::lock_guard<std::mutex> guard(lock);
+    transformer->Transform(groundToImage, count, x, y, z, success);
+  }
 };
 
 RpcModel::RpcModel(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -74,8 +46,7 @@ RpcModel RpcModel::Read(const std::filesystem::path& document) {
   state->path = document;
   state->profile = coefficients.profile;
   state->numbering = NumberingOf(coefficients.profile);
-  const GDALRPCInfoV2 info = InfoOf(coefficients);
-  state->transformer.reset(GDALCreateRPCTransformerV2(&info, FALSE, kInversionThreshold, nullptr));
+  state->transformer = gdal_part::Get().rpcTransformer(coefficients, kInversionThreshold);
   if (!state->transformer)
     throw std::runtime_error("RPC document " + document.string() + ": GDAL's RPC transformer refuses its coefficients");
   return RpcModel(std::move(state));
@@ -87,10 +58,7 @@ const std::filesystem::path& RpcModel::Path() const { return state_->path; }
 RpcImagePoint RpcModel::GroundToImage(double lonDeg, double latDeg, double height) const {
   double x = lonDeg, y = latDeg, z = height;
   int success = 0;
-  {
-    const std::lock_guard<std::mutex> guard(state_->lock);
-    GDALRPCTransform(state_->transformer.get(), TRUE, 1, &x, &y, &z, &success);
-  }
+  state_->Transform(true, 1, &x, &y, &z, &success);
   if (!success)
     throw std::runtime_error("RPC model " + state_->path.string() + ": GDAL cannot project lon " +
                              std::to_string(lonDeg) + ", lat " + std::to_string(latDeg) + ", height " +
@@ -103,10 +71,7 @@ std::pair<double, double> RpcModel::ImageToGround(double row, double col, double
   const double shift = state_->numbering.transformerMinusDocument;
   double x = col + shift, y = row + shift, z = height;
   int success = 0;
-  {
-    const std::lock_guard<std::mutex> guard(state_->lock);
-    GDALRPCTransform(state_->transformer.get(), FALSE, 1, &x, &y, &z, &success);
-  }
+  state_->Transform(false, 1, &x, &y, &z, &success);
   if (!success)
     throw std::runtime_error("RPC model " + state_->path.string() + ": GDAL cannot locate row " + std::to_string(row) +
                              ", col " + std::to_string(col) + ", height " + std::to_string(height));
@@ -122,11 +87,7 @@ std::vector<RpcImagePoint> RpcModel::GroundToImage(std::span<const RpcGroundPoin
     y[i] = points[i].latDeg;
     z[i] = points[i].height;
   }
-  if (n > 0) {
-    const std::lock_guard<std::mutex> guard(state_->lock);
-    GDALRPCTransform(state_->transformer.get(), TRUE, static_cast<int>(n), x.data(), y.data(), z.data(),
-                     success.data());
-  }
+  if (n > 0) state_->Transform(true, static_cast<int>(n), x.data(), y.data(), z.data(), success.data());
   const double shift = state_->numbering.transformerMinusDocument;
   std::vector<RpcImagePoint> image(n);
   for (size_t i = 0; i < n; ++i)
@@ -144,11 +105,7 @@ std::vector<std::pair<double, double>> RpcModel::ImageToGround(std::span<const R
     y[i] = points[i].row + shift;
     z[i] = points[i].height;
   }
-  if (n > 0) {
-    const std::lock_guard<std::mutex> guard(state_->lock);
-    GDALRPCTransform(state_->transformer.get(), FALSE, static_cast<int>(n), x.data(), y.data(), z.data(),
-                     success.data());
-  }
+  if (n > 0) state_->Transform(false, static_cast<int>(n), x.data(), y.data(), z.data(), success.data());
   std::vector<std::pair<double, double>> ground(n);
   for (size_t i = 0; i < n; ++i) ground[i] = success[i] ? std::pair{x[i], y[i]} : std::pair{std::nan(""), std::nan("")};
   return ground;

@@ -59,9 +59,10 @@ struct RpcImagePointAtHeight {
 // a lock of the model's own).
 class RpcModel {
  public:
-  // Reads the RPC document (with the DIMAP library's reader) and makes its transformer. Throws
-  // std::runtime_error when the document cannot be read, its profile has no known numbering, or
-  // GDAL refuses the coefficients.
+  // Reads the RPC document (with the DIMAP library's reader) and makes its transformer, through the
+  // GDAL part (host/gdal_part), which the first model loads. Throws std::runtime_error when the
+  // document cannot be read, its profile has no known numbering, or GDAL refuses the coefficients;
+  // gdal_part::LoadError when the GDAL part cannot be loaded.
   static RpcModel Read(const std::filesystem::path& document);
 
   RpcModel(RpcModel&&) noexcept;

@@ -2,9 +2,10 @@
 # The installed tree works alone, and the Debian packages are made as Debian makes them.
 #   install: installs into a temporary prefix and moves the tree elsewhere; checks the RUNPATHs (only
 #     $ORIGIN-relative), that the installed pleiades-host loads the installed plug-in and nothing of the
-#     build, that with its plug-in removed it fails naming where it looked, that no installed file holds a
-#     path of the source or build tree, the manual pages (one for each command the program lists), the
-#     bash completion, each installed header alone in C11 and C++17, and hosts built against the
+#     build, GDAL only for a command that needs it and then from the installed GDAL part, that with
+#     its plug-in removed it fails naming where it looked, that no installed file holds a path of the
+#     source or build tree, the manual pages (one for each command the program lists), the bash
+#     completion, each installed header alone in C11 and C++17, and hosts built against the
 #     installed headers only (find_package: C11 and C++17; pkg-config), warnings as errors.
 #   package: makes the packages with CPack and checks them: the five packages and how the install is
 #     split between them, lintian (no error, no warning), computed dependencies, no maintainer script,
@@ -36,6 +37,8 @@ check_program() {
   grep -q "calling init: $prefix/$plugin_folder/libpleiades.so.1" "$work/loads" ||
     fail "the installed pleiades-host did not load the installed plug-in"
   if grep "init: $build/" "$work/loads"; then fail "the installed pleiades-host loaded files of the build"; fi
+  # GDAL only when a command needs it, from the installed GDAL part.
+  if grep -F "libgdal" "$work/loads"; then fail "the installed pleiades-host loaded GDAL for info"; fi
   # A pixel to the ground and back, and the scene's geometry check against its RPC model.
   local ground image
   ground=$("$prefix/bin/pleiades-host" locate "$work/scene/scene.tif" 1 1 --height 150) || fail "locate"
@@ -43,7 +46,11 @@ check_program() {
     "$(cut -d, -f2 <<<"$ground")" --height 150) || fail "project"
   awk -F, '{ exit !($1 > 0.9999 && $1 < 1.0001 && $2 > 0.9999 && $2 < 1.0001) }' <<<"$image" ||
     fail "locate then project gave $image"
-  "$prefix/bin/pleiades-host" check --geometry "$work/scene/scene.tif" >"$work/geometry" || fail "check --geometry"
+  LD_DEBUG=libs "$prefix/bin/pleiades-host" check --geometry "$work/scene/scene.tif" >"$work/geometry" \
+    2>"$work/loads" || fail "check --geometry"
+  grep -q "calling init: $prefix/$plugin_folder/libpleiades-host-gdal.so" "$work/loads" ||
+    fail "check --geometry did not load the installed GDAL part"
+  if grep "init: $build/" "$work/loads"; then fail "check --geometry loaded files of the build"; fi
   grep -q ': holds$' "$work/geometry" && grep -q '^  RPC model RPC_' "$work/geometry" ||
     fail "check --geometry: $(cat "$work/geometry")"
 }
@@ -223,6 +230,8 @@ gzip -dc "$work/unpacked/pleiades-host/usr/share/doc/pleiades-host/changelog.gz"
 
 # Where each file lies.
 [ -x "$work/unpacked/pleiades-host/usr/bin/pleiades-host" ] || fail "pleiades-host lacks its program"
+[ -f "$work/unpacked/pleiades-host/usr/$plugin_folder/libpleiades-host-gdal.so" ] ||
+  fail "pleiades-host lacks its GDAL part"
 [ -f "$work/unpacked/libpleiades1/usr/$plugin_folder/libpleiades.so.1" ] || fail "libpleiades1 lacks the plug-in"
 [ -f "$work/unpacked/libpleiades-dev/usr/$libdir/pkgconfig/pleiades.pc" ] || fail "libpleiades-dev lacks pleiades.pc"
 [ -f "$work/unpacked/libpleiades-dev/usr/include/pleiades/plugin/entry_points.h" ] || fail "libpleiades-dev lacks headers"
@@ -230,7 +239,7 @@ gzip -dc "$work/unpacked/pleiades-host/usr/share/doc/pleiades-host/changelog.gz"
 # Dependencies: the system's computed from what the binaries link (so whatever they come to link
 # appears without an edit), the packages' own on the exact version; no maintainer script (no ldconfig).
 depends() { dpkg-deb -f "$1" Depends; }
-for need in "libpleiades1 (= $version)" libc6 libstdc++6 libarchive13; do
+for need in "libpleiades1 (= $version)" libc6 libstdc++6 libarchive13 libgdal; do
   depends "pleiades-host_${version}_${arch}.deb" | grep -qF "$need" || fail "pleiades-host does not depend on $need"
 done
 # (pugixml is linked into the DIMAP library statically, so it is no dependency of the package.)

@@ -1,0 +1,81 @@
+// The host's calls into GDAL: the RPC transformer (check --geometry, info --geometry) and the DEM
+// rasters (locate, project --dem). They live in a module of their own, libpleiades-host-gdal.so,
+// which the program loads with dlopen the first time a command needs one of them, so that the
+// program does not link GDAL: GDAL brings over a hundred libraries, whose loading would otherwise
+// be most of the start of every run, --version and check --quick included.
+//
+// The module is looked for as the plug-in is: beside the running program (where the build puts
+// it), else in the installed program's private library folder, found from the program's own place;
+// no path of the build is compiled in. It is loaded once for the process (whatever threads ask at
+// once) and never unloaded: the objects it makes run its code until the process ends. The module and
+// the program are one build with one C++ runtime, so what the module throws (GeometryError,
+// std::runtime_error) is caught in the program as it is thrown.
+//
+// A program that links the calls instead (tests and benchmarks: pleiades_gdal_linked) uses those and
+// loads no module.
+#ifndef PLEIADES_HOST_GDAL_PART_GDAL_PART_H
+#define PLEIADES_HOST_GDAL_PART_GDAL_PART_H
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace zkdimap {
+struct RpcCoefficients;
+}
+
+namespace gdal_part {
+
+// GDAL's RPC transformer of one model. Not for several threads at once.
+class RpcTransformer {
+ public:
+  virtual ~RpcTransformer() = default;
+  // GDALRPCTransform of count points in place: ground to image (x, y, z: lon, lat, height to
+  // pixel, line, height, in the transformer's own numbering), or image to ground. success[i] is 0
+  // for a point it fails on.
+  virtual void Transform(bool groundToImage, int count, double* x, double* y, double* z, int* success) = 0;
+};
+
+// A DEM raster GDAL opens (geometry/heights.h tells what it gives). Not for several threads at once.
+class DemRaster {
+ public:
+  virtual ~DemRaster() = default;
+  // The ellipsoidal height at lon, lat (WGS84 degrees). Throws geometry::GeometryError when there is
+  // none (outside the DEM, a no-data cell).
+  virtual double HeightAt(double lon, double lat) const = 0;
+};
+
+// What the module gives.
+struct Calls {
+  // The transformer of an RPC model's coefficients, inverting image to ground down to threshold
+  // pixels; null when GDAL refuses them.
+  std::unique_ptr<RpcTransformer> (*rpcTransformer)(const zkdimap::RpcCoefficients& coefficients, double threshold);
+  // Band 1 of the raster at file. Throws geometry::GeometryError when it does not open as a raster,
+  // has no coordinate system or no geotransform, or its coordinate system cannot be reached from WGS84.
+  std::unique_ptr<DemRaster> (*openDem)(const std::filesystem::path& file);
+};
+
+// The module cannot be found or loaded; what() is "cannot load the GDAL part FILE: why".
+class LoadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The calls: the linked ones, else the module's, loaded at the first call. Throws LoadError, and
+// tries again at the next call, when the module cannot be loaded.
+const Calls& Get();
+
+// The calls a program links (pleiades_gdal_linked), used from then on instead of the module's.
+void UseLinked(const Calls& calls) noexcept;
+
+}  // namespace gdal_part
+
+// The module's one entry point: its calls. The name carries the version of Calls; a change of
+// Calls changes it, so that a module of another build is refused by name.
+extern "C" const gdal_part::Calls* pleiades_host_gdal_calls_1() noexcept;
+
+namespace gdal_part {
+inline constexpr char kEntryPoint[] = "pleiades_host_gdal_calls_1";
+}  // namespace gdal_part
+
+#endif  // PLEIADES_HOST_GDAL_PART_GDAL_PART_H
