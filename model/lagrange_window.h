@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "model/interpolation.h"
+#include "model/lagrange_kernel.h"
 #include "platform/host_toolkit.h"
 
 namespace pleiades {
@@ -91,6 +93,8 @@ int32_t NearestSampleIndexInTimeOrder(double t, int32_t count, RelTimeOf relTime
   if (hint != nullptr && hint->boundary >= 0 && hint->boundary <= count && t >= hint->t) {
     low = hint->boundary;
     for (int32_t steps = 0; steps < 4 && low < count && relTimeOf(low) < t; ++steps) ++low;
+    // Every time before low is below t; a time at low that is not is the boundary itself.
+    if (low < count && !(relTimeOf(low) < t)) high = low;
   }
   while (low < high) {
     const int32_t middle = low + (high - low) / 2;
@@ -205,6 +209,60 @@ void WeighWindow(double t, const Sample* samples, int32_t start, Size size,
   }
 }
 
+// Whether a sample type holds its relTime followed at once by the values the interpolation sums, in
+// that order, so that a window sample is one copy of its bytes.
+template <typename Sample>
+inline constexpr bool kValuesFollowTime = false;
+template <>
+inline constexpr bool kValuesFollowTime<DimEphemerisPoint> =
+    offsetof(DimEphemerisPoint, posX) == offsetof(DimEphemerisPoint, relTime) + sizeof(double) &&
+    offsetof(DimEphemerisPoint, velZ) == offsetof(DimEphemerisPoint, relTime) + 6 * sizeof(double);
+template <>
+inline constexpr bool kValuesFollowTime<DimQuaternion> = offsetof(DimQuaternion, q0) ==
+                                                             offsetof(DimQuaternion, relTime) + sizeof(double) &&
+                                                         offsetof(DimQuaternion, q3) ==
+                                                             offsetof(DimQuaternion, relTime) + 4 * sizeof(double);
+
+// In:  fields of Sample. Result: true when they are the members right after relTime, in their order.
+template <typename Sample, std::size_t N>
+bool FieldsFollowTime(const std::array<double Sample::*, N>& fields) noexcept {
+  const Sample probe{};
+  const char* time = reinterpret_cast<const char*>(&probe.relTime);
+  for (std::size_t v = 0; v < N; ++v) {
+    const char* field = reinterpret_cast<const char*>(&(probe.*fields[v]));
+    if (field - time != static_cast<std::ptrdiff_t>((v + 1) * sizeof(double))) return false;
+  }
+  return true;
+}
+
+// WeighWindow for a full window of a sample type whose values follow its time, the fields being
+// those values in their order: the copy into the window and the arithmetic done by the vector
+// kernel (model/lagrange_kernel.h), which gives the same doubles.
+template <typename Sample, std::size_t N>
+void WeighFullWindowOf(double t, const Sample* samples, int32_t start, InterpolationWindow<N>& window,
+                       LagrangeDenominators* kept, std::array<double, N>& results) noexcept {
+  static_assert(kValuesFollowTime<Sample> && (N == 6 || N == 4));
+  static_assert(sizeof(WindowSample<N>) == (N + 1) * sizeof(double));
+  static_assert(sizeof(Sample) % sizeof(double) == 0);
+  constexpr std::size_t kStride = sizeof(Sample) / sizeof(double);
+  const bool reuse =
+      kept != nullptr && kept->samples == samples && kept->start == start && kept->size == kFullWindowSize;
+  double denominators[kFullWindowSize];
+  const double* from = &samples[start].relTime;
+  double* to = &window[0].relTime;
+  if constexpr (N == 6) {
+    WeighFullWindow6(t, from, kStride, to, reuse ? kept->values : nullptr, denominators, results.data());
+  } else {
+    WeighFullWindow4(t, from, kStride, to, reuse ? kept->values : nullptr, denominators, results.data());
+  }
+  if (kept != nullptr && !reuse) {
+    kept->samples = samples;
+    kept->start = start;
+    kept->size = kFullWindowSize;
+    std::copy(denominators, denominators + kFullWindowSize, kept->values);
+  }
+}
+
 // In:  t; count samples of type Sample in time order (null or a count below 1 gives zeros); fields,
 //      the N value members of Sample to interpolate, in the order they are summed; order, what is
 //      known of the samples' times (kFiniteNonDecreasing only when TimeOrderOf says so); kept, null
@@ -233,6 +291,12 @@ bool LagrangeInterpolate(double t, const Sample* samples, int32_t count, const s
                               ? NearestSampleIndexInTimeOrder(t, count, relTimeOf, HintOver(kept, samples))
                               : NearestSampleIndex(t, count, relTimeOf);
   const int32_t start = WindowStart(nearest, count, size);
+  if constexpr (kValuesFollowTime<Sample> && (N == 6 || N == 4)) {
+    if (size == kFullWindowSize && FieldsFollowTime(fields)) {
+      WeighFullWindowOf(t, samples, start, window, kept, results);
+      return true;
+    }
+  }
   if (size == kFullWindowSize) {
     WeighWindow(t, samples, start, std::integral_constant<int32_t, kFullWindowSize>{}, fields, window, kept, results);
   } else {
