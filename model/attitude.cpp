@@ -57,12 +57,20 @@ namespace {
                                                        const double* __restrict c3, double* __restrict out0,
                                                        double* __restrict out1, double* __restrict out2,
                                                        double* __restrict out3) noexcept {
+  // The coefficients as values of their own, which the loop does not read from memory again.
+  double k0[6], k1[6], k2[6], k3[6];
+  for (int i = 0; i < 6; ++i) {
+    k0[i] = c0[i];
+    k1[i] = c1[i];
+    k2[i] = c2[i];
+    k3[i] = c3[i];
+  }
   for (int k = 0; k < count; ++k) {
     const double u = ((times[k] + secondsOfDay) - offset) / scale;
-    out0[k] = EvaluateQuintic(c0, u);
-    out1[k] = EvaluateQuintic(c1, u);
-    out2[k] = EvaluateQuintic(c2, u);
-    out3[k] = EvaluateQuintic(c3, u);
+    out0[k] = EvaluateQuintic(k0, u);
+    out1[k] = EvaluateQuintic(k1, u);
+    out2[k] = EvaluateQuintic(k2, u);
+    out3[k] = EvaluateQuintic(k3, u);
   }
 }
 

@@ -47,7 +47,6 @@ template <int N>
   const Lanes8 ones = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
 
   // Lane i of the j-th factor is time_i − time_j, or exactly 1.0 for i == j, which changes no product.
-  // (A vector minus a scalar subtracts the scalar from every lane.)
   Lanes8 divisors;
   if (keptDenominators != nullptr) {
     std::memcpy(&divisors, keptDenominators, sizeof divisors);
@@ -55,19 +54,21 @@ template <int N>
     divisors = ones;
 #pragma GCC unroll 8
     for (int j = 0; j < kWindow; ++j) {
-      const Lanes8 differences = times - times[j];
-      divisors = divisors * (kLane == j ? ones : differences);
+      const Lanes8 factor = kLane == j ? ones : times - times[j];
+      divisors = divisors * factor;
     }
     std::memcpy(denominators, &divisors, sizeof divisors);
   }
 
-  // Lane i of the j-th factor is t − time_j, the same for every i, or 1.0 for i == j.
+  // Lane i of the j-th factor is t − time_j, the same for every i, or 1.0 for i == j. The factors
+  // do not depend on the products, so only the multiplications form the chain from one j to the next.
+  // (A scalar with a vector acts on every lane; 1.0 × x is x for every double.)
+  const Lanes8 differences = t - times;
   Lanes8 numerators = ones;
 #pragma GCC unroll 8
   for (int j = 0; j < kWindow; ++j) {
-    // The scalar t − time_j in every lane: subtracting +0.0 changes no double, −0.0 included.
-    const Lanes8 difference = (t - times[j]) - Lanes8{};
-    numerators = numerators * (kLane == j ? ones : difference);
+    const Lanes8 factor = kLane == j ? ones : ones * differences[j];
+    numerators = numerators * factor;
   }
   const Lanes8 eighth = {0.125, 0.125, 0.125, 0.125, 0.125, 0.125, 0.125, 0.125};
   const Lanes8 weights = divisors == Lanes8{} ? eighth : numerators / divisors;
@@ -97,6 +98,24 @@ PLEIADES_VECTOR_CLONES
 void WeighFullWindow4(double t, const double* samples, std::size_t sampleStride, double* window,
                       const double* keptDenominators, double* denominators, double results[4]) noexcept {
   WeighFullWindow<4>(t, samples, sampleStride, window, keptDenominators, denominators, results);
+}
+
+// The two interpolations have no operand in common: in one function, each one's chain of dependent
+// operations runs while the other's waits.
+PLEIADES_VECTOR_CLONES
+void WeighFullWindows6(const FullWindowJob& first, const FullWindowJob& second, std::size_t sampleStride) noexcept {
+  WeighFullWindow<6>(first.t, first.samples, sampleStride, first.window, first.keptDenominators, first.denominators,
+                     first.results);
+  WeighFullWindow<6>(second.t, second.samples, sampleStride, second.window, second.keptDenominators,
+                     second.denominators, second.results);
+}
+
+PLEIADES_VECTOR_CLONES
+void WeighFullWindows4(const FullWindowJob& first, const FullWindowJob& second, std::size_t sampleStride) noexcept {
+  WeighFullWindow<4>(first.t, first.samples, sampleStride, first.window, first.keptDenominators, first.denominators,
+                     first.results);
+  WeighFullWindow<4>(second.t, second.samples, sampleStride, second.window, second.keptDenominators,
+                     second.denominators, second.results);
 }
 
 }  // namespace pleiades

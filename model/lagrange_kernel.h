@@ -25,6 +25,21 @@ void WeighFullWindow6(double t, const double* samples, std::size_t sampleStride,
 void WeighFullWindow4(double t, const double* samples, std::size_t sampleStride, double* window,
                       const double* keptDenominators, double* denominators, double results[4]) noexcept;
 
+// One interpolation of a pair: its arguments as above.
+struct FullWindowJob {
+  double t;
+  const double* samples;
+  double* window;
+  const double* keptDenominators;
+  double* denominators;
+  double* results;
+};
+
+// Two full-window interpolations at once, each as WeighFullWindow6 (or 4) would do it alone. Their
+// windows, denominators and results must not overlap.
+void WeighFullWindows6(const FullWindowJob& first, const FullWindowJob& second, std::size_t sampleStride) noexcept;
+void WeighFullWindows4(const FullWindowJob& first, const FullWindowJob& second, std::size_t sampleStride) noexcept;
+
 }  // namespace pleiades
 
 #endif  // PLEIADES_MODEL_LAGRANGE_KERNEL_H

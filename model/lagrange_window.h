@@ -305,6 +305,67 @@ bool LagrangeInterpolate(double t, const Sample* samples, int32_t count, const s
   return true;
 }
 
+// In:  times[0] and times[1], the second at or after the first in a sample table; samples, count,
+//      fields, order, kept as in LagrangeInterpolate.
+// Out: results[p], what LagrangeInterpolate at times[p] gives, bit for bit; *kept, the denominators of
+//      the second window.
+// Result: false when a window cannot be taken from the host heap; results are then all 0.0.
+// Each interpolation has its own window from the host heap; both are taken before and given back
+// after the arithmetic, which for full windows of a sample type whose values follow its time runs
+// the two side by side (model/lagrange_kernel.h). Otherwise the two are made one after the other.
+template <typename Sample, std::size_t N>
+bool LagrangeInterpolatePair(const double times[2], const Sample* samples, int32_t count,
+                             const std::array<double Sample::*, N>& fields, std::array<double, N> results[2],
+                             SampleTimeOrder order, LagrangeDenominators* kept) noexcept {
+  if constexpr (kValuesFollowTime<Sample> && (N == 6 || N == 4)) {
+    if (samples != nullptr && count >= kFullWindowSize && FieldsFollowTime(fields)) {
+      results[0].fill(0.0);
+      results[1].fill(0.0);
+      InterpolationWindow<N> firstWindow(kFullWindowSize);
+      if (!firstWindow.Allocated()) return false;
+      InterpolationWindow<N> secondWindow(kFullWindowSize);
+      if (!secondWindow.Allocated()) return false;
+
+      const auto relTimeOf = [samples](int32_t i) { return samples[i].relTime; };
+      int32_t starts[2];
+      for (int p = 0; p < 2; ++p) {
+        const double t = times[p];
+        const int32_t nearest = order == SampleTimeOrder::kFiniteNonDecreasing && std::isfinite(t)
+                                    ? NearestSampleIndexInTimeOrder(t, count, relTimeOf, HintOver(kept, samples))
+                                    : NearestSampleIndex(t, count, relTimeOf);
+        starts[p] = WindowStart(nearest, count, kFullWindowSize);
+      }
+      const auto keptFor = [kept, samples](int32_t start) -> const double* {
+        const bool reuse =
+            kept != nullptr && kept->samples == samples && kept->start == start && kept->size == kFullWindowSize;
+        return reuse ? kept->values : nullptr;
+      };
+      static_assert(sizeof(Sample) % sizeof(double) == 0);
+      constexpr std::size_t kStride = sizeof(Sample) / sizeof(double);
+      double firstDenominators[kFullWindowSize];
+      double secondDenominators[kFullWindowSize];
+      const FullWindowJob first{times[0],           &samples[starts[0]].relTime, &firstWindow[0].relTime,
+                                keptFor(starts[0]), firstDenominators,           results[0].data()};
+      const FullWindowJob second{times[1],           &samples[starts[1]].relTime, &secondWindow[0].relTime,
+                                 keptFor(starts[1]), secondDenominators,          results[1].data()};
+      if constexpr (N == 6) {
+        WeighFullWindows6(first, second, kStride);
+      } else {
+        WeighFullWindows4(first, second, kStride);
+      }
+      if (kept != nullptr && second.keptDenominators == nullptr) {
+        kept->samples = samples;
+        kept->start = starts[1];
+        kept->size = kFullWindowSize;
+        std::copy(secondDenominators, secondDenominators + kFullWindowSize, kept->values);
+      }
+      return true;
+    }
+  }
+  return LagrangeInterpolate(times[0], samples, count, fields, results[0], order, kept) &&
+         LagrangeInterpolate(times[1], samples, count, fields, results[1], order, kept);
+}
+
 }  // namespace pleiades
 
 #endif  // PLEIADES_MODEL_LAGRANGE_WINDOW_H

@@ -32,7 +32,24 @@ bool FillSampleTable(double linePeriod, double nRows, double referenceSecondsOfD
     const SampleTimeOrder listOrder = TimeOrderOf(attitudes.list);
     // Neighbouring sample times mostly share their windows; their denominators are computed once.
     LagrangeDenominators listDenominators;
-    for (int32_t k = 0; k < kSampleCount; ++k) {
+    // Two sample times at a time, so that the arithmetic of one runs while the other's waits.
+    int32_t k = 0;
+    for (; k + 1 < kSampleCount; k += 2) {
+      double first[4];
+      double second[4];
+      if (!InterpolateQuaternionPair(&times[k], attitudes.list, first, second, listOrder, &listDenominators)) {
+        return false;
+      }
+      q0[k] = first[0];
+      q1[k] = first[1];
+      q2[k] = first[2];
+      q3[k] = first[3];
+      q0[k + 1] = second[0];
+      q1[k + 1] = second[1];
+      q2[k + 1] = second[2];
+      q3[k + 1] = second[3];
+    }
+    for (; k < kSampleCount; ++k) {
       double q[4];
       if (!InterpolateQuaternion(times[k], attitudes.list, q, listOrder, &listDenominators)) return false;
       q0[k] = q[0];
@@ -48,17 +65,30 @@ bool FillSampleTable(double linePeriod, double nRows, double referenceSecondsOfD
 
   const SampleTimeOrder ephemerisOrder = TimeOrderOf(&ephemeris);
   LagrangeDenominators ephemerisDenominators;
-  for (int32_t k = 0; k < kSampleCount; ++k) {
+  const auto copyOrbit = [samples](int32_t k, const DimEphemerisPoint& query) {
     GenericSample& sample = samples[k];
-    DimEphemerisPoint query{};
-    query.relTime = times[k];
-    if (!InterpolateEphemeris(&query, &ephemeris, ephemerisOrder, &ephemerisDenominators)) return false;
     sample.posX = query.posX;
     sample.posY = query.posY;
     sample.posZ = query.posZ;
     sample.velX = query.velX;
     sample.velY = query.velY;
     sample.velZ = query.velZ;
+  };
+  int32_t k = 0;
+  for (; k + 1 < kSampleCount; k += 2) {
+    DimEphemerisPoint first{};
+    DimEphemerisPoint second{};
+    first.relTime = times[k];
+    second.relTime = times[k + 1];
+    if (!InterpolateEphemerisPair(first, second, &ephemeris, ephemerisOrder, &ephemerisDenominators)) return false;
+    copyOrbit(k, first);
+    copyOrbit(k + 1, second);
+  }
+  for (; k < kSampleCount; ++k) {
+    DimEphemerisPoint query{};
+    query.relTime = times[k];
+    if (!InterpolateEphemeris(&query, &ephemeris, ephemerisOrder, &ephemerisDenominators)) return false;
+    copyOrbit(k, query);
   }
   return true;
 }
