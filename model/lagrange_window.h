@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "model/interpolation.h"
@@ -66,10 +67,22 @@ int32_t NearestSampleIndex(double t, int32_t count, RelTimeOf relTimeOf) noexcep
 
 // In:  count samples, relTimeOf(i) giving the time of sample i.
 // Result: kFiniteNonDecreasing when every time is finite and none is below the one before it.
+// Checked in blocks with no branch inside, so that a long list (10^5 quaternions) is checked several
+// samples at once.
 template <typename RelTimeOf>
 SampleTimeOrder TimeOrderOfTimes(int32_t count, RelTimeOf relTimeOf) noexcept {
-  for (int32_t i = 0; i < count; ++i) {
-    if (!std::isfinite(relTimeOf(i)) || (i > 0 && relTimeOf(i) < relTimeOf(i - 1))) return SampleTimeOrder::kUnknown;
+  constexpr int32_t kBlock = 256;
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  if (count > 0 && !(std::fabs(relTimeOf(0)) <= kLargest)) return SampleTimeOrder::kUnknown;
+  for (int32_t first = 1; first < count; first += kBlock) {
+    const int32_t end = count - first < kBlock ? count : first + kBlock;
+    bool outOfOrder = false;
+    for (int32_t i = first; i < end; ++i) {
+      const double time = relTimeOf(i);
+      // Not finite (NaN included), or below the time before it.
+      outOfOrder |= !(std::fabs(time) <= kLargest) | (time < relTimeOf(i - 1));
+    }
+    if (outOfOrder) return SampleTimeOrder::kUnknown;
   }
   return SampleTimeOrder::kFiniteNonDecreasing;
 }
@@ -93,8 +106,21 @@ int32_t NearestSampleIndexInTimeOrder(double t, int32_t count, RelTimeOf relTime
   if (hint != nullptr && hint->boundary >= 0 && hint->boundary <= count && t >= hint->t) {
     low = hint->boundary;
     for (int32_t steps = 0; steps < 4 && low < count && relTimeOf(low) < t; ++steps) ++low;
-    // Every time before low is below t; a time at low that is not is the boundary itself.
-    if (low < count && !(relTimeOf(low) < t)) high = low;
+    // Every time before low is below t; a time at low that is not is the boundary itself. Otherwise
+    // the boundary is looked for in steps that double (a list much denser than the sample times),
+    // and bisected in the last of them.
+    if (low < count && !(relTimeOf(low) < t)) {
+      high = low;
+    } else {
+      for (int32_t stride = 8; low < count; stride *= 2) {
+        const int32_t probe = count - low > stride ? low + stride : count;
+        if (probe == count || !(relTimeOf(probe) < t)) {
+          high = probe;
+          break;
+        }
+        low = probe + 1;
+      }
+    }
   }
   while (low < high) {
     const int32_t middle = low + (high - low) / 2;
