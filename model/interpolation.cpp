@@ -32,26 +32,18 @@ bool InterpolateEphemerisPair(DimEphemerisPoint& first, DimEphemerisPoint& secon
   const DimEphemerisPoint* samples = points != nullptr ? points->points : nullptr;
   const int32_t count = points != nullptr ? points->count : 0;
   const double times[2] = {first.relTime, second.relTime};
-  std::array<double, 6> values[2] = {};
-  const bool interpolated = LagrangeInterpolatePair(times, samples, count, kEphemerisFields, values, order, kept);
-  for (std::size_t v = 0; v < kEphemerisFields.size(); ++v) {
-    first.*kEphemerisFields[v] = values[0][v];
-    second.*kEphemerisFields[v] = values[1][v];
-  }
-  return interpolated;
+  // The six values follow one another from posX on: the pair writes them in place.
+  static_assert(kValuesFollowTime<DimEphemerisPoint>);
+  double* const results[2] = {&first.posX, &second.posX};
+  return LagrangeInterpolatePair(times, samples, count, kEphemerisFields, results, order, kept);
 }
 
 bool InterpolateQuaternionPair(const double times[2], const DimQuaternionList* list, double first[4], double second[4],
                                SampleTimeOrder order, LagrangeDenominators* kept) noexcept {
   const DimQuaternion* samples = list != nullptr ? list->items : nullptr;
   const int32_t count = list != nullptr ? list->count : 0;
-  std::array<double, 4> values[2] = {};
-  const bool interpolated = LagrangeInterpolatePair(times, samples, count, kQuaternionFields, values, order, kept);
-  for (std::size_t v = 0; v < kQuaternionFields.size(); ++v) {
-    first[v] = values[0][v];
-    second[v] = values[1][v];
-  }
-  return interpolated;
+  double* const results[2] = {first, second};
+  return LagrangeInterpolatePair(times, samples, count, kQuaternionFields, results, order, kept);
 }
 
 bool InterpolateEphemeris(DimEphemerisPoint* query, const DimEphemerisPoints* points, SampleTimeOrder order,

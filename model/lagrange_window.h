@@ -333,20 +333,21 @@ bool LagrangeInterpolate(double t, const Sample* samples, int32_t count, const s
 
 // In:  times[0] and times[1], the second at or after the first in a sample table; samples, count,
 //      fields, order, kept as in LagrangeInterpolate.
-// Out: results[p], what LagrangeInterpolate at times[p] gives, bit for bit; *kept, the denominators of
-//      the second window.
+// Out: results[p][0..N−1], what LagrangeInterpolate at times[p] gives, bit for bit, written there at
+//      once (a caller passes the fields of its own record); *kept, the denominators of the second
+//      window.
 // Result: false when a window cannot be taken from the host heap; results are then all 0.0.
 // Each interpolation has its own window from the host heap; both are taken before and given back
 // after the arithmetic, which for full windows of a sample type whose values follow its time runs
 // the two side by side (model/lagrange_kernel.h). Otherwise the two are made one after the other.
 template <typename Sample, std::size_t N>
 bool LagrangeInterpolatePair(const double times[2], const Sample* samples, int32_t count,
-                             const std::array<double Sample::*, N>& fields, std::array<double, N> results[2],
+                             const std::array<double Sample::*, N>& fields, double* const results[2],
                              SampleTimeOrder order, LagrangeDenominators* kept) noexcept {
   if constexpr (kValuesFollowTime<Sample> && (N == 6 || N == 4)) {
     if (samples != nullptr && count >= kFullWindowSize && FieldsFollowTime(fields)) {
-      results[0].fill(0.0);
-      results[1].fill(0.0);
+      std::fill_n(results[0], N, 0.0);
+      std::fill_n(results[1], N, 0.0);
       InterpolationWindow<N> firstWindow(kFullWindowSize);
       if (!firstWindow.Allocated()) return false;
       InterpolationWindow<N> secondWindow(kFullWindowSize);
@@ -371,9 +372,9 @@ bool LagrangeInterpolatePair(const double times[2], const Sample* samples, int32
       double firstDenominators[kFullWindowSize];
       double secondDenominators[kFullWindowSize];
       const FullWindowJob first{times[0],           &samples[starts[0]].relTime, &firstWindow[0].relTime,
-                                keptFor(starts[0]), firstDenominators,           results[0].data()};
+                                keptFor(starts[0]), firstDenominators,           results[0]};
       const FullWindowJob second{times[1],           &samples[starts[1]].relTime, &secondWindow[0].relTime,
-                                 keptFor(starts[1]), secondDenominators,          results[1].data()};
+                                 keptFor(starts[1]), secondDenominators,          results[1]};
       if constexpr (N == 6) {
         WeighFullWindows6(first, second, kStride);
       } else {
@@ -388,8 +389,17 @@ bool LagrangeInterpolatePair(const double times[2], const Sample* samples, int32
       return true;
     }
   }
-  return LagrangeInterpolate(times[0], samples, count, fields, results[0], order, kept) &&
-         LagrangeInterpolate(times[1], samples, count, fields, results[1], order, kept);
+  std::array<double, N> values[2] = {};
+  const bool interpolated = LagrangeInterpolate(times[0], samples, count, fields, values[0], order, kept) &&
+                            LagrangeInterpolate(times[1], samples, count, fields, values[1], order, kept);
+  if (interpolated) {
+    std::copy(values[0].begin(), values[0].end(), results[0]);
+    std::copy(values[1].begin(), values[1].end(), results[1]);
+  } else {
+    std::fill_n(results[0], N, 0.0);
+    std::fill_n(results[1], N, 0.0);
+  }
+  return interpolated;
 }
 
 }  // namespace pleiades
