@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <type_traits>
 
 #include "model/interpolation.h"
@@ -67,22 +66,10 @@ int32_t NearestSampleIndex(double t, int32_t count, RelTimeOf relTimeOf) noexcep
 
 // In:  count samples, relTimeOf(i) giving the time of sample i.
 // Result: kFiniteNonDecreasing when every time is finite and none is below the one before it.
-// Checked in blocks with no branch inside, so that a long list (10^5 quaternions) is checked several
-// samples at once.
 template <typename RelTimeOf>
 SampleTimeOrder TimeOrderOfTimes(int32_t count, RelTimeOf relTimeOf) noexcept {
-  constexpr int32_t kBlock = 256;
-  constexpr double kLargest = std::numeric_limits<double>::max();
-  if (count > 0 && !(std::fabs(relTimeOf(0)) <= kLargest)) return SampleTimeOrder::kUnknown;
-  for (int32_t first = 1; first < count; first += kBlock) {
-    const int32_t end = count - first < kBlock ? count : first + kBlock;
-    bool outOfOrder = false;
-    for (int32_t i = first; i < end; ++i) {
-      const double time = relTimeOf(i);
-      // Not finite (NaN included), or below the time before it.
-      outOfOrder |= !(std::fabs(time) <= kLargest) | (time < relTimeOf(i - 1));
-    }
-    if (outOfOrder) return SampleTimeOrder::kUnknown;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!std::isfinite(relTimeOf(i)) || (i > 0 && relTimeOf(i) < relTimeOf(i - 1))) return SampleTimeOrder::kUnknown;
   }
   return SampleTimeOrder::kFiniteNonDecreasing;
 }
