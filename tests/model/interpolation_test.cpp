@@ -572,8 +572,8 @@ TEST(EvaluateQuintic, ColumnsGiveTheBitsOfOneAtATime) {
                           {0.3, 0.0, -1e-4, 0.0, 1e-8, 0.0},
                           {1.0, 2.0, 3.0, 4.0, 5.0, 6.0}};
   const double secondsOfDay = 37230.5, offset = 37200.25, scale = 0.75;
-  std::vector<double> times;
-  for (int k = 0; k < 201; ++k) times.push_back(-0.002 + 0.37 * k);
+  std::vector<double> times(201);
+  for (std::size_t k = 0; k < times.size(); ++k) times[k] = -0.002 + 0.37 * static_cast<double>(k);
   times[5] = kNaN;
   std::array<std::vector<double>, 4> columns;
   for (auto& column : columns) column.resize(times.size());
