@@ -35,6 +35,8 @@ const std::vector<Column> kKnownColumns = {
     {"BM_ExtractGenericParams", "genparams", ""},
     {"BM_GenParamsOwn", "gp-own", ""},
     {"BM_GenParamsBaseline", "gp-base", ""},
+    {"BM_GenParamsFloorAngles", "gp-atan2", ""},
+    {"BM_GenParamsFloorLagrange", "gp-lagr", ""},
     {"BM_FreeSensorMetaData", "free", ""},
     {"BM_Road", "road", ""},
 };
@@ -361,29 +363,58 @@ void ClosingTableReporter::PrintGenericParamsGrowth(std::ostream& out) const {
 }
 
 // The generic parameters of this build against those of the baseline commit, each measured in a
-// process of its own (gp-own, gp-base), on every input both measured.
+// process of its own (gp-own, gp-base), on every input both measured; beside them their floor, the
+// two parts whose every operation must stay, each measured alone in this process: the 603 calls of
+// atan2 and asin (gp-atan2) and the arithmetic of the Lagrange interpolations (gp-lagr), each also
+// as a share of gp-base. With their sum above half of gp-base the target cannot be met.
 void ClosingTableReporter::PrintGenericParamsAgainstBaseline(std::ostream& out) const {
   out << "  pleiadesExtractGenericParams <= " << Cell(kBaselineGenericParamsTarget, 1)
       << " x the time of commit " PLEIADES_BASELINE_COMMIT "'s (gp-own / gp-base, side by side): ";
   int met = 0;
   int measured = 0;
   std::string ratios;
+  std::vector<std::vector<std::string>> rows;
+  const auto time = [this](const char* kind, const std::string& input) -> const Result* {
+    const Result* result = Find(kind, input);
+    return result != nullptr && result->error.empty() ? result : nullptr;
+  };
   for (const std::string& input : inputs_) {
-    const Result* own = Find("BM_GenParamsOwn", input);
-    const Result* base = Find("BM_GenParamsBaseline", input);
-    if (own == nullptr || base == nullptr || !own->error.empty() || !base->error.empty() || base->microseconds <= 0) {
-      continue;
-    }
+    const Result* own = time("BM_GenParamsOwn", input);
+    const Result* base = time("BM_GenParamsBaseline", input);
+    if (own == nullptr || base == nullptr || base->microseconds <= 0) continue;
     const double ratio = own->microseconds / base->microseconds;
     ++measured;
     met += ratio <= kBaselineGenericParamsTarget ? 1 : 0;
     ratios += " " + input + " " + Cell(ratio, 2) + (ratio <= kBaselineGenericParamsTarget ? "" : "*") + ";";
+    std::vector<std::string> row = {Cell(own->microseconds, 2), Cell(base->microseconds, 2), Cell(ratio, 2)};
+    const Result* angles = time("BM_GenParamsFloorAngles", input);
+    const Result* lagrange = time("BM_GenParamsFloorLagrange", input);
+    for (const Result* part : {angles, lagrange}) {
+      row.push_back(part != nullptr ? Cell(part->microseconds, 2) : "-");
+      row.push_back(part != nullptr ? Cell(part->microseconds / base->microseconds, 2) : "-");
+    }
+    if (angles != nullptr && lagrange != nullptr) {
+      const double floor = angles->microseconds + lagrange->microseconds;
+      row.push_back(Cell(floor / base->microseconds, 2));
+      row.push_back(Cell(own->microseconds / floor, 2));
+    } else {
+      row.insert(row.end(), {"-", "-"});
+    }
+    rows.push_back(std::move(row));
+    rows.back().insert(rows.back().begin(), input);
   }
   if (measured == 0) {
     out << "not measured\n";
     return;
   }
   out << "met on " << met << " of " << measured << " inputs;" << ratios << '\n';
+  out << "    its floor, in us and / gp-base: angles = the 603 atan2/asin calls alone (gp-atan2), lagrange = the "
+         "interpolations' arithmetic alone (gp-lagr); floor = their sum / gp-base; own/floor = gp-own / their sum\n";
+  PrintRow(out, "    input",
+           {"gp-own", "gp-base", "own/base", "angles", "/base", "lagrange", "/base", "floor", "own/floor"});
+  for (const std::vector<std::string>& row : rows) {
+    PrintRow(out, "    " + row.front(), std::vector<std::string>(row.begin() + 1, row.end()));
+  }
 }
 
 namespace {

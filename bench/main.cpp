@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     if (!plugin) continue;
     const std::vector<BenchInput> loads = RegisterPluginBenchmarks(one, plugin->Exports(), notes);
     RegisterBaselineGenericParamsBenchmarks(loads, PLEIADES_PLUGIN_PATH, baselinePlugin);
+    RegisterGenericParamsFloorBenchmarks(loads, plugin->Exports());
     loadable.insert(loadable.end(), loads.begin(), loads.end());
   }
   if (plugin) RegisterProbeBenchmarks(PLEIADES_PLUGIN_PATH, loadable);

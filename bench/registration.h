@@ -33,6 +33,11 @@ std::vector<BenchInput> RegisterPluginBenchmarks(const std::vector<BenchInput>& 
 // is a quaternion list of n entries, through the exports of the plug-in loaded with dlopen.
 void RegisterQuaternionListBenchmarks(const PluginExports& plugin);
 
+// BM_GenParamsFloorAngles/<input> (the 603 atan2 and asin calls of the sample table alone, on the
+// input's own arguments) and BM_GenParamsFloorLagrange/<input> (the arithmetic of the table's Lagrange
+// interpolations alone) for each loadable input: what no faster generic parameters can do without.
+void RegisterGenericParamsFloorBenchmarks(const std::vector<BenchInput>& loadable, const PluginExports& plugin);
+
 // Once each, in fresh processes of this program: BM_FirstProjLookup (the first coordinate-system lookup
 // of a process against later ones) and BM_RoadPeakMemory (peak memory of the road on the largest of
 // the loadable inputs).

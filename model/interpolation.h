@@ -67,6 +67,17 @@ SampleTimeOrder TimeOrderOf(const DimQuaternionList* list) noexcept;
                                          SampleTimeOrder order = SampleTimeOrder::kUnknown,
                                          LagrangeDenominators* kept = nullptr) noexcept;
 
+// Two interpolations at once, as a sample table makes them: first.relTime, then second.relTime at or
+// after it (times[0], then times[1]). Each has its own window from the host heap and gets exactly
+// what InterpolateEphemeris (InterpolateQuaternion) gives it alone; the arithmetic of the two runs
+// side by side. Result: false when a window cannot be taken; the values are then 0.0.
+[[nodiscard]] bool InterpolateEphemerisPair(DimEphemerisPoint& first, DimEphemerisPoint& second,
+                                            const DimEphemerisPoints* points, SampleTimeOrder order,
+                                            LagrangeDenominators* kept) noexcept;
+[[nodiscard]] bool InterpolateQuaternionPair(const double times[2], const DimQuaternionList* list, double first[4],
+                                             double second[4], SampleTimeOrder order,
+                                             LagrangeDenominators* kept) noexcept;
+
 }  // namespace pleiades
 
 #endif  // PLEIADES_MODEL_INTERPOLATION_H

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "model/interpolation.h"
+#include "model/lagrange_kernel.h"
 #include "platform/host_toolkit.h"
 
 namespace pleiades {
@@ -91,6 +93,21 @@ int32_t NearestSampleIndexInTimeOrder(double t, int32_t count, RelTimeOf relTime
   if (hint != nullptr && hint->boundary >= 0 && hint->boundary <= count && t >= hint->t) {
     low = hint->boundary;
     for (int32_t steps = 0; steps < 4 && low < count && relTimeOf(low) < t; ++steps) ++low;
+    // Every time before low is below t; a time at low that is not is the boundary itself. Otherwise
+    // the boundary is looked for in steps that double (a list much denser than the sample times),
+    // and bisected in the last of them.
+    if (low < count && !(relTimeOf(low) < t)) {
+      high = low;
+    } else {
+      for (int32_t stride = 8; low < count; stride *= 2) {
+        const int32_t probe = count - low > stride ? low + stride : count;
+        if (probe == count || !(relTimeOf(probe) < t)) {
+          high = probe;
+          break;
+        }
+        low = probe + 1;
+      }
+    }
   }
   while (low < high) {
     const int32_t middle = low + (high - low) / 2;
@@ -205,6 +222,60 @@ void WeighWindow(double t, const Sample* samples, int32_t start, Size size,
   }
 }
 
+// Whether a sample type holds its relTime followed at once by the values the interpolation sums, in
+// that order, so that a window sample is one copy of its bytes.
+template <typename Sample>
+inline constexpr bool kValuesFollowTime = false;
+template <>
+inline constexpr bool kValuesFollowTime<DimEphemerisPoint> =
+    offsetof(DimEphemerisPoint, posX) == offsetof(DimEphemerisPoint, relTime) + sizeof(double) &&
+    offsetof(DimEphemerisPoint, velZ) == offsetof(DimEphemerisPoint, relTime) + 6 * sizeof(double);
+template <>
+inline constexpr bool kValuesFollowTime<DimQuaternion> = offsetof(DimQuaternion, q0) ==
+                                                             offsetof(DimQuaternion, relTime) + sizeof(double) &&
+                                                         offsetof(DimQuaternion, q3) ==
+                                                             offsetof(DimQuaternion, relTime) + 4 * sizeof(double);
+
+// In:  fields of Sample. Result: true when they are the members right after relTime, in their order.
+template <typename Sample, std::size_t N>
+bool FieldsFollowTime(const std::array<double Sample::*, N>& fields) noexcept {
+  const Sample probe{};
+  const char* time = reinterpret_cast<const char*>(&probe.relTime);
+  for (std::size_t v = 0; v < N; ++v) {
+    const char* field = reinterpret_cast<const char*>(&(probe.*fields[v]));
+    if (field - time != static_cast<std::ptrdiff_t>((v + 1) * sizeof(double))) return false;
+  }
+  return true;
+}
+
+// WeighWindow for a full window of a sample type whose values follow its time, the fields being
+// those values in their order: the copy into the window and the arithmetic done by the vector
+// kernel (model/lagrange_kernel.h), which gives the same doubles.
+template <typename Sample, std::size_t N>
+void WeighFullWindowOf(double t, const Sample* samples, int32_t start, InterpolationWindow<N>& window,
+                       LagrangeDenominators* kept, std::array<double, N>& results) noexcept {
+  static_assert(kValuesFollowTime<Sample> && (N == 6 || N == 4));
+  static_assert(sizeof(WindowSample<N>) == (N + 1) * sizeof(double));
+  static_assert(sizeof(Sample) % sizeof(double) == 0);
+  constexpr std::size_t kStride = sizeof(Sample) / sizeof(double);
+  const bool reuse =
+      kept != nullptr && kept->samples == samples && kept->start == start && kept->size == kFullWindowSize;
+  double denominators[kFullWindowSize];
+  const double* from = &samples[start].relTime;
+  double* to = &window[0].relTime;
+  if constexpr (N == 6) {
+    WeighFullWindow6(t, from, kStride, to, reuse ? kept->values : nullptr, denominators, results.data());
+  } else {
+    WeighFullWindow4(t, from, kStride, to, reuse ? kept->values : nullptr, denominators, results.data());
+  }
+  if (kept != nullptr && !reuse) {
+    kept->samples = samples;
+    kept->start = start;
+    kept->size = kFullWindowSize;
+    std::copy(denominators, denominators + kFullWindowSize, kept->values);
+  }
+}
+
 // In:  t; count samples of type Sample in time order (null or a count below 1 gives zeros); fields,
 //      the N value members of Sample to interpolate, in the order they are summed; order, what is
 //      known of the samples' times (kFiniteNonDecreasing only when TimeOrderOf says so); kept, null
@@ -233,12 +304,89 @@ bool LagrangeInterpolate(double t, const Sample* samples, int32_t count, const s
                               ? NearestSampleIndexInTimeOrder(t, count, relTimeOf, HintOver(kept, samples))
                               : NearestSampleIndex(t, count, relTimeOf);
   const int32_t start = WindowStart(nearest, count, size);
+  if constexpr (kValuesFollowTime<Sample> && (N == 6 || N == 4)) {
+    if (size == kFullWindowSize && FieldsFollowTime(fields)) {
+      WeighFullWindowOf(t, samples, start, window, kept, results);
+      return true;
+    }
+  }
   if (size == kFullWindowSize) {
     WeighWindow(t, samples, start, std::integral_constant<int32_t, kFullWindowSize>{}, fields, window, kept, results);
   } else {
     WeighWindow(t, samples, start, size, fields, window, kept, results);
   }
   return true;
+}
+
+// In:  times[0] and times[1], the second at or after the first in a sample table; samples, count,
+//      fields, order, kept as in LagrangeInterpolate.
+// Out: results[p][0..N−1], what LagrangeInterpolate at times[p] gives, bit for bit, written there at
+//      once (a caller passes the fields of its own record); *kept, the denominators of the second
+//      window.
+// Result: false when a window cannot be taken from the host heap; results are then all 0.0.
+// Each interpolation has its own window from the host heap; both are taken before and given back
+// after the arithmetic, which for full windows of a sample type whose values follow its time runs
+// the two side by side (model/lagrange_kernel.h). Otherwise the two are made one after the other.
+template <typename Sample, std::size_t N>
+bool LagrangeInterpolatePair(const double times[2], const Sample* samples, int32_t count,
+                             const std::array<double Sample::*, N>& fields, double* const results[2],
+                             SampleTimeOrder order, LagrangeDenominators* kept) noexcept {
+  if constexpr (kValuesFollowTime<Sample> && (N == 6 || N == 4)) {
+    if (samples != nullptr && count >= kFullWindowSize && FieldsFollowTime(fields)) {
+      std::fill_n(results[0], N, 0.0);
+      std::fill_n(results[1], N, 0.0);
+      InterpolationWindow<N> firstWindow(kFullWindowSize);
+      if (!firstWindow.Allocated()) return false;
+      InterpolationWindow<N> secondWindow(kFullWindowSize);
+      if (!secondWindow.Allocated()) return false;
+
+      const auto relTimeOf = [samples](int32_t i) { return samples[i].relTime; };
+      int32_t starts[2];
+      for (int p = 0; p < 2; ++p) {
+        const double t = times[p];
+        const int32_t nearest = order == SampleTimeOrder::kFiniteNonDecreasing && std::isfinite(t)
+                                    ? NearestSampleIndexInTimeOrder(t, count, relTimeOf, HintOver(kept, samples))
+                                    : NearestSampleIndex(t, count, relTimeOf);
+        starts[p] = WindowStart(nearest, count, kFullWindowSize);
+      }
+      const auto keptFor = [kept, samples](int32_t start) -> const double* {
+        const bool reuse =
+            kept != nullptr && kept->samples == samples && kept->start == start && kept->size == kFullWindowSize;
+        return reuse ? kept->values : nullptr;
+      };
+      static_assert(sizeof(Sample) % sizeof(double) == 0);
+      constexpr std::size_t kStride = sizeof(Sample) / sizeof(double);
+      double firstDenominators[kFullWindowSize];
+      double secondDenominators[kFullWindowSize];
+      const FullWindowJob first{times[0],           &samples[starts[0]].relTime, &firstWindow[0].relTime,
+                                keptFor(starts[0]), firstDenominators,           results[0]};
+      const FullWindowJob second{times[1],           &samples[starts[1]].relTime, &secondWindow[0].relTime,
+                                 keptFor(starts[1]), secondDenominators,          results[1]};
+      if constexpr (N == 6) {
+        WeighFullWindows6(first, second, kStride);
+      } else {
+        WeighFullWindows4(first, second, kStride);
+      }
+      if (kept != nullptr && second.keptDenominators == nullptr) {
+        kept->samples = samples;
+        kept->start = starts[1];
+        kept->size = kFullWindowSize;
+        std::copy(secondDenominators, secondDenominators + kFullWindowSize, kept->values);
+      }
+      return true;
+    }
+  }
+  std::array<double, N> values[2] = {};
+  const bool interpolated = LagrangeInterpolate(times[0], samples, count, fields, values[0], order, kept) &&
+                            LagrangeInterpolate(times[1], samples, count, fields, values[1], order, kept);
+  if (interpolated) {
+    std::copy(values[0].begin(), values[0].end(), results[0]);
+    std::copy(values[1].begin(), values[1].end(), results[1]);
+  } else {
+    std::fill_n(results[0], N, 0.0);
+    std::fill_n(results[1], N, 0.0);
+  }
+  return interpolated;
 }
 
 }  // namespace pleiades

@@ -348,6 +348,124 @@ TEST(InterpolateQuaternion, KeptDenominatorsGiveTheHostsBits) {
   }
 }
 
+// The host's formula for the ephemeris, as HostFormula above: the six values in their order.
+std::array<double, 6> HostEphemerisFormula(double t, const std::vector<DimEphemerisPoint>& points) {
+  const int count = static_cast<int>(points.size());
+  int nearest = 0;
+  double best = 1e8;
+  for (int i = 0; i < count; ++i) {
+    if (std::fabs(points[i].relTime - t) < best) {
+      best = std::fabs(points[i].relTime - t);
+      nearest = i;
+    }
+  }
+  const int size = std::min(count, 8);
+  const int start = std::clamp(nearest - size / 2, 0, count - size);
+  std::array<double, 6> sum{};
+  for (int i = start; i < start + size; ++i) {
+    double numerator = 1.0;
+    double denominator = 1.0;
+    for (int j = start; j < start + size; ++j) {
+      if (j == i) continue;
+      numerator = numerator * (t - points[j].relTime);
+      denominator = denominator * (points[i].relTime - points[j].relTime);
+    }
+    const double weight = denominator == 0.0 ? 1.0 / size : numerator / denominator;
+    const double values[6] = {points[i].posX, points[i].posY, points[i].posZ,
+                              points[i].velX, points[i].velY, points[i].velZ};
+    for (int v = 0; v < 6; ++v) sum[v] = sum[v] + weight * values[v];
+  }
+  return sum;
+}
+
+// Orbit-like ephemeris at uneven times, two of them equal, with values of every sign and size.
+std::vector<DimEphemerisPoint> UnevenEphemeris(std::mt19937& random) {
+  std::uniform_real_distribution<double> step(0.2, 2.5);
+  std::uniform_real_distribution<double> value(-7.0e6, 7.0e6);
+  std::vector<DimEphemerisPoint> points(30);
+  double time = -20.0;
+  for (DimEphemerisPoint& point : points) {
+    point = DimEphemerisPoint{nullptr,       time += step(random), value(random),        value(random),
+                              value(random), value(random) * 1e-3, value(random) * 1e-3, -0.0};
+  }
+  points[14].relTime = points[13].relTime;
+  return points;
+}
+
+// Interpolations two sample times at a time, as the sample table makes them, and alone, with the
+// denominators kept from window to window: every value is the host's, bit for bit, in windows that
+// stay, change, hold two samples of one time, lie at either end, and give −0.0 terms (velZ).
+TEST(InterpolateEphemeris, PairsAndKeptDenominatorsGiveTheHostsBits) {
+  std::mt19937 random(21);
+  const std::vector<DimEphemerisPoint> points = UnevenEphemeris(random);
+  std::vector<DimEphemerisPoint> copy = points;
+  const DimEphemerisPoints list{static_cast<int32_t>(copy.size()), copy.data()};
+  const SampleTimeOrder order = TimeOrderOf(&list);
+  ASSERT_EQ(order, SampleTimeOrder::kFiniteNonDecreasing);
+  LagrangeDenominators keptByPairs;
+  LagrangeDenominators keptAlone;
+  const auto valuesOf = [](const DimEphemerisPoint& p) {
+    return std::array<double, 6>{p.posX, p.posY, p.posZ, p.velX, p.velY, p.velZ};
+  };
+  for (double t = -30.0; t < points.back().relTime + 10.0; t += 0.29) {
+    SCOPED_TRACE(t);
+    DimEphemerisPoint first{};
+    DimEphemerisPoint second{};
+    first.relTime = t;
+    second.relTime = t + 0.29 / 2;
+    ASSERT_TRUE(InterpolateEphemerisPair(first, second, &list, order, &keptByPairs));
+    DimEphemerisPoint alone{};
+    alone.relTime = t;
+    ASSERT_TRUE(InterpolateEphemeris(&alone, &list, order, &keptAlone));
+    const std::array<double, 6> host = HostEphemerisFormula(t, points);
+    const std::array<double, 6> hostSecond = HostEphemerisFormula(second.relTime, points);
+    EXPECT_EQ(std::memcmp(valuesOf(first).data(), host.data(), sizeof host), 0);
+    EXPECT_EQ(std::memcmp(valuesOf(second).data(), hostSecond.data(), sizeof host), 0);
+    EXPECT_EQ(std::memcmp(valuesOf(alone).data(), host.data(), sizeof host), 0);
+  }
+}
+
+TEST(InterpolateQuaternion, PairsGiveTheHostsBits) {
+  std::vector<DimQuaternion> items = QuaternionsAt(25);
+  items[9].relTime = items[8].relTime;
+  const DimQuaternionList list{25, items.data()};
+  const SampleTimeOrder order = TimeOrderOf(&list);
+  LagrangeDenominators kept;
+  for (double t = -15.0; t < 50.0; t += 0.61) {
+    SCOPED_TRACE(t);
+    const double times[2] = {t, t + 0.3};
+    double first[4] = {};
+    double second[4] = {};
+    ASSERT_TRUE(InterpolateQuaternionPair(times, &list, first, second, order, &kept));
+    EXPECT_EQ(std::memcmp(first, HostFormula(times[0], items).data(), sizeof first), 0);
+    EXPECT_EQ(std::memcmp(second, HostFormula(times[1], items).data(), sizeof second), 0);
+  }
+}
+
+// Each interpolation of a pair takes its own window, and gives both back; a refused window fails the
+// pair with zeros, whichever of the two it is.
+TEST(InterpolateEphemeris, PairTakesTwoWindowsAndFailsWhenEitherIsRefused) {
+  auto samples = EphemerisAt(Range(20), [](int i) { return i * 1.5; });
+  const DimEphemerisPoints list{20, samples.data()};
+  DimEphemerisPoint first{nullptr, 7.3, 1, 2, 3, 4, 5, 6};
+  DimEphemerisPoint second{nullptr, 7.6, 1, 2, 3, 4, 5, 6};
+  const ZkHeapStats before = zkmsc_test_HeapStats();
+  ASSERT_TRUE(InterpolateEphemerisPair(first, second, &list, SampleTimeOrder::kUnknown, nullptr));
+  const ZkHeapStats after = zkmsc_test_HeapStats();
+  EXPECT_EQ(after.allocations - before.allocations, 2);
+  EXPECT_EQ(after.liveBlocks, before.liveBlocks);
+  EXPECT_EQ(first.posX, Interpolated(7.3, samples).posX);
+  for (const int64_t refused : {1, 2}) {
+    SCOPED_TRACE(refused);
+    zkmsc_test_FailAllocation(refused);
+    EXPECT_FALSE(InterpolateEphemerisPair(first, second, &list, SampleTimeOrder::kUnknown, nullptr));
+    zkmsc_test_FailAllocation(0);
+    ExpectFields(first, 0.0);
+    ExpectFields(second, 0.0);
+    EXPECT_EQ(zkmsc_test_HeapStats().liveBlocks, before.liveBlocks);
+  }
+}
+
 TEST(InterpolateQuaternion, WindowRefusedByTheHeapIsReportedAndGivesZeros) {
   auto items = QuaternionsAt(15);
   DimQuaternionList list{15, items.data()};
@@ -366,6 +484,108 @@ TEST(EvaluateQuintic, HornerFromTheHighestCoefficient) {
   const double quartic[6] = {0.5, -0.25, 0, 0, 2, 0};  // the highest coefficient is used when non-zero
   EXPECT_EQ(EvaluateQuintic(quartic, 3.0), 0.5 - 0.75 + 162.0);
   EXPECT_TRUE(std::isnan(EvaluateQuintic(c, kNaN)));
+}
+
+// The same double, bit for bit; a NaN only as a NaN, since the compiler keeps no sign or payload of
+// a NaN through its rewriting of negations (a degenerate quaternion's angles are NaN either way).
+void ExpectSameDouble(double actual, double expected) {
+  if (std::isnan(expected)) {
+    EXPECT_TRUE(std::isnan(actual));
+  } else {
+    EXPECT_EQ(std::memcmp(&actual, &expected, sizeof actual), 0) << actual << " against " << expected;
+  }
+}
+
+// The host's angles written out with its own steps: normalised only when the squares do not sum to
+// exactly 1.0, the sine clamped to [−1, 1] as the plug-in does.
+std::array<double, 3> HostAngles(double q0, double q1, double q2, double q3) {
+  const double s = ((q0 * q0 + q1 * q1) + q2 * q2) + q3 * q3;
+  if (s != 1.0) {
+    const double n = std::sqrt(s);
+    q1 = q1 / n;
+    q2 = q2 / n;
+    q3 = q3 / n;
+    q0 = q0 / n;
+  }
+  const double a = q0, b = q1, c = q2, d = q3;
+  const double e00 = ((a * a + b * b) - c * c) - d * d;
+  const double e01 = 2.0 * (b * c - a * d);
+  const double e02 = 2.0 * (b * d + a * c);
+  const double e12 = 2.0 * (c * d - a * b);
+  const double e22 = ((a * a - b * b) - c * c) + d * d;
+  return {std::atan2(e12, -e22), std::asin(std::clamp(-e02, -1.0, 1.0)), std::atan2(e00, -e01)};
+}
+
+// The columns that the sample table fills (the polynomials at many times, the angles of many
+// quaternions) give, for every entry, the bits of the one-at-a-time routines and of the host's steps:
+// on quaternions of every kind, unit ones whose squares sum to exactly 1.0, scaled, zero and NaN, and
+// on counts that leave a remainder for every vector width.
+TEST(QuaternionToAngles, ColumnsGiveTheBitsOfOneAtATime) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> component(-1.0, 1.0);
+  std::vector<std::array<double, 4>> quaternions = {
+      {1, 0, 0, 0},
+      {2, 0, 0, 0},
+      {0, 0, 0, 0},
+      {kNaN, 0, 0, 0},
+      {0.5, 0.5, 0.5, 0.5},
+      {0.5, 0.5, kNaN, 0.5},
+      {0.7071067789582004, -9.6322934980547714e-09, 0.70710678341489464, -7.8267939824262518e-09}};
+  while (quaternions.size() < 203) {
+    quaternions.push_back({component(random), component(random), component(random), component(random)});
+  }
+  int unitSums = 0;
+  for (const auto& q : quaternions) unitSums += ((q[0] * q[0] + q[1] * q[1]) + q[2] * q[2]) + q[3] * q[3] == 1.0;
+  ASSERT_GE(unitSums, 2);
+  for (const std::size_t count : {std::size_t{1}, std::size_t{7}, std::size_t{13}, quaternions.size()}) {
+    SCOPED_TRACE(count);
+    std::array<std::vector<double>, 4> columns;
+    for (int c = 0; c < 4; ++c) {
+      for (std::size_t k = 0; k < count; ++k) columns[c].push_back(quaternions[k][c]);
+    }
+    std::array<std::vector<double>, 5> arguments;
+    for (auto& column : arguments) column.resize(count);
+    const QuaternionColumns q{columns[0].data(), columns[1].data(), columns[2].data(), columns[3].data()};
+    const AngleArgumentColumns argumentColumns{arguments[0].data(), arguments[1].data(), arguments[2].data(),
+                                               arguments[3].data(), arguments[4].data()};
+    AngleArgumentsOf(static_cast<int>(count), q, argumentColumns);
+    std::vector<GenericSample> samples(count);
+    AnglesOfArguments(static_cast<int>(count), argumentColumns, samples.data());
+    for (std::size_t k = 0; k < count; ++k) {
+      const auto& c = quaternions[k];
+      double one[3] = {};
+      QuaternionToAngles(c[0], c[1], c[2], c[3], &one[0], &one[1], &one[2]);
+      const std::array<double, 3> host = HostAngles(c[0], c[1], c[2], c[3]);
+      const double columnAngles[3] = {samples[k].angle1, samples[k].angle2, samples[k].angle3};
+      for (int a = 0; a < 3; ++a) {
+        SCOPED_TRACE(testing::Message() << "quaternion " << k << ", angle " << a + 1);
+        ExpectSameDouble(columnAngles[a], host[a]);
+        ExpectSameDouble(one[a], host[a]);
+      }
+    }
+  }
+}
+
+TEST(EvaluateQuintic, ColumnsGiveTheBitsOfOneAtATime) {
+  const double c[4][6] = {{0.1, -2e-3, 3e-5, -4e-7, 5e-9, -6e-11},
+                          {-0.7, 1e-3, 2e-6, 3e-8, -4e-10, 5e-12},
+                          {0.3, 0.0, -1e-4, 0.0, 1e-8, 0.0},
+                          {1.0, 2.0, 3.0, 4.0, 5.0, 6.0}};
+  const double secondsOfDay = 37230.5, offset = 37200.25, scale = 0.75;
+  std::vector<double> times(201);
+  for (std::size_t k = 0; k < times.size(); ++k) times[k] = -0.002 + 0.37 * static_cast<double>(k);
+  times[5] = kNaN;
+  std::array<std::vector<double>, 4> columns;
+  for (auto& column : columns) column.resize(times.size());
+  EvaluateQuinticColumns(static_cast<int>(times.size()), times.data(), secondsOfDay, offset, scale, c[0], c[1], c[2],
+                         c[3], {columns[0].data(), columns[1].data(), columns[2].data(), columns[3].data()});
+  for (std::size_t k = 0; k < times.size(); ++k) {
+    const double u = ((times[k] + secondsOfDay) - offset) / scale;
+    for (int component = 0; component < 4; ++component) {
+      const double one = EvaluateQuintic(c[component], u);
+      EXPECT_EQ(std::memcmp(&columns[component][k], &one, sizeof one), 0) << k << " " << component;
+    }
+  }
 }
 
 struct AnglesCase {
