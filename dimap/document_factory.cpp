@@ -41,7 +41,7 @@ bool IsProductDocument(pugi::xml_node root) {
 // A copy of bytes as they are, before an in-place parse changes them.
 zkdimap::DocumentBytes Copy(const zkdimap::DocumentBytes& bytes) {
   zkdimap::DocumentBytes copy;
-  copy.data = std::make_unique_for_overwrite<char[]>(bytes.size == 0 ? 1 : bytes.size);
+  copy.data = zkdimap::NewBuffer(bytes.size == 0 ? 1 : bytes.size);
   std::copy(bytes.data.get(), bytes.data.get() + bytes.size, copy.data.get());
   copy.size = bytes.size;
   copy.capacity = bytes.size == 0 ? 1 : bytes.size;
