@@ -66,11 +66,11 @@ void PrintRow(std::ostream& out, const std::string& first, const std::vector<std
   out << '\n';
 }
 
-// The targets of the ratios to the bare parse: the validity test (its first call on a scene) on every
-// input; the whole road on the real documents and the simulated scenes of 1000 quaternions or more,
-// and more loosely on the small samples, whose bare parse is short beside the fixed cost of a road
-// (201 interpolated samples). Nothing for other inputs.
-constexpr double kValidTarget = 1.3;
+// The targets of the ratios: the validity test (its first call on a scene) on every input, to the read
+// of the file and one bare parse, which it cannot do without; the whole road, to the bare parse, on the real documents
+// and the simulated scenes of 1000 quaternions or more, and more loosely on the small samples, whose bare parse is
+// short beside the fixed cost of a road (201 interpolated samples). Nothing for other inputs.
+constexpr double kValidTarget = 1.15;
 constexpr double kRoadTarget = 3.0;
 constexpr double kSampleRoadTarget = 6.0;
 // The generic parameters against those of the baseline commit, the same scene in the same run.
@@ -140,6 +140,15 @@ const ClosingTableReporter::Result* ClosingTableReporter::Find(const std::string
   if (byKind == results_.end()) return nullptr;
   const auto byInput = byKind->second.find(input);
   return byInput == byKind->second.end() ? nullptr : &byInput->second;
+}
+
+std::optional<double> ClosingTableReporter::TargetBase(const std::string& kind, const std::string& input) const {
+  const Result* parse = Find("BM_BareParse", input);
+  if (parse == nullptr || !parse->error.empty()) return std::nullopt;
+  if (kind != "BM_IsFileValid") return parse->microseconds;
+  const Result* read = Find("BM_ReadFile", input);
+  if (read == nullptr || !read->error.empty()) return std::nullopt;
+  return read->microseconds + parse->microseconds;
 }
 
 namespace {
@@ -217,7 +226,8 @@ void ClosingTableReporter::PrintRatios(std::ostream& out, const std::vector<std:
   for (const Column& column : PresentColumns(kinds)) {
     if (column.kind != "BM_BareParse") columns.push_back(column);
   }
-  out << "\nRatio to BM_BareParse of the same input, same run (targets: valid <= " << Cell(kValidTarget, 1)
+  out << "\nRatio to BM_BareParse of the same input, same run (targets: valid <= " << Cell(kValidTarget, 2)
+      << " x (read + parse)"
       << "; road <= " << Cell(kRoadTarget, 1)
       << " on the real documents and sim_q1000 and more, <= " << Cell(kSampleRoadTarget, 1)
       << " on the samples; * = missed)\n";
@@ -238,7 +248,8 @@ void ClosingTableReporter::PrintRatios(std::ostream& out, const std::vector<std:
       }
       const double ratio = *value / parse->microseconds;
       const std::optional<double> target = RatioTarget(column.kind, input);
-      const bool missed = target && ratio > *target;
+      const std::optional<double> base = TargetBase(column.kind, input);
+      const bool missed = target && base && *value / *base > *target;
       cells.push_back(Cell(ratio, 2) + (missed ? "*" : ""));
     }
     PrintRow(out, input, cells);
@@ -266,10 +277,11 @@ void ClosingTableReporter::PrintRatioTarget(std::ostream& out, const std::string
     const Result* parse = Find("BM_BareParse", input);
     if (ours == nullptr || parse == nullptr || !ours->error.empty() || !parse->error.empty()) continue;
     const std::optional<double> target = RatioTarget(kind, input);
-    if (!target || *target != limit) continue;
+    const std::optional<double> base = TargetBase(kind, input);
+    if (!target || *target != limit || !base) continue;
     const double ratio = ours->microseconds / parse->microseconds;
     ++measured;
-    if (ratio <= limit) {
+    if (ours->microseconds / *base <= limit) {
       ++met;
       continue;
     }
@@ -282,7 +294,9 @@ void ClosingTableReporter::PrintRatioTarget(std::ostream& out, const std::string
     }
     misses += ";";
   }
-  out << "  " << label << " <= " << Cell(limit, 1) << " x bare parse" << where << ": ";
+  const bool againstRead = kind == "BM_IsFileValid";
+  out << "  " << label << " <= " << Cell(limit, againstRead ? 2 : 1)
+      << (againstRead ? " x (read + bare parse)" : " x bare parse") << where << ": ";
   if (measured == 0) {
     out << "not measured\n";
     return;

@@ -32,6 +32,9 @@ class ClosingTableReporter : public benchmark::ConsoleReporter {
 
  private:
   const Result* Find(const std::string& kind, const std::string& input) const;
+  // What kind's ratio target on input is measured against, in microseconds: the read of the file and
+  // the bare parse for the validity test, the bare parse for the rest; nothing when not measured.
+  std::optional<double> TargetBase(const std::string& kind, const std::string& input) const;
   void PrintTimes(std::ostream& out, const std::vector<std::string>& kinds) const;
   void PrintRatios(std::ostream& out, const std::vector<std::string>& kinds) const;
   void PrintTargets(std::ostream& out) const;

@@ -83,6 +83,22 @@ class KeptParses {
     return taken;
   }
 
+  // The kept parse of path that a root node may take, when it was parsed from bytes or from a file of
+  // the settled identity.
+  std::unique_ptr<Parsed> TakeMatching(const std::string& path, std::string_view bytes, const FileIdentity& identity) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = std::find_if(kept_.begin(), kept_.end(), [&](const std::unique_ptr<Parsed>& kept) {
+      if (kept->path != path || !kept->rootProfile) return false;
+      return kept->original.data ? kept->original.View() == bytes
+                                 : kept->identity.settled && kept->identity.SameFileAs(identity);
+    });
+    if (found == kept_.end()) return nullptr;
+    std::unique_ptr<Parsed> taken = std::move(*found);
+    kept_.erase(found);
+    memory_ -= taken->memory;
+    return taken;
+  }
+
   std::size_t Memory() {
     const std::lock_guard<std::mutex> lock(mutex_);
     return memory_;
@@ -112,7 +128,7 @@ Cache cache;
 }  // namespace
 
 void KeepParse(std::unique_ptr<Parsed> parsed) noexcept {
-  if (!parsed || parsed->handedOut || !cacheAlive) return;
+  if (!parsed || parsed->handedOut || !parsed->accepted || !cacheAlive) return;
   if (!parsed->identity.settled && !parsed->original.data) return;  // could not be told unchanged
   if (parsed->memory > kKeptMemory) return;
   try {
@@ -148,6 +164,12 @@ std::unique_ptr<Parsed> TakeUnchangedKeptParse(const std::string& path) noexcept
   } catch (...) {
     return nullptr;  // no room for the path's copy: the file is read as if nothing were kept
   }
+}
+
+std::unique_ptr<Parsed> TakeKeptParseOfBytes(const std::string& path, std::string_view bytes,
+                                             const FileIdentity& identity) noexcept {
+  if (!cacheAlive) return nullptr;
+  return cache.kept.TakeMatching(path, bytes, identity);
 }
 
 void ReleaseKeptParses() noexcept {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "dimap/file_bytes.h"
 #include "dimap/parsed_document.h"
@@ -42,6 +43,12 @@ std::unique_ptr<PleiadesDimapDocument::Parsed> TakeKeptParse(const std::string& 
 // profile, its identity was settled, and the file at path now (one stat) is the same file with the
 // same size and times; null otherwise, without a look at the file when nothing of path is kept.
 std::unique_ptr<PleiadesDimapDocument::Parsed> TakeUnchangedKeptParse(const std::string& path) noexcept;
+
+// The kept parse of path that a root node may take, taken out of the cache, when the file that root
+// node opened, read whole into bytes, is the one parsed: its bytes are exactly those parsed, or its
+// identity was settled and is the same. Null otherwise. Counted as reused by the factory that takes it.
+std::unique_ptr<PleiadesDimapDocument::Parsed> TakeKeptParseOfBytes(const std::string& path, std::string_view bytes,
+                                                                    const FileIdentity& identity) noexcept;
 
 // Releases every kept parse.
 void ReleaseKeptParses() noexcept;

@@ -41,33 +41,59 @@ bool IsProductDocument(pugi::xml_node root) {
 // A copy of bytes as they are, before an in-place parse changes them.
 zkdimap::DocumentBytes Copy(const zkdimap::DocumentBytes& bytes) {
   zkdimap::DocumentBytes copy;
-  copy.data = std::make_unique_for_overwrite<char[]>(bytes.size == 0 ? 1 : bytes.size);
+  copy.data = zkdimap::NewBuffer(bytes.size == 0 ? 1 : bytes.size);
   std::copy(bytes.data.get(), bytes.data.get() + bytes.size, copy.data.get());
   copy.size = bytes.size;
   copy.capacity = bytes.size == 0 ? 1 : bytes.size;
   return copy;
 }
 
-// The type asked for, case ignored in ASCII. The plug-in recognises a file by the same two names
-// (core/sensor_profile.h, which this library, under the plug-in, cannot link); the two tests
-// accept the same names in the "C" locale (tests/core/profile_agreement_test.cpp).
+}  // namespace
+
+namespace zkdimap {
+
+// The plug-in recognises a file by the same two names (core/sensor_profile.h, which this library,
+// under the plug-in, cannot link); the two tests accept the same names in the "C" locale
+// (tests/core/profile_agreement_test.cpp).
 std::optional<PleiadesProfile> ProfileNamed(std::wstring_view name) {
   if (EqualsIgnoringAsciiCase<wchar_t>(name, L"PHR_SENSOR")) return PleiadesProfile::kPhr;
   if (EqualsIgnoringAsciiCase<wchar_t>(name, L"PNEO_SENSOR")) return PleiadesProfile::kPneo;
   return std::nullopt;
 }
 
-}  // namespace
+std::unique_ptr<PleiadesDimapDocument::Parsed> ParseWholeFile(std::string path, DocumentFile& file,
+                                                              pugi::xml_parse_result& result) {
+  auto parsed = std::make_unique<PleiadesDimapDocument::Parsed>();
+  parsed->path = std::move(path);
+  parsed->identity = file.Identity();
+  parsed->bytes = file.TakeWhole();
+  // Without a settled identity, a later open can tell the file unchanged only by its bytes.
+  if (!parsed->identity.settled) parsed->original = Copy(parsed->bytes);
+  CountDocumentParsed();
+  const std::size_t allocatedBefore = PugixmlBytesAllocatedOnThisThread();
+  result = ParseInPlace(parsed->bytes, parsed->xml);
+  parsed->memory = sizeof(PleiadesDimapDocument::Parsed) + parsed->path.capacity() + parsed->bytes.capacity +
+                   parsed->original.capacity + (PugixmlBytesAllocatedOnThisThread() - allocatedBefore);
+  return parsed;
+}
+
+}  // namespace zkdimap
 
 DimapDocumentFactory::DimapDocumentFactory() = default;
 DimapDocumentFactory::~DimapDocumentFactory() = default;
 
 DimapDocument* DimapDocumentFactory::DocumentOpenWithType(const std::wstring& path, const std::wstring& type) {
   zkdimap::CountOperation();
-  const std::optional<PleiadesProfile> wanted = ProfileNamed(type);
+  const std::optional<PleiadesProfile> wanted = zkdimap::ProfileNamed(type);
   if (!wanted) return nullptr;
   std::string fileName = zkdimap::FileNameFromWide(path);
   if (std::unique_ptr<PleiadesDimapDocument::Parsed> held = zkdimap::TakeHeldParse(fileName)) {
+    // The root node's own parse of the file it read: accepted as the factory accepts a parse of its own.
+    if (!held->accepted) {
+      if (held->profile != *wanted || !IsProductDocument(held->root)) return nullptr;
+      held->accepted = true;
+      return new PleiadesDimapDocument(std::move(held));
+    }
     if (held->profile == *wanted) {
       held->handedOut = true;  // the document it goes to does not keep it again
       zkdimap::CountKeptParseReused();
@@ -80,19 +106,10 @@ DimapDocument* DimapDocumentFactory::DocumentOpenWithType(const std::wstring& pa
   if (std::unique_ptr<PleiadesDimapDocument::Parsed> kept = zkdimap::TakeKeptParse(fileName, *wanted, *file)) {
     return new PleiadesDimapDocument(std::move(kept));
   }
-  auto parsed = std::make_unique<PleiadesDimapDocument::Parsed>();
-  parsed->path = std::move(fileName);
+  pugi::xml_parse_result result;
+  std::unique_ptr<PleiadesDimapDocument::Parsed> parsed = zkdimap::ParseWholeFile(std::move(fileName), *file, result);
   parsed->profile = *wanted;
-  parsed->identity = file->Identity();
   parsed->rootProfile = file->RootProfile();
-  parsed->bytes = file->TakeWhole();
-  // Without a settled identity, a later open can tell the file unchanged only by its bytes.
-  if (!parsed->identity.settled) parsed->original = Copy(parsed->bytes);
-  zkdimap::CountDocumentParsed();
-  const std::size_t allocatedBefore = zkdimap::PugixmlBytesAllocatedOnThisThread();
-  const pugi::xml_parse_result result = zkdimap::ParseInPlace(parsed->bytes, parsed->xml);
-  parsed->memory = sizeof(PleiadesDimapDocument::Parsed) + parsed->path.capacity() + parsed->bytes.capacity +
-                   parsed->original.capacity + (zkdimap::PugixmlBytesAllocatedOnThisThread() - allocatedBefore);
   if (!result) {
     // The parse changed the bytes it was given: the error is described from the file as read.
     const zkdimap::DocumentBytes asRead = parsed->original.data ? std::move(parsed->original) : file->ReadWholeAgain();
@@ -102,6 +119,6 @@ DimapDocument* DimapDocumentFactory::DocumentOpenWithType(const std::wstring& pa
   const std::wstring profile = zkdimap::InDocument(parsed->path, [&] {
     return zkdimap::WideText(zkdimap::Required(parsed->root, "Metadata_Identification/METADATA_PROFILE"));
   });
-  if (ProfileNamed(profile) != wanted || !IsProductDocument(parsed->root)) return nullptr;
+  if (zkdimap::ProfileNamed(profile) != wanted || !IsProductDocument(parsed->root)) return nullptr;
   return new PleiadesDimapDocument(std::move(parsed));
 }

@@ -1,6 +1,7 @@
 #include "dimap/file_bytes.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -62,7 +64,7 @@ bool SettledAt(const FileIdentity& identity, std::int64_t now) {
 void Reserve(DocumentBytes& bytes, std::size_t capacity, std::size_t expected) {
   if (bytes.capacity >= capacity) return;
   capacity = std::max(capacity, bytes.capacity == 0 ? expected : std::min(bytes.capacity * 2, kMaxDocumentBytes + 1));
-  auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+  Buffer grown = NewBuffer(capacity);
   std::copy(bytes.data.get(), bytes.data.get() + bytes.size, grown.get());
   bytesCopiedGrowing += static_cast<int64_t>(bytes.size);
   bytes.data = std::move(grown);
@@ -108,7 +110,29 @@ void FillToEnd(int fd, DocumentBytes& bytes, std::size_t sizeWhenOpened, const s
   while (Fill(fd, bytes, target, target - 1, target, path, atEnd)) target = std::min(target * 2, kMaxDocumentBytes + 1);
 }
 
+// From this size on a buffer is mapped on its own: two huge pages, below which they would hardly help.
+constexpr std::size_t kMappedBuffer = std::size_t{4} << 20;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
 }  // namespace
+
+void BufferRelease::operator()(char* block) const noexcept {
+  if (mappedBytes == 0) {
+    delete[] block;
+  } else {
+    ::munmap(block, mappedBytes);
+  }
+}
+
+Buffer NewBuffer(std::size_t size) {
+  if (size < kMappedBuffer) return Buffer(new char[size == 0 ? 1 : size]);
+  const std::size_t mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
+  void* const block = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  // Only advice: where the system gives no huge pages, the buffer works the same.
+  ::madvise(block, mapped, MADV_HUGEPAGE);
+  return Buffer(static_cast<char*>(block), BufferRelease{mapped});
+}
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
   struct stat status {};

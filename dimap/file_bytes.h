@@ -37,9 +37,22 @@ struct FileIdentity {
 // file or cannot be looked at.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
+// Gives back a buffer of NewBuffer: mapped bytes (a large buffer) or an array.
+struct BufferRelease {
+  std::size_t mappedBytes = 0;  // 0: an array from new[]
+  void operator()(char* block) const noexcept;
+};
+using Buffer = std::unique_ptr<char[], BufferRelease>;
+
+// An uninitialised buffer of size bytes (at least 1). A large one is mapped on its own with transparent
+// huge pages asked for, so that the first touch of its memory, which reading the file into it is,
+// faults once per huge page instead of once per page (some 8,600 times for a 34 MiB document).
+// Throws std::bad_alloc when there is no room.
+Buffer NewBuffer(std::size_t size);
+
 // Bytes read from a file, in a buffer that nothing has written before the read.
 struct DocumentBytes {
-  std::unique_ptr<char[]> data;
+  Buffer data;
   std::size_t size = 0;
   std::size_t capacity = 0;
   std::string_view View() const { return {data.get(), size}; }

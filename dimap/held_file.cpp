@@ -26,7 +26,7 @@ struct Holding {
   const HeldFile* holder;
   std::uint64_t thread;
   std::string path;
-  std::shared_ptr<DocumentFile> file;                    // or
+  std::shared_ptr<DocumentFile> file;                    // and/or
   std::unique_ptr<PleiadesDimapDocument::Parsed> parse;  // (null once taken)
 };
 
@@ -79,9 +79,9 @@ Holdings& AllHoldings() {
 
 }  // namespace
 
-HeldFile::HeldFile(std::shared_ptr<DocumentFile> file) {
+HeldFile::HeldFile(std::shared_ptr<DocumentFile> file, std::unique_ptr<PleiadesDimapDocument::Parsed> parse) {
   std::string path = file->Path();
-  AllHoldings().Add({this, ThisThread(), std::move(path), std::move(file), nullptr});
+  AllHoldings().Add({this, ThisThread(), std::move(path), std::move(file), std::move(parse)});
 }
 
 HeldFile::HeldFile(std::string path, std::unique_ptr<PleiadesDimapDocument::Parsed> parse) {

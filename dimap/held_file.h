@@ -19,7 +19,8 @@ namespace zkdimap {
 // kept parses.
 class HeldFile {
  public:
-  explicit HeldFile(std::shared_ptr<DocumentFile> file);
+  // file, with the parse a root node made of it (or none).
+  HeldFile(std::shared_ptr<DocumentFile> file, std::unique_ptr<PleiadesDimapDocument::Parsed> parse);
   HeldFile(std::string path, std::unique_ptr<PleiadesDimapDocument::Parsed> parse);
   ~HeldFile();
   HeldFile(const HeldFile&) = delete;

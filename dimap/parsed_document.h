@@ -5,9 +5,11 @@
 #include <pugixml.hpp>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "dimap/file_bytes.h"
 #include "platform/dimap_library.h"
@@ -30,9 +32,22 @@ struct PleiadesDimapDocument::Parsed {
   PleiadesProfile profile = PleiadesProfile::kPhr;
   std::size_t memory = 0;  // what this parse holds: its buffers and pugixml's nodes
   bool handedOut = false;  // taken again from the kept parses once; never kept again
+  // False for a parse a root node made, until the factory accepts it as a document of its profile;
+  // only an accepted parse is handed out as a document or kept.
+  bool accepted = true;
 };
 
 namespace zkdimap {
+
+// The profile of that name, case ignored in ASCII; nothing for any other name.
+std::optional<PleiadesProfile> ProfileNamed(std::wstring_view name);
+
+// The whole of file (what was read of it and the rest) parsed in place, the parse counted and what it
+// holds measured; the root and profile are left for the caller. result tells whether the bytes
+// parsed; when they did not, the parse is of no use and the bytes are changed (a copy as read is in
+// original when the file's identity is not settled).
+std::unique_ptr<PleiadesDimapDocument::Parsed> ParseWholeFile(std::string path, DocumentFile& file,
+                                                              pugi::xml_parse_result& result);
 
 // Counts one library operation (each one the test interface counts begins with this); throws the
 // failure that zkdimap_test_FailOperation chose for it (dimap_testing.h).

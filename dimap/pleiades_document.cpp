@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -257,7 +258,9 @@ std::vector<DimapEphemerisPoint> PleiadesDimapDocument::EphemerisPointsGet() con
   return Guarded(*parsed_, [](pugi::xml_node root) {
     std::vector<DimapEphemerisPoint> points;
     static constexpr std::array<const char*, 3> kNames = {"LOCATION_XYZ", "VELOCITY_XYZ", "TIME"};
-    for (pugi::xml_node point : RefinedModel(root).first_element_by_path("Ephemeris/Point_List").children("Point")) {
+    const auto entries = RefinedModel(root).first_element_by_path("Ephemeris/Point_List").children("Point");
+    points.reserve(static_cast<std::size_t>(std::distance(entries.begin(), entries.end())));
+    for (pugi::xml_node point : entries) {
       const auto found = zkdimap::FirstChildren(point, kNames);
       // Last value first, as for the frame vertices.
       const DimapPoint velocity = PointValue(Required(point, found[1], kNames[1]), Quantity::kSpeed, "m/s");
@@ -274,7 +277,11 @@ std::vector<DimapQuaternion> PleiadesDimapDocument::QuaternionListGet() const {
     std::vector<DimapQuaternion> quaternions;
     static constexpr std::array<const char*, 5> kNames = {"Q0", "Q1", "Q2", "Q3", "TIME"};
     const pugi::xml_node list = RefinedModel(root).first_element_by_path("Attitudes/Quaternion_List");
-    for (pugi::xml_node quaternion : list.children("Quaternion")) {
+    // Room for all at once: a list of 10^5 grown step by step moved every entry about twice more and
+    // touched twice the fresh memory.
+    const auto entries = list.children("Quaternion");
+    quaternions.reserve(static_cast<std::size_t>(std::distance(entries.begin(), entries.end())));
+    for (pugi::xml_node quaternion : entries) {
       const auto found = zkdimap::FirstChildren(quaternion, kNames);
       const auto value = [&](std::size_t i) { return DoubleValue(Required(quaternion, found[i], kNames[i])); };
       // Last value first, as for the frame vertices.

@@ -1,9 +1,13 @@
-// DimapRootNode: the profile of a DIMAP file, read from as little of the file as the document allows.
-// The open file and what was read of it stay with the root node for the factory (held_file.h). For a
-// file unchanged since a parse of it was kept, the root node holds that parse instead and gives the
-// profile read with it, without opening the file (document_cache.h).
+// DimapRootNode: the profile of a DIMAP file. The file is read whole in one go and parsed once, in
+// place; the profile comes from that parse, which the root node holds with the open file for the
+// factory (held_file.h), so that a validity test or an extraction reads and parses its file once. A
+// file that does not parse whole still names its profile when a prefix of it settles it: it is then
+// read again from its start only as far as the document allows, and the factory reports the error.
+// For a file unchanged since a parse of it was kept, the root node holds that parse instead and gives
+// the profile read with it, without opening the file (document_cache.h).
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "dimap/document_cache.h"
@@ -47,6 +51,10 @@ pugi::xml_node ProfileInDocument(std::string_view bytes, pugi::xml_document& xml
   return zkdimap::InDocument(path, [&] { return zkdimap::Required(root, "Metadata_Identification/METADATA_PROFILE"); });
 }
 
+// The parse of the whole file and its profile; no parse when the file does not parse whole (the profile
+// is then what ReadProfile finds) or names neither profile the factory opens (nothing would take it).
+std::unique_ptr<PleiadesDimapDocument::Parsed> ParseWithProfile(zkdimap::DocumentFile& file, std::wstring& profile);
+
 // Reads the file piece by piece until the profile is settled by a prefix, or else to its end. What it
 // read stays in file.
 std::wstring ReadProfile(zkdimap::DocumentFile& file) {
@@ -72,12 +80,33 @@ std::wstring ReadProfile(zkdimap::DocumentFile& file) {
   return zkdimap::WideText(ProfileInDocument(file.BytesRead(), xml, file.Path()));
 }
 
+std::unique_ptr<PleiadesDimapDocument::Parsed> ParseWithProfile(zkdimap::DocumentFile& file, std::wstring& profile) {
+  pugi::xml_parse_result result;
+  std::unique_ptr<PleiadesDimapDocument::Parsed> parsed = zkdimap::ParseWholeFile(file.Path(), file, result);
+  if (!result) {
+    parsed.reset();
+    profile = ReadProfile(file);  // from the start again, as far as the profile
+    return nullptr;
+  }
+  parsed->root = zkdimap::DimapRoot(parsed->xml, parsed->path);
+  profile = zkdimap::InDocument(parsed->path, [&] {
+    return zkdimap::WideText(zkdimap::Required(parsed->root, "Metadata_Identification/METADATA_PROFILE"));
+  });
+  const std::optional<PleiadesProfile> named = zkdimap::ProfileNamed(profile);
+  if (!named) return nullptr;
+  parsed->profile = *named;
+  parsed->rootProfile = profile;
+  parsed->accepted = false;  // until the factory accepts it
+  return parsed;
+}
+
 }  // namespace
 
 // The file the root node read, held open for the factory's calls on this thread, or the kept parse of
 // the unchanged file.
 struct DimapRootNode::Held {
-  explicit Held(std::shared_ptr<zkdimap::DocumentFile> file) : holding(std::move(file)) {}
+  Held(std::shared_ptr<zkdimap::DocumentFile> file, std::unique_ptr<PleiadesDimapDocument::Parsed> parse)
+      : holding(std::move(file), std::move(parse)) {}
   Held(std::string path, std::unique_ptr<PleiadesDimapDocument::Parsed> parse)
       : holding(std::move(path), std::move(parse)) {}
   zkdimap::HeldFile holding;
@@ -97,9 +126,20 @@ void DimapRootNode::Initialize(const std::wstring& path) {
     return;
   }
   auto file = std::make_shared<zkdimap::DocumentFile>(std::move(fileName));
-  profile_ = ReadProfile(*file);
-  file->SetRootProfile(profile_);
-  held_ = std::make_unique<Held>(std::move(file));
+  file->ReadToEnd();
+  // A kept parse of exactly these bytes (a file just written, whose times cannot tell) is taken again.
+  if (std::unique_ptr<PleiadesDimapDocument::Parsed> kept =
+          zkdimap::TakeKeptParseOfBytes(file->Path(), file->BytesRead(), file->Identity())) {
+    profile_ = *kept->rootProfile;
+    file->TakeWhole();  // the bytes read are not needed beside the parse of them
+    held_ = std::make_unique<Held>(std::move(file), std::move(kept));
+    return;
+  }
+  std::wstring profile;
+  std::unique_ptr<PleiadesDimapDocument::Parsed> parse = ParseWithProfile(*file, profile);
+  file->SetRootProfile(profile);
+  held_ = std::make_unique<Held>(std::move(file), std::move(parse));
+  profile_ = std::move(profile);
 }
 
 std::wstring DimapRootNode::GetProfileName() const {

@@ -308,3 +308,64 @@ TEST_F(DocumentCache, ThreadsOpeningAtOnceEachGetTheirFilesContent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The root node parses the file whole, and the factory asked for its profile takes that parse: a file
+// is parsed once between them, whether it is small, large enough for a buffer mapped on its own, or
+// just written (its kept parse then taken again after a comparison of its bytes).
+TEST_F(DocumentCache, TheRootNodeParsesTheFileOnceForTheFactory) {
+  // Past 4 MiB the buffers are mapped on their own; the padding lies inside a comment.
+  const std::string large = Replaced(PhrFixture(), "<Dataset_Content>",
+                                     "<!--" + std::string(std::size_t{5} << 20, 'x') + "--><Dataset_Content>");
+  for (const std::string& text : {PhrFixture(), large}) {
+    SCOPED_TRACE(text.size());
+    zkdimap_test_ReleaseKeptParses();
+    const fs::path path = folder_.Write("scene.xml", text);
+    const ParseCounts counts;
+    EXPECT_EQ(ColumnsThroughTheRoot(path), 640);
+    EXPECT_EQ(counts.Parsed(), 1);
+    EXPECT_EQ(counts.Reused(), 0);
+    // Just written, so told unchanged only by its bytes: the next root node compares and takes it again.
+    EXPECT_EQ(ColumnsThroughTheRoot(path), 640);
+    EXPECT_EQ(counts.Parsed(), 1);
+    EXPECT_EQ(counts.Reused(), 1);
+    // Changed in place, same size: parsed again, and the new content is read.
+    folder_.Write("scene.xml", Replaced(text, "<NCOLS>640</NCOLS>", "<NCOLS>641</NCOLS>"));
+    EXPECT_EQ(ColumnsThroughTheRoot(path), 641);
+    EXPECT_EQ(counts.Parsed(), 2);
+  }
+}
+
+// A root node's parse that no factory accepted is neither handed out nor kept: the root node gone
+// without a factory call, the factory asked for another profile, or a document that is no product.
+TEST_F(DocumentCache, ARootNodesParseThatTheFactoryDidNotAcceptIsNotKept) {
+  const fs::path phr = folder_.Write("phr.xml", PhrFixture());
+  const fs::path rpc =
+      folder_.Write("rpc.xml", Replaced(PhrFixture(), "</METADATA_PROFILE>",
+                                        "</METADATA_PROFILE><METADATA_SUBPROFILE>RPC</METADATA_SUBPROFILE>"));
+  const std::function<void()> cases[] = {
+      [&] { DimapRootNode().Initialize(phr.wstring()); },
+      [&] {
+        DimapRootNode root;
+        root.Initialize(phr.wstring());
+        EXPECT_EQ(OpenAs(phr, L"PNEO_SENSOR"), nullptr);
+      },
+      [&] {
+        DimapRootNode root;
+        root.Initialize(rpc.wstring());
+        EXPECT_EQ(root.GetProfileName(), L"PHR_SENSOR");
+        EXPECT_EQ(OpenAs(rpc, root.GetProfileName()), nullptr);
+      },
+  };
+  for (const auto& action : cases) {
+    zkdimap_test_ReleaseKeptParses();
+    action();
+    EXPECT_EQ(zkdimap_test_KeptMemory(), 0);
+  }
+  // Accepted, the same parse is kept once its document goes.
+  EXPECT_EQ(ColumnsThroughTheRoot(phr), 640);
+  EXPECT_GT(zkdimap_test_KeptMemory(), 0);
+}
+
+}  // namespace
