@@ -34,6 +34,8 @@ class UserFile {
 
   // What fstat said of the open file.
   const struct stat& Status() const noexcept { return status_; }
+  // The open descriptor, which stays this object's.
+  int Descriptor() const noexcept { return descriptor_; }
   // Appends at most `most` further bytes of the file to bytes. Out: how many were appended, 0 at
   // its end. Throws UnreadableFile when a read fails.
   std::size_t ReadSome(std::string& bytes, std::size_t most);
