@@ -315,6 +315,20 @@ TEST(AssembleGenericParameters, FootprintOfFewerThanFourVerticesFailsTheCall) {
   }
 }
 
+// A tree loads an ephemeris without points as a count of 0, its array whatever the host heap gave
+// (null or a block); its samples would all be interpolated from nothing, at the centre of the Earth.
+TEST(AssembleGenericParameters, AnEphemerisWithoutPointsFailsTheCall) {
+  for (const bool nullArray : {false, true}) {
+    for (const bool refill : {false, true}) {
+      SCOPED_TRACE(std::string(nullArray ? "null array" : "a block") + (refill ? ", refill" : ", new record"));
+      SceneTree tree;
+      tree.ephemerisList.count = 0;
+      if (nullArray) tree.ephemerisList.points = nullptr;
+      ExpectFailedCall(tree.data, refill, "Ephemeris has no points.");
+    }
+  }
+}
+
 TEST(AssembleGenericParameters, MissingRecordsFailTheCall) {
   struct Case {
     const char* message;
@@ -331,6 +345,7 @@ TEST(AssembleGenericParameters, MissingRecordsFailTheCall) {
       {"Instrument configuration is missing.", [](SceneTree& t) { t.sensorModel.instrument = nullptr; }},
       {"Look angles are missing.", [](SceneTree& t) { t.lookAngles.count = 0; }},
       {"Ephemeris is missing.", [](SceneTree& t) { t.ephemeris.points = nullptr; }},
+      {"Ephemeris is missing.", [](SceneTree& t) { t.ephemerisList.points = nullptr; }},
       {"Attitudes are missing.", [](SceneTree& t) { t.attitudesCell = nullptr; }},
       {"Attitudes are missing.", [](SceneTree& t) { t.attitudes.list = nullptr; }},
   };
