@@ -18,13 +18,14 @@ T* NewHostRecord() {
   return static_cast<T*>(block);
 }
 
-// `count` zero-filled records T in one host-heap block (a block of its own also for 0).
-// Throws std::bad_alloc when the heap refuses or count is negative.
+// `count` zero-filled records T in one host-heap block. For a count of 0, whatever the host heap
+// gives for zero elements: a block of its own, or null, which a host heap may give and which is then
+// no refusal. Throws std::bad_alloc when the heap refuses another count or count is negative.
 template <typename T>
 T* NewHostArray(int32_t count) {
   if (count < 0) throw std::bad_alloc();
   void* block = zkmsc_HeapCalloc(static_cast<size_t>(count), sizeof(T));
-  if (block == nullptr) throw std::bad_alloc();
+  if (block == nullptr && count != 0) throw std::bad_alloc();
   return static_cast<T*>(block);
 }
 

@@ -1,5 +1,4 @@
 // Readers of the ephemeris and the attitudes.
-#include <stdexcept>
 #include <type_traits>
 
 #include "core/host_blocks.h"
@@ -7,11 +6,10 @@
 
 namespace pleiades {
 
-// A scene without orbit samples cannot be placed: every sample of the generic parameters would be
-// interpolated from nothing and sit at the centre of the Earth.
+// A document without orbit points still loads, with a count of 0, so that the host has its tree; the
+// generic parameters refuse it (model/generic_parameters.cpp).
 void ReadEphemeris(const PleiadesDimapDocument& document, DimEphemerisPoints& points) {
   const std::vector<DimapEphemerisPoint> list = document.EphemerisPointsGet();
-  if (list.empty()) throw std::runtime_error("Ephemeris information not available!");
   const auto count = static_cast<int32_t>(list.size());
   points.points = NewHostArray<DimEphemerisPoint>(count);
   points.count = count;

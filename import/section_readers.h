@@ -41,8 +41,8 @@ void ReadInstrumentConfiguration(const PleiadesDimapDocument& document, DimInstr
 // count 1 and the X and Y polynomials of the first look angle; throws "Look angle information
 // not available!" when the document has none.
 void ReadLookAngles(const PleiadesDimapDocument& document, DimLookAngles& lookAngles);
-// Fills count and a new array of points, in document order, relTime left 0; throws "Ephemeris
-// information not available!" when the document has none.
+// Fills count and a new array of points, in document order, relTime left 0; a count of 0 when the
+// document has none.
 void ReadEphemeris(const PleiadesDimapDocument& document, DimEphemerisPoints& points);
 // Sets polynomials when their order is above 0, else list when the quaternion list is not empty,
 // else neither.

@@ -38,8 +38,10 @@ const ZkChar* MissingCameraValue(const DimInstrumentConfiguration& instrument, c
   // A tree holds the profile exactly as one of the two (core/sensor_profile.h).
   const bool pleiadesNeo = ParseSensorProfile(profile, ProfileCase::kRespected) == SensorProfile::kPleiadesNeo;
   if (pleiadesNeo && std::isnan(instrument.focalLength)) return u"Instrument focal length is missing.";
-  const bool scaled = IsScaledFocalLength(instrument.focalLength);
-  if ((pleiadesNeo || scaled) && std::isnan(instrument.detectorSizeX)) return u"Instrument detector size is missing.";
+  // Only the scaled branch reads the detector size; the constant camera has its own pixel sizes.
+  if (IsScaledFocalLength(instrument.focalLength) && std::isnan(instrument.detectorSizeX)) {
+    return u"Instrument detector size is missing.";
+  }
   return nullptr;
 }
 

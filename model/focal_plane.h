@@ -25,9 +25,10 @@ FocalLengthAndPixelSize FocalLengthRule(const DimInstrumentConfiguration& instru
 
 // In:  instrument; profile of the document (may be null).
 // Result: null when the focal-length rule has what it needs; else the message that says what is
-//      missing. A focal length below 100 is scaled with the detector size, which must be there. A
-//      Pleiades Neo document must give both: the constant camera of the rule is the Pleiades one.
-//      A value the document does not give is NaN.
+//      missing. A focal length below 100 is scaled with the detector size, which must be there; the
+//      constant camera reads no detector size. A Pleiades Neo document must give its focal length:
+//      without one the rule would give it the constant camera, which is the Pleiades one. A value
+//      the document does not give is NaN.
 const ZkChar* MissingCameraValue(const DimInstrumentConfiguration& instrument, const ZkChar* profile) noexcept;
 
 // In:  pixelSize, columns and rows of the record.

@@ -38,7 +38,8 @@ struct AssemblyInputs {
 // In:  data, a loaded tree.
 // Out: inputs, pointers into data.
 // Result: null when every record is there; else the message that says what is missing. A
-//      footprint of fewer than four vertices is refused rather than read past its end.
+//      footprint of fewer than four vertices is refused rather than read past its end, and an
+//      ephemeris without points rather than every sample put at the centre of the Earth.
 const ZkChar* GatherAssemblyInputs(const DimData& data, AssemblyInputs& inputs) noexcept {
   const DimFrameVertices* footprint = data.frameVertices != nullptr ? *data.frameVertices : nullptr;
   if (footprint == nullptr) return u"Footprint is missing.";
@@ -71,6 +72,8 @@ const ZkChar* GatherAssemblyInputs(const DimData& data, AssemblyInputs& inputs) 
 
   inputs.ephemeris = geometry->ephemeris != nullptr ? geometry->ephemeris->points : nullptr;
   if (inputs.ephemeris == nullptr) return u"Ephemeris is missing.";
+  if (inputs.ephemeris->count < 1) return u"Ephemeris has no points.";
+  if (inputs.ephemeris->points == nullptr) return u"Ephemeris is missing.";
   inputs.attitudes = geometry->attitudes != nullptr ? *geometry->attitudes : nullptr;
   if (inputs.attitudes == nullptr || (inputs.attitudes->polynomials == nullptr && inputs.attitudes->list == nullptr)) {
     return u"Attitudes are missing.";

@@ -19,9 +19,9 @@ struct GenericParametersResult {
 // Result: the filled record: the caller's own, its preset fields kept and its previous date,
 //      look-angle coefficients and samples given back to the host heap; or a new one from the
 //      generic-parameters library, with the presets 5000.0 (×3), 1 and 5. It fails (the tree has
-//      fewer than four footprint vertices or misses a record the assembly reads, or the host heap
-//      refuses a block) with a null record and the message, leaving a passed record untouched and
-//      keeping nothing.
+//      fewer than four footprint vertices or no ephemeris points, or misses a record the assembly
+//      reads, or the host heap refuses a block) with a null record and the message, leaving a passed
+//      record untouched and keeping nothing.
 GenericParametersResult AssembleGenericParameters(const DimData& data, GenericParameters* parameters,
                                                   ErrorReport** toolkitSlot) noexcept;
 

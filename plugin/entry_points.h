@@ -11,9 +11,12 @@
 // left there is the caller's, released with zkerr_DeleteErrorReportEx(errOut). A reported failure
 // also comes with the report chain the plug-in printed to standard error.
 //
-// Threads: every export may be called from several threads at once; no export keeps unguarded shared
-// state. What one call hands over (a handle, a record, a list, a report) is the caller's: a handle or
-// a record is passed to one call at a time (pleiadesExtractGenericParams may attach a tree to the
+// Threads: every export may be called from several threads at once, as long as the DIMAP document
+// library the plug-in is linked with may be used from several threads: the plug-in's one document
+// factory is process-wide and used without a lock, and is the only state the exports share. The
+// stand-in library this project ships (libzkdimap) may be; a host that links another must check.
+// What one call hands over (a handle, a record, a list, a report) is the caller's: a handle or a
+// record is passed to one call at a time (pleiadesExtractGenericParams may attach a tree to the
 // handle it is given and refills the record it is given). No export throws, and none blocks on another.
 #ifndef PLEIADES_PLUGIN_ENTRY_POINTS_H
 #define PLEIADES_PLUGIN_ENTRY_POINTS_H

@@ -1,7 +1,9 @@
 // The metadata tree of one loaded DIMAP document: plain records on the host heap.
 //
 // Every record, array, cell and text is a host-heap block of its own, owned by exactly one member
-// of exactly one parent. A "cell" is a block that holds nothing but one pointer to a record.
+// of exactly one parent. A "cell" is a block that holds nothing but one pointer to a record. An
+// array holds exactly its count of records; for a count of 0 it is what the host heap gave for zero
+// elements, null or a block.
 // Members marked "never filled" belong to the layout only: they stay null or 0.0 in every tree
 // the importer builds, and the release walks them all the same. A host only reads a tree: it is
 // given back, with the handle that holds it, by pleiadesFreeSensorMetaData.

@@ -1,5 +1,6 @@
 // The host heap: zero-filled blocks with accounting of every live block, and failure injection
-// for tests. Misuse (a block never given out or given back twice) stops the process at once.
+// (and null for zero bytes, as another host's heap may give) for tests. Misuse (a block never given out or given back
+// twice) stops the process at once.
 //
 // Blocks of up to 32 KiB come from one region of address space reserved at the first call and
 // cut into 64 KiB spans, each holding blocks of one size class. A page map beside the region (two
@@ -279,7 +280,8 @@ struct HeapState {
   std::atomic<int64_t> publishedBytes{0};
   std::atomic<int64_t> peakBytes{0};
   std::atomic<int64_t> failedAllocations{0};
-  std::atomic<int64_t> failCountdown{0};  // 0: no injection; n: the n-th allocation attempt from now fails
+  std::atomic<int64_t> failCountdown{0};      // 0: no injection; n: the n-th allocation attempt from now fails
+  std::atomic<bool> nullForZeroBytes{false};  // a zero-byte request gives null, as a host heap may
 
   HeapState() {
     if (region.base != nullptr) {
@@ -546,6 +548,7 @@ extern "C" void* zkmsc_HeapCalloc(size_t count, size_t size) {
     CountFailure(state);
     return nullptr;
   }
+  if (bytes == 0 && state.nullForZeroBytes.load(std::memory_order_relaxed)) return nullptr;
   ThreadCache* const cache = CacheOfThread(state);
   void* block = nullptr;
   if (bytes <= kSmallLimit && cache != nullptr && state.region.base != nullptr) {
@@ -612,6 +615,8 @@ extern "C" ZkHeapStats zkmsc_test_HeapStats(void) {
 }
 
 extern "C" void zkmsc_test_FailAllocation(int64_t n) { State().failCountdown.store(n > 0 ? n : 0); }
+
+extern "C" void zkmsc_test_NullForZeroBytes(int on) { State().nullForZeroBytes.store(on != 0); }
 
 extern "C" size_t zkmsc_test_BlockSize(const void* ptr) {
   if (ptr == nullptr) return 0;

@@ -25,6 +25,9 @@ ZK_API ZkHeapStats zkmsc_test_HeapStats(void);
 ZK_API void zkmsc_test_FailAllocation(int64_t n);
 // Size of a live block, or 0 when ptr is not a live block.
 ZK_API size_t zkmsc_test_BlockSize(const void* ptr);
+// While on (non-zero), a request of zero bytes gives null, as a host heap may, instead of a block of
+// its own; it is counted neither as an allocation nor as a refusal. 0 turns it off.
+ZK_API void zkmsc_test_NullForZeroBytes(int on);
 
 // Error reports made and not yet deleted, in the whole process. Reports live on the C++ heap, not
 // the host heap, so the heap's accounting does not see a lost one; this count does.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -19,6 +20,15 @@
 using namespace pleiades;  // the plug-in's routines under test
 
 namespace {
+
+// A document made from the default fixture with one change.
+std::function<std::string()> Document(const std::function<void(DimapFixture&)>& change) {
+  return [change] {
+    DimapFixture fixture;
+    change(fixture);
+    return DimapDocumentText(fixture);
+  };
+}
 
 // A support file in a fresh folder, and the tree the loader hands back for it.
 class LoaderTest : public testing::Test {
@@ -193,12 +203,53 @@ TEST_F(LoaderTest, KeepsOnlyTheFirstOfSeveralLookAngles) {
   EXPECT_DOUBLE_EQ(lookAngles.polynomials[0].yCoeff0, 8e-05);
 }
 
-TEST_F(LoaderTest, TakesAnEmptyFootprint) {
-  DimapFixture fixture;
-  fixture.vertices = 0;
-  Load(fixture);
-  ASSERT_NE(tree_, nullptr);
-  EXPECT_EQ((*Tree().frameVertices)->count, 0);
+// An empty footprint and an ephemeris without points load as a count of 0, their array whatever the
+// host heap gives for zero elements: a block of its own here, null from a heap that gives null for
+// zero bytes. The generic parameters refuse such a tree, not the load (tests/model).
+TEST_F(LoaderTest, TakesEmptyListsWhateverTheHeapGivesForThem) {
+  const auto withoutEphemeris = [] {
+    std::string text = DimapDocumentText({});
+    const size_t start = text.find("<Ephemeris>");
+    const size_t end = text.find("</Ephemeris>");
+    return text.erase(start, end + std::string("</Ephemeris>").size() - start);
+  };
+  struct Case {
+    const char* name;
+    std::function<std::string()> document;
+    bool emptyFootprint, emptyEphemeris;
+  };
+  const Case cases[] = {
+      {"no footprint vertices", Document([](DimapFixture& f) { f.vertices = 0; }), true, false},
+      {"no ephemeris points", Document([](DimapFixture& f) { f.ephemerisTimes.clear(); }), false, true},
+      {"no ephemeris section", withoutEphemeris, false, true},
+      {"neither", Document([](DimapFixture& f) {
+         f.vertices = 0;
+         f.ephemerisTimes.clear();
+       }),
+       true, true},
+  };
+  for (const bool nullForZero : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (nullForZero ? ", the heap gives null for zero bytes" : ""));
+      folder_.Write("scene.xml", c.document());
+      const PrintedReports printed;
+      std::optional<NullForZeroBytes> heapGivingNull;
+      if (nullForZero) heapGivingNull.emplace();
+      tree_ = LoadDIMDataIntoMetaData(supportFileName_.c_str(), CallerSlot::FromHost(&report_));
+      heapGivingNull.reset();
+      EXPECT_EQ(report_, nullptr);
+      EXPECT_TRUE(printed.Lines().empty()) << testing::PrintToString(printed.Lines());
+      ASSERT_NE(tree_, nullptr);
+      const DimFrameVertices& footprint = **Tree().frameVertices;
+      const DimEphemerisPoints& ephemeris = *Tree().geometry->ephemeris->points;
+      EXPECT_EQ(footprint.count, c.emptyFootprint ? 0 : 4);
+      EXPECT_EQ(ephemeris.count, c.emptyEphemeris ? 0 : 3);
+      EXPECT_EQ(footprint.vertices == nullptr, c.emptyFootprint && nullForZero);
+      EXPECT_EQ(ephemeris.points == nullptr, c.emptyEphemeris && nullForZero);
+      tree_.reset();
+      zkerr_DeleteErrorReportEx(&report_);
+    }
+  }
 }
 
 TEST_F(LoaderTest, NamesAProjectedCoordinateSystem) {
@@ -233,8 +284,8 @@ TEST_F(LoaderTest, BuildsTreesOfTheExpectedBlockCount) {
     int points, quaternions;
     bool polynomials;
   };
-  for (const Case& c : {Case{3, 0, true}, Case{1, 0, true}, Case{7, 0, true}, Case{3, 2, false}, Case{1, 1, false},
-                        Case{4, 9, false}}) {
+  for (const Case& c : {Case{3, 0, true}, Case{1, 0, true}, Case{0, 0, true}, Case{7, 0, true}, Case{3, 2, false},
+                        Case{1, 1, false}, Case{4, 9, false}}) {
     DimapFixture fixture;
     fixture.ephemerisTimes.assign(static_cast<size_t>(c.points), "2012-01-21T10:47:00Z");
     fixture.polynomialOrder = c.polynomials ? 3 : 0;
@@ -260,14 +311,6 @@ struct FailureCase {
 };
 
 void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
-
-std::function<std::string()> Document(const std::function<void(DimapFixture&)>& change) {
-  return [change] {
-    DimapFixture fixture;
-    change(fixture);
-    return DimapDocumentText(fixture);
-  };
-}
 
 class LoadFailure : public LoaderTest, public testing::WithParamInterface<FailureCase> {};
 
@@ -301,16 +344,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "Pleiades attitude data are not available."},
         FailureCase{"noLookAngles", Document([](DimapFixture& f) { f.lookAngles = 0; }),
                     "Look angle information not available!"},
-        FailureCase{"noEphemerisPoints", Document([](DimapFixture& f) { f.ephemerisTimes.clear(); }),
-                    "Ephemeris information not available!"},
-        FailureCase{"noEphemeris",
-                    [] {
-                      std::string text = DimapDocumentText({});
-                      const size_t start = text.find("<Ephemeris>");
-                      const size_t end = text.find("</Ephemeris>");
-                      return text.erase(start, end + std::string("</Ephemeris>").size() - start);
-                    },
-                    "Ephemeris information not available!"},
         FailureCase{"unknownEpsgCode", Document([](DimapFixture& f) { f.crsCode = "urn:ogc:def:crs:EPSG::999999"; }),
                     "Invalid epsgCode"},
         FailureCase{"referenceTimeWithoutClock", Document([](DimapFixture& f) { f.referenceTime = "2012-01-21"; }),

@@ -315,6 +315,20 @@ TEST(AssembleGenericParameters, FootprintOfFewerThanFourVerticesFailsTheCall) {
   }
 }
 
+// A tree loads an ephemeris without points as a count of 0, its array whatever the host heap gave
+// (null or a block); its samples would all be interpolated from nothing, at the centre of the Earth.
+TEST(AssembleGenericParameters, AnEphemerisWithoutPointsFailsTheCall) {
+  for (const bool nullArray : {false, true}) {
+    for (const bool refill : {false, true}) {
+      SCOPED_TRACE(std::string(nullArray ? "null array" : "a block") + (refill ? ", refill" : ", new record"));
+      SceneTree tree;
+      tree.ephemerisList.count = 0;
+      if (nullArray) tree.ephemerisList.points = nullptr;
+      ExpectFailedCall(tree.data, refill, "Ephemeris has no points.");
+    }
+  }
+}
+
 TEST(AssembleGenericParameters, MissingRecordsFailTheCall) {
   struct Case {
     const char* message;
@@ -331,6 +345,7 @@ TEST(AssembleGenericParameters, MissingRecordsFailTheCall) {
       {"Instrument configuration is missing.", [](SceneTree& t) { t.sensorModel.instrument = nullptr; }},
       {"Look angles are missing.", [](SceneTree& t) { t.lookAngles.count = 0; }},
       {"Ephemeris is missing.", [](SceneTree& t) { t.ephemeris.points = nullptr; }},
+      {"Ephemeris is missing.", [](SceneTree& t) { t.ephemerisList.points = nullptr; }},
       {"Attitudes are missing.", [](SceneTree& t) { t.attitudesCell = nullptr; }},
       {"Attitudes are missing.", [](SceneTree& t) { t.attitudes.list = nullptr; }},
   };
@@ -342,41 +357,48 @@ TEST(AssembleGenericParameters, MissingRecordsFailTheCall) {
   }
 }
 
-// The constant camera of the rule is the Pleiades one, and a focal length below 100 is scaled with
-// the detector size: a Pleiades Neo document without its camera, or a scaled focal length without
-// its detector size, is refused rather than given another camera or NaN.
-TEST(AssembleGenericParameters, CameraValuesTheRuleNeedsMustBeThere) {
+// A value is refused only where the branch of the rule taken reads it: a focal length below 100 is
+// scaled with the detector size, which must be there; the constant camera reads no detector size.
+// A Pleiades Neo document must give its focal length, since without one the rule would give it the
+// constant camera, which is the Pleiades one.
+TEST(AssembleGenericParameters, CameraValuesAreRefusedOnlyWhereTheRuleReadsThem) {
   struct Case {
-    const char* name;
     const char16_t* profile;
     double focalLength;
-    double detectorSizeX;
+    bool detectorSize;    // the tree holds the detector size 1.2e-05, else NaN
     const char* failure;  // "" when the call goes through
+    double recordFocalLength, recordPixelSize;
   };
   const Case cases[] = {
-      {"Pleiades Neo without focal length", u"PNEO_SENSOR", kNaN, 1.2e-05, "Instrument focal length is missing."},
-      {"Pleiades Neo without detector size", u"PNEO_SENSOR", 25.2, kNaN, "Instrument detector size is missing."},
-      {"Pleiades Neo, large focal length, no detector size", u"PNEO_SENSOR", 1300.0, kNaN,
-       "Instrument detector size is missing."},
-      {"Pleiades Neo with both", u"PNEO_SENSOR", 25.2, 1.2e-05, ""},
-      {"Pleiades, focal length below 100 without detector size", u"PHR_SENSOR", 12.9, kNaN,
-       "Instrument detector size is missing."},
-      {"Pleiades without focal length: the constant camera", u"PHR_SENSOR", kNaN, kNaN, ""},
-      {"Pleiades, focal length of 100 or more needs no detector size", u"PHR_SENSOR", 1300.0, kNaN, ""},
+      {u"PNEO_SENSOR", kNaN, true, "Instrument focal length is missing.", 0, 0},
+      {u"PNEO_SENSOR", kNaN, false, "Instrument focal length is missing.", 0, 0},
+      {u"PNEO_SENSOR", 25.2, false, "Instrument detector size is missing.", 0, 0},
+      {u"PNEO_SENSOR", 99.9, false, "Instrument detector size is missing.", 0, 0},
+      {u"PNEO_SENSOR", 25.2, true, "", 25200.0, 0.012},
+      {u"PNEO_SENSOR", 100.0, false, "", 12900.0, 0.013},
+      {u"PNEO_SENSOR", 1300.0, false, "", 12900.0, 0.013},
+      {u"PNEO_SENSOR", 1300.0, true, "", 12900.0, 0.013},
+      {u"PHR_SENSOR", 12.9, false, "Instrument detector size is missing.", 0, 0},
+      {u"PHR_SENSOR", 12.9, true, "", 12900.0, 0.012},
+      {u"PHR_SENSOR", kNaN, false, "", 12900.0, 0.013},
+      {u"PHR_SENSOR", 100.0, false, "", 12900.0, 0.013},
+      {u"PHR_SENSOR", 1300.0, false, "", 12900.0, 0.013},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(zktxt::ToUtf8(c.profile) + ", focal length " + std::to_string(c.focalLength) +
+                 (c.detectorSize ? ", detector size" : ", no detector size"));
     SceneTree tree;
     tree.SetProfile(c.profile);
     tree.instrument.focalLength = c.focalLength;
-    tree.instrument.detectorSizeX = c.detectorSizeX;
+    tree.instrument.detectorSizeX = c.detectorSize ? 1.2e-05 : kNaN;
     if (*c.failure != 0) {
       ExpectFailedCall(tree.data, true, c.failure);
       continue;
     }
     Call call(tree.data, nullptr);
     ASSERT_NE(call.result, nullptr);
-    EXPECT_FALSE(std::isnan(call.result->pixelSize));
+    EXPECT_NEAR(call.result->focalLength, c.recordFocalLength, 1e-9);
+    EXPECT_NEAR(call.result->pixelSize, c.recordPixelSize, 1e-15);
     for (int i = 0; i < 7; ++i) EXPECT_FALSE(std::isnan(call.result->lookAngleCoeffs[i])) << i;
     ReleaseGenericParameters(call.result);
   }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,54 @@ TEST_F(Extraction, ReportsAFailedLoadAndKeepsNothing) {
   EXPECT_EQ(Text(zkerr_ReportFunction(report_)), "ExtractSensorMetaData");
   EXPECT_EQ(zkerr_ReportSeverity(report_), 2);
   EXPECT_TRUE(printed.Contain("DimapDocument cannot be read"));
+}
+
+// A document with an empty footprint or without ephemeris points gives a handle with its tree (the
+// host sees its footprint and raster size), whatever the host heap gives for zero elements; the
+// generic parameters refuse it, saying why.
+TEST_F(Extraction, GivesAHandleForEmptyListsAndTheGenericParametersRefuseIt) {
+  struct Case {
+    const char* name;
+    DimapFixture fixture;
+    const char* refusal;
+  };
+  std::vector<Case> cases(2);
+  cases[0].name = "no footprint vertices";
+  cases[0].fixture.vertices = 0;
+  cases[0].refusal = "Footprint has fewer than four vertices.";
+  cases[1].name = "no ephemeris points";
+  cases[1].fixture.ephemerisTimes.clear();
+  cases[1].refusal = "Ephemeris has no points.";
+  for (const bool nullForZero : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (nullForZero ? ", the heap gives null for zero bytes" : ""));
+      const auto image = WriteScene(folder_, c.fixture);
+      const HostList list = PathList({image, folder_.Path() / "scene.xml"});
+      const PrintedReports printed;
+      const HeapDelta heap;
+      std::optional<NullForZeroBytes> heapGivingNull;
+      if (nullForZero) heapGivingNull.emplace();
+      SensorMetaData* metaData = pleiadesExtractSensorMetaData(list.Get(), HostTextOf(image).c_str(), &report_);
+      EXPECT_THAT(ReportMessages(report_), testing::IsEmpty());
+      ASSERT_NE(metaData, nullptr);
+      ASSERT_NE(metaData->dimData, nullptr);
+      EXPECT_EQ((*metaData->dimData->frameVertices)->count, c.fixture.vertices);
+      EXPECT_EQ(metaData->dimData->geometry->ephemeris->points->count,
+                static_cast<int32_t>(c.fixture.ephemerisTimes.size()));
+      EXPECT_EQ(metaData->dimData->rasterDimensions->nCols, 640.0);
+      EXPECT_EQ(metaData->dimData->rasterDimensions->nRows, 480.0);
+
+      int32_t intOut = 5;
+      double doubleOut = 5.0;
+      EXPECT_EQ(pleiadesExtractGenericParams(metaData, nullptr, 0, &intOut, &doubleOut, &report_), nullptr);
+      heapGivingNull.reset();
+      EXPECT_THAT(ReportMessages(report_), testing::ElementsAre(c.refusal));
+      EXPECT_TRUE(printed.Lines().empty()) << testing::PrintToString(printed.Lines());
+      zkerr_DeleteErrorReportEx(&report_);
+      pleiadesFreeSensorMetaData(metaData, nullptr);
+      EXPECT_EQ(heap.LiveBlocks(), 0);
+    }
+  }
 }
 
 TEST_F(Extraction, WorksTheSameWithoutAReportSlot) {

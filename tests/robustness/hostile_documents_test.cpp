@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/robustness/road_fixture.h"
+#include "tests/support/heap_accounting.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -197,6 +198,15 @@ INSTANTIATE_TEST_SUITE_P(
                 [] { return WithElement(WithElement(RealPhr(), "Vertex", ""), "Vertex", ""); },
                 Answer::kTreeWithoutRecord,
                 {"fewer than four vertices"}},
+        // Empty lists load as a count of 0; the generic parameters refuse them.
+        Hostile{"NoFootprintVertices",
+                [] { return WithElement(Pneo(), "Dataset_Extent", ""); },
+                Answer::kTreeWithoutRecord,
+                {"fewer than four vertices"}},
+        Hostile{"NoEphemerisPoints",
+                [] { return WithText(Pneo(), "Point_List", ""); },
+                Answer::kTreeWithoutRecord,
+                {"Ephemeris has no points"}},
         Hostile{"ProfileWithTrailingBlanks",
                 [] { return WithText(RealPhr(), "METADATA_PROFILE", "PHR_SENSOR  "); },
                 Answer::kRefused,
@@ -271,6 +281,32 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"AMillionQuaternions", [] { return WithQuaternions(1000000); }, Answer::kRefused, {"limit"}},
         Hostile{"HalfAMillionQuaternions", [] { return WithQuaternions(500000); }, Answer::kLoads, {}}),
     HostileName);
+
+// A host heap may give null for zero bytes, which an empty list's array then holds: the whole road
+// answers as it does with a block of its own.
+TEST(HostileDocument, AHeapGivingNullForZeroBytesChangesNoAnswer) {
+  const Hostile cases[] = {
+      {"sample", Pneo, Answer::kLoads, {}},
+      {"no footprint vertices",
+       [] { return WithElement(Pneo(), "Dataset_Extent", ""); },
+       Answer::kTreeWithoutRecord,
+       {"fewer than four vertices"}},
+      {"no ephemeris points",
+       [] { return WithText(Pneo(), "Point_List", ""); },
+       Answer::kTreeWithoutRecord,
+       {"Ephemeris has no points"}},
+      {"neither",
+       [] { return WithText(WithElement(Pneo(), "Dataset_Extent", ""), "Point_List", ""); },
+       Answer::kTreeWithoutRecord,
+       {"fewer than four vertices"}},
+  };
+  for (const Hostile& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string document = c.document();
+    const NullForZeroBytes nullForZeroBytes;
+    ExpectAnswer(RunRoadOn(document), c.answer, c.cause);
+  }
+}
 
 // Every 1 KiB of a real document: each cut is refused as a document cut short.
 TEST(HostileDocument, EveryTruncationOfARealDocumentIsRefused) {

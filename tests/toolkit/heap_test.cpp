@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/toolkit/toolkit_testing.h"
+#include "tests/support/heap_accounting.h"
 
 namespace {
 
@@ -42,6 +43,29 @@ TEST(HostHeap, ZeroSizedRequestsGiveDistinctBlocks) {
   EXPECT_NE(a, b);
   zkmsc_HeapFree(a);
   zkmsc_HeapFree(b);
+}
+
+// Another host's heap may give null for zero bytes; the tests make this one do so. Only requests of
+// zero bytes change, and they are counted neither as blocks nor as refusals.
+TEST(HostHeap, CanGiveNullForZeroBytesAsAHostHeapMay) {
+  const ZkHeapStats before = zkmsc_test_HeapStats();
+  {
+    const NullForZeroBytes nullForZeroBytes;
+    EXPECT_EQ(zkmsc_HeapCalloc(0, 8), nullptr);
+    EXPECT_EQ(zkmsc_HeapCalloc(8, 0), nullptr);
+    EXPECT_EQ(zkmsc_HeapCalloc(0, 0), nullptr);
+    void* one = zkmsc_HeapCalloc(1, 1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(zkmsc_test_BlockSize(one), 1u);
+    zkmsc_HeapFree(one);
+  }
+  const ZkHeapStats during = zkmsc_test_HeapStats();
+  EXPECT_EQ(during.allocations, before.allocations + 1);
+  EXPECT_EQ(during.failedAllocations, before.failedAllocations);
+  EXPECT_EQ(during.liveBlocks, before.liveBlocks);
+  void* again = zkmsc_HeapCalloc(0, 8);
+  EXPECT_NE(again, nullptr);
+  zkmsc_HeapFree(again);
 }
 
 // Sizes at the edges of the heap's size classes and past its largest, each taken, dirtied and given
