@@ -224,7 +224,8 @@ int main(int argc, char** argv) {
       if (request.point.height && !std::isfinite(*request.point.height))
         throw CLI::ValidationError("--height", "the height must be a finite number");
       for (const double coordinate : request.coordinates) {
-        if (!std::isfinite(coordinate)) throw CLI::ValidationError(command->get_name(), "the point must be finite numbers");
+        if (!std::isfinite(coordinate))
+          throw CLI::ValidationError(command->get_name(), "the point must be finite numbers");
       }
       request.paths = {request.scene};
     }

@@ -178,7 +178,8 @@ FieldNumber FiniteNumber(std::string_view field) {
   FieldNumber number;
   const std::optional<double> value = ParseNumber(field);
   if (!value) {
-    number.error = field.empty() ? std::string("not a number: (nothing)") : "not a number: \"" + std::string(field) + "\"";
+    number.error =
+        field.empty() ? std::string("not a number: (nothing)") : "not a number: \"" + std::string(field) + "\"";
   } else if (!std::isfinite(*value)) {
     number.error = "not a finite number: \"" + std::string(field) + "\"";
   } else {

@@ -38,9 +38,9 @@ inline constexpr std::string_view kCommasOrBlanks = ", \t";
 
 // One line of a list, valid until the next call of PointList::Next.
 struct PointListLine {
-  std::size_t number = 0;                  // 1 for the first line of the list, blank lines counted
-  std::vector<std::string_view> fields;    // the fields, trimmed of blanks; empty when error is set
-  std::string error;                       // why the line has no fields ("line 3 holds a NUL byte")
+  std::size_t number = 0;                // 1 for the first line of the list, blank lines counted
+  std::vector<std::string_view> fields;  // the fields, trimmed of blanks; empty when error is set
+  std::string error;                     // why the line has no fields ("line 3 holds a NUL byte")
 };
 
 class PointList {
@@ -71,7 +71,7 @@ class PointList {
   std::string chunk_;               // bytes read, taken up to taken_
   std::size_t taken_ = 0;
   bool ended_ = false;
-  std::string held_;                // the bytes of the current line
+  std::string held_;  // the bytes of the current line
   PointListLine line_;
 };
 
