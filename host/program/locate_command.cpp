@@ -127,16 +127,25 @@ void Answer(Direction direction, const SceneGeometry& scene, const geometry::Hei
   if (line.in[2].empty() && std::isfinite(line.inValue[2])) line.in[2] = FixedText(line.inValue[2], 4);
 }
 
-// In: a line of a points list. Out: the point of its up to three fields, or the line's error.
-PointLine FromListLine(const PointListLine& listed) {
-  PointLine line;
-  if (!listed.error.empty()) {
-    line.error = listed.error;
+// In: a line of a points list. Out: the point of its up to three fields, answered, or the line's error.
+PointLine AnswerListLine(Direction direction, const SceneGeometry& scene, const geometry::HeightSource& heights,
+                         bool zeroBased, const PointListLine& listed) {
+  try {
+    PointLine line;
+    for (size_t k = 0; k < 3 && k < listed.fields.size(); ++k) line.in[k] = listed.fields[k];
+    if (!listed.error.empty()) {
+      line.error = listed.error;
+    } else if (listed.fields.size() > 3) {
+      line.error = "more than three values";  // the first three are echoed
+    } else {
+      Answer(direction, scene, heights, zeroBased, line);
+    }
+    return line;
+  } catch (const std::bad_alloc&) {
+    PointLine line;
+    line.error = "line " + std::to_string(listed.number) + " could not be answered: out of memory";
     return line;
   }
-  for (size_t k = 0; k < 3 && k < listed.fields.size(); ++k) line.in[k] = listed.fields[k];
-  if (listed.fields.size() > 3) line.error = "more than three values";
-  return line;
 }
 
 int Run(Direction direction, const CommandInput& input, const PointOptions& options) {
@@ -189,14 +198,7 @@ int Run(Direction direction, const CommandInput& input, const PointOptions& opti
     try {
       while (const PointListLine* listed = points->Next()) {
         if (Interrupted()) return InterruptedExitStatus();
-        PointLine line;
-        try {
-          line = FromListLine(*listed);
-          if (line.error.empty()) Answer(direction, scene, *heights, options.zeroBased, line);
-        } catch (const std::bad_alloc&) {
-          line = PointLine{};
-          line.error = "line " + std::to_string(listed->number) + " could not be answered: out of memory";
-        }
+        const PointLine line = AnswerListLine(direction, scene, *heights, options.zeroBased, *listed);
         allAnswered = allAnswered && line.error.empty();
         writer.Write(line);
       }

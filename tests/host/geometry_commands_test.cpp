@@ -159,7 +159,7 @@ TEST(HostPointLists, EachLineItsError) {
   const TempFolder folder;
   const std::string longLine(70000, ',');
   const auto list =
-      folder.Write("points.csv", std::string("1,1,nan\ninf,1\n1,\0,1\n", 22) + longLine + "\n\n1,1,150\n1,1,-inf");
+      folder.Write("points.csv", std::string("1,1,nan\ninf,1\n1,\0,1\n", 20) + longLine + "\n\n1,1,150\n1,1,-inf");
   const std::string tooLong = "line 4 is longer than the 65536 bytes a line may hold: skipped";
   const HostRun csv = RunHost({"locate", kSample, "--points", list.string(), "--height", "10"});
   EXPECT_EQ(csv.exitStatus, 1) << csv.err;
