@@ -56,7 +56,7 @@ struct PointOptions {
   std::optional<double> height;                // --height; 0 when neither it nor a DEM is given
   std::filesystem::path dem;                   // --dem; empty: none
   std::optional<std::string> points;           // --points FILE, "-" for standard input
-  bool header = false;                         // a header line before the CSV lines
+  bool header = false;                         // a header line before the CSV lines (with points only)
   bool json = false;                           // one JSON object a point instead of CSV
   bool zeroBased = false;                      // the record's 0-based pixel numbers, not the document's
 };

@@ -4,10 +4,9 @@
 // Pixel numbers are the document's ROW/COL (1 at the centre of the first pixel for Pleiades) unless
 // --zero-based asks for the record's own (0 there). Heights are metres above the WGS84 ellipsoid.
 #include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <memory>
-#include <sstream>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,9 @@
 #include "host/program/commands.h"
 #include "host/program/interruption.h"
 #include "host/program/number_text.h"
+#include "host/program/point_list.h"
 #include "host/program/scene_geometry_road.h"
+#include "host/program/shown_names.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -94,21 +95,14 @@ class PointWriter {
 // Answers one point in place: line.in holds its text; the height, when not given, comes from heights.
 void Answer(Direction direction, const SceneGeometry& scene, const geometry::HeightSource& heights, bool zeroBased,
             PointLine& line) {
-  for (int k = 0; k < 2; ++k) {
-    const std::optional<double> value = ParseNumber(line.in[k]);
-    if (!value) {
-      line.error = std::string("not a number: ") + (line.in[k].empty() ? "(nothing)" : "\"" + line.in[k] + "\"");
+  for (int k = 0; k < 3; ++k) {
+    if (k == 2 && line.in[2].empty()) break;  // no height given
+    const FieldNumber number = FiniteNumber(line.in[k]);
+    if (!number.error.empty()) {
+      line.error = number.error;
       return;
     }
-    line.inValue[k] = *value;
-  }
-  if (!line.in[2].empty()) {
-    const std::optional<double> value = ParseNumber(line.in[2]);
-    if (!value) {
-      line.error = "not a number: \"" + line.in[2] + "\"";
-      return;
-    }
-    line.inValue[2] = *value;
+    line.inValue[k] = number.value;
   }
   const double origin = zeroBased ? 0.0 : scene.pixelOrigin;
   try {
@@ -133,21 +127,25 @@ void Answer(Direction direction, const SceneGeometry& scene, const geometry::Hei
   if (line.in[2].empty() && std::isfinite(line.inValue[2])) line.in[2] = FixedText(line.inValue[2], 4);
 }
 
-// In: a line of a points file. Out: its up to three comma-separated fields, trimmed; false when it
-// has more.
-bool SplitFields(const std::string& text, std::string fields[3]) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream stream(text);
-  while (std::getline(stream, part, ',')) parts.push_back(part);
-  if (!text.empty() && text.back() == ',') parts.emplace_back();
-  for (std::string& p : parts) {
-    const size_t first = p.find_first_not_of(" \t\r");
-    const size_t last = p.find_last_not_of(" \t\r");
-    p = first == std::string::npos ? std::string() : p.substr(first, last - first + 1);
+// In: a line of a points list. Out: the point of its up to three fields, answered, or the line's error.
+PointLine AnswerListLine(Direction direction, const SceneGeometry& scene, const geometry::HeightSource& heights,
+                         bool zeroBased, const PointListLine& listed) {
+  try {
+    PointLine line;
+    for (size_t k = 0; k < 3 && k < listed.fields.size(); ++k) line.in[k] = listed.fields[k];
+    if (!listed.error.empty()) {
+      line.error = listed.error;
+    } else if (listed.fields.size() > 3) {
+      line.error = "more than three values";  // the first three are echoed
+    } else {
+      Answer(direction, scene, heights, zeroBased, line);
+    }
+    return line;
+  } catch (const std::bad_alloc&) {
+    PointLine line;
+    line.error = "line " + std::to_string(listed.number) + " could not be answered: out of memory";
+    return line;
   }
-  for (size_t k = 0; k < 3; ++k) fields[k] = k < parts.size() ? parts[k] : std::string();
-  return parts.size() <= 3;
 }
 
 int Run(Direction direction, const CommandInput& input, const PointOptions& options) {
@@ -163,30 +161,20 @@ int Run(Direction direction, const CommandInput& input, const PointOptions& opti
     std::fprintf(stderr, "pleiades-host: %s\n", error.what());
     return 1;
   }
-  std::ifstream file;
-  std::istream* points = nullptr;
+  // The list is opened before the scene is run: a list that cannot be read fails at once.
+  std::optional<PointList> points;
   if (options.points) {
-    if (*options.points == "-") {
-      points = &std::cin;
-    } else {
-      file.open(*options.points);
-      if (!file) {
-        std::fprintf(stderr, "pleiades-host: cannot read the points file %s\n", options.points->c_str());
-        return 1;
-      }
-      points = &file;
+    try {
+      points.emplace(*options.points, kCommas);
+    } catch (const UnreadablePointList& error) {
+      std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(error.what()).c_str());
+      return 1;
     }
   }
   return WithSceneGeometry(input, input.paths.front(), [&](const SceneGeometry& scene) {
     const PointWriter writer(direction, options);
     writer.Header();
-    bool allAnswered = true;
-    const auto answerLine = [&](PointLine& line) {
-      Answer(direction, scene, *heights, options.zeroBased, line);
-      allAnswered = allAnswered && line.error.empty();
-      writer.Write(line);
-    };
-    if (points == nullptr) {
+    if (!points) {
       PointLine line;
       line.in[0] = FixedText((*options.point)[0], 12);
       line.in[1] = FixedText((*options.point)[1], 12);
@@ -206,18 +194,18 @@ int Run(Direction direction, const CommandInput& input, const PointOptions& opti
       }
       return 0;
     }
-    std::string text;
-    while (std::getline(*points, text)) {
-      if (Interrupted()) return InterruptedExitStatus();
-      if (text.find_first_not_of(" \t\r") == std::string::npos) continue;  // blank lines carry no point
-      PointLine line;
-      if (!SplitFields(text, line.in)) {
-        line.error = "more than three values";
-        allAnswered = false;
+    bool allAnswered = true;
+    try {
+      while (const PointListLine* listed = points->Next()) {
+        if (Interrupted()) return InterruptedExitStatus();
+        const PointLine line = AnswerListLine(direction, scene, *heights, options.zeroBased, *listed);
+        allAnswered = allAnswered && line.error.empty();
         writer.Write(line);
-        continue;
       }
-      answerLine(line);
+    } catch (const UnreadablePointList& error) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(error.what()).c_str());
+      return 1;
     }
     std::fflush(stdout);
     return allAnswered ? 0 : 1;

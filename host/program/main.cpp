@@ -2,6 +2,7 @@
 // scenes. Exit status: 0 success, 1 a scene or the plug-in failed, 2 a usage error.
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -94,8 +95,9 @@ CLI::App* AddPointCommand(CLI::App& app, const char* name, const char* descripti
                    "geoid it names are made ellipsoidal)")
       ->type_name("FILE")
       ->excludes(height);
-  command->add_option("--points", request.point.points, pointsHelp)->type_name("FILE");
-  command->add_flag("--header", request.point.header, "with --points: a CSV header line first");
+  CLI::Option* points = command->add_option("--points", request.point.points, pointsHelp)->type_name("FILE");
+  // The one point's line has columns of its own (lon,lat,height or row,col): no header names them.
+  command->add_flag("--header", request.point.header, "with --points (only): a CSV header line first")->needs(points);
   command->add_flag("--json", request.point.json, "one JSON object a point, with the same names, instead of CSV");
   command->add_flag("--zero-based", request.point.zeroBased,
                     "rows and columns are the record's 0-based numbers (0 at the centre of the first pixel) instead "
@@ -214,10 +216,18 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
     for (CLI::App* command : {locate, project}) {
-      if (command->parsed() && request.point.points.has_value() == (request.coordinates.size() == 2)) {
+      if (!command->parsed()) continue;
+      if (request.point.points.has_value() == (request.coordinates.size() == 2)) {
         throw CLI::ValidationError(command->get_name(), "give one point, or --points, not both");
       }
-      if (command->parsed()) request.paths = {request.scene};
+      // nan and inf would pass as numbers and be answered with a misleading reason.
+      if (request.point.height && !std::isfinite(*request.point.height))
+        throw CLI::ValidationError("--height", "the height must be a finite number");
+      for (const double coordinate : request.coordinates) {
+        if (!std::isfinite(coordinate))
+          throw CLI::ValidationError(command->get_name(), "the point must be finite numbers");
+      }
+      request.paths = {request.scene};
     }
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? 0 : kUsageError;

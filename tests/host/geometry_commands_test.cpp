@@ -1,6 +1,7 @@
 // pleiades-host locate and project, run as a user runs them, on a real Pleiades document.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "tests/host/host_run.h"
 #include "tests/support/document_folders.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/within_deadline.h"
 
 namespace {
 
@@ -129,6 +131,129 @@ TEST(HostGeometry, RefusalsAndUsage) {
   const HostRun help = RunHost({"locate", "--help"});
   EXPECT_THAT(help.out, HasSubstr("--zero-based"));
   EXPECT_THAT(help.out, HasSubstr("1 at the centre of the first pixel"));
+}
+
+// The lists of points below are read on the sample scene, which is always there.
+const std::string kSample = SampleImage("phr").string();
+
+// A list of points with a byte order mark, CRLF line ends and blank lines is answered line by line,
+// as the same lines without them are.
+TEST(HostPointLists, EveryLineAnswered) {
+  const TempFolder folder;
+  const auto list = folder.Write("points.csv",
+                                 "\xEF\xBB\xBF"
+                                 "1,1,150\r\n\r\n \t\r\n6000.5,5000.5\r\n");
+  const HostRun run = RunHost({"locate", kSample, "--points", list.string(), "--header"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "row,col,height,lon,lat\n"
+            "1,1,150,2.447058324301,43.077119134130\n"
+            "6000.5,5000.5,0.0000,2.468135099158,43.044689727278\n");
+  EXPECT_EQ(run.err, "");
+}
+
+// Every line gets its answer or its error, in order, and one error makes the exit status 1: nan
+// and inf are no height (never the default one), a NUL byte and a line past 64 KiB are that line's
+// error, and the lines after them still come.
+TEST(HostPointLists, EachLineItsError) {
+  const TempFolder folder;
+  const std::string longLine(70000, ',');
+  const auto list =
+      folder.Write("points.csv", std::string("1,1,nan\ninf,1\n1,\0,1\n", 20) + longLine + "\n\n1,1,150\n1,1,-inf");
+  const std::string tooLong = "line 4 is longer than the 65536 bytes a line may hold: skipped";
+  const HostRun csv = RunHost({"locate", kSample, "--points", list.string(), "--height", "10"});
+  EXPECT_EQ(csv.exitStatus, 1) << csv.err;
+  EXPECT_EQ(csv.out,
+            "1,1,nan,,,\"error: not a finite number: \"\"nan\"\"\"\n"
+            "inf,1,,,,\"error: not a finite number: \"\"inf\"\"\"\n"
+            ",,,,,error: line 3 holds a NUL byte\n"
+            ",,,,,error: " +
+                tooLong +
+                "\n"
+                "1,1,150,2.447058324301,43.077119134130\n"
+                "1,1,-inf,,,\"error: not a finite number: \"\"-inf\"\"\"\n");
+  EXPECT_EQ(csv.err, "");
+
+  const HostRun json = RunHost({"locate", kSample, "--points", list.string(), "--json"});
+  EXPECT_EQ(json.exitStatus, 1);
+  const std::vector<nlohmann::json> lines = JsonLines(json.out);
+  ASSERT_EQ(lines.size(), 6u) << json.out;
+  EXPECT_EQ(lines[0],
+            nlohmann::json::parse(R"({"row":1.0,"col":1.0,"height":null,"error":"not a finite number: \"nan\""})"));
+  EXPECT_EQ(lines[3], (nlohmann::json{{"row", nullptr}, {"col", nullptr}, {"height", nullptr}, {"error", tooLong}}));
+  EXPECT_NEAR(lines[4]["lon"].get<double>(), 2.447058324301, 1e-12) << lines[4];
+  EXPECT_FALSE(lines[4].contains("error"));
+
+  // project the same way, and a list whose every line is answered exits 0.
+  const auto ground = folder.Write("ground.csv", "2.447058324903224,43.07711913381835,150\n2.44,43.07,nan\n");
+  const HostRun projected = RunHost({"project", kSample, "--points", ground.string()});
+  EXPECT_EQ(projected.exitStatus, 1);
+  EXPECT_EQ(projected.out,
+            "2.447058324903224,43.07711913381835,150,1.000041,1.000110\n"
+            "2.44,43.07,nan,,,\"error: not a finite number: \"\"nan\"\"\"\n");
+  const auto answered = folder.Write("answered.csv", "2.447058324903224,43.07711913381835,150");
+  EXPECT_EQ(RunHost({"project", kSample, "--points", answered.string()}).exitStatus, 0);
+}
+
+// A list that cannot be read fails before the scene is run, saying why, its name escaped; a FIFO
+// or a folder in its place is refused at once.
+TEST(HostPointLists, UnreadableLists) {
+  const TempFolder folder;
+  const std::filesystem::path fifo = folder.Path() / "points.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto locked = folder.Write("locked.csv", "1,1\n");
+  std::filesystem::permissions(locked, std::filesystem::perms::none);
+  const std::string odd = (folder.Path() / "odd\x1b[31m.csv").string();
+  const std::string shownOdd = (folder.Path() / "odd\\033[31m.csv").string();
+  const struct {
+    std::string list, error;
+    bool unprivileged;
+  } cases[] = {
+      {folder.Path().string(), folder.Path().string() + ": not a regular file", false},
+      {fifo.string(), fifo.string() + ": not a regular file", false},
+      {locked.string(), locked.string() + ": Permission denied", true},
+      {odd, shownOdd + ": No such file or directory", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    const std::vector<std::string> arguments{"locate", kSample, "--points", c.list};
+    HostRun run;
+    if (c.unprivileged) {
+      run = RunHostUnprivileged(arguments);
+    } else {
+      // Where a FIFO might be waited on, the program runs in the background, so that a wait fails
+      // the test instead of holding it.
+      BlockedHost host(arguments);
+      run.exitStatus = host.Wait(kCallDeadline);
+      run.err = host.Err();
+    }
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "pleiades-host: cannot read the points file " + c.error + "\n");
+  }
+}
+
+// --height and the point must be finite numbers; --header goes with --points only (the line of one
+// point has columns of its own).
+TEST(HostPointLists, OptionsRefused) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* error;
+  } cases[] = {
+      {{"locate", kSample, "1", "1", "--height", "nan"}, "--height: the height must be a finite number"},
+      {{"project", kSample, "2.44", "43.07", "--height", "inf"}, "--height: the height must be a finite number"},
+      {{"locate", kSample, "--points", "-", "--height", "-inf"}, "--height: the height must be a finite number"},
+      {{"locate", kSample, "nan", "1"}, "locate: the point must be finite numbers"},
+      {{"locate", kSample, "--header", "1", "1"}, "--header requires --points"},
+      {{"project", kSample, "2.44", "43.07", "--header"}, "--header requires --points"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const HostRun run = RunHost(c.arguments);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_THAT(run.err, testing::StartsWith(std::string(c.error) + "\n"));
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_THAT(RunHost({"locate", "--help"}).out, HasSubstr("with --points (only): a CSV header line first"));
 }
 
 }  // namespace
