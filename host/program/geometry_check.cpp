@@ -7,6 +7,7 @@
 #include "host/program/json_values.h"
 #include "host/program/number_text.h"
 #include "host/program/scene_run.h"
+#include "host/program/user_file.h"
 #include "host/rpc/rpc_model.h"
 
 using Json = nlohmann::ordered_json;
@@ -38,10 +39,18 @@ void CompareRpc(const SceneGeometry& scene, const std::filesystem::path& path, d
                 GeometryReport& report) {
   RpcComparison comparison;
   comparison.path = path;
-  // A model of an archive is read from its extracted copy, and named by its member.
-  const std::filesystem::path readable = ReadableCopyOf(path);
+  std::string bytes;
   try {
-    const rpc::RpcModel model = rpc::RpcModel::Read(readable);
+    // Through the one safe open: a FIFO or a device there is refused without waiting on it, and no
+    // more than a document may hold is read. A model of an archive is read from its extracted copy,
+    // and named by its member.
+    bytes = ReadUserFile(ReadableCopyOf(path));
+  } catch (const UnreadableFile& error) {
+    report.rpcError = path.filename().string() + ": cannot read it: " + error.what();
+    return;
+  }
+  try {
+    const rpc::RpcModel model = rpc::RpcModel::Read(bytes, path);
     const double origin = scene.pixelOrigin;
     std::vector<std::pair<double, double>> differences;
     for (int h = 0; h < 3; ++h) {
@@ -71,14 +80,7 @@ void CompareRpc(const SceneGeometry& scene, const std::filesystem::path& path, d
     comparison.points = static_cast<int>(differences.size());
     report.rpc = comparison;
   } catch (const std::exception& error) {
-    std::string why = error.what();
-    if (readable != path) {
-      for (size_t at = why.find(readable.string()); at != std::string::npos;
-           at = why.find(readable.string(), at + path.string().size())) {
-        why.replace(at, readable.string().size(), path.string());
-      }
-    }
-    report.rpcError = path.filename().string() + ": " + why;
+    report.rpcError = path.filename().string() + ": " + error.what();
   }
 }
 
