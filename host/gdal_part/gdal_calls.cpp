@@ -77,9 +77,32 @@ struct DatasetClose {
   void operator()(GDALDataset* dataset) const noexcept { GDALClose(GDALDataset::ToHandle(dataset)); }
 };
 
+// PROJ looks for a grid that none of its folders holds under its bare name, that is in the working
+// folder: a us_nga_egm96_15.tif put there (proj-data ships the EGM96 geoid under its older name only)
+// would stand in for the geoid of every DEM with EGM96 heights. GDAL's PROJ contexts are given
+// PROJ's own folders instead, as PROJ knows them (the user's PROJ folder, then what PROJ_DATA or
+// PROJ_LIB name, else its data folder), less those that are relative, which is to say the working
+// folder's; with search paths set, PROJ looks nowhere else. Nothing of the process's environment
+// changes.
+void SearchProjFoldersOnly() {
+  char** known = OSRGetPROJSearchPaths();
+  CPLStringList folders;
+  for (char** folder = known; folder != nullptr && *folder != nullptr; ++folder) {
+    if (**folder == '/') folders.AddString(*folder);
+  }
+  CSLDestroy(known);
+  // With no folder at all PROJ would search as it does by itself, the working folder last: one that
+  // can hold no file keeps it from there.
+  if (folders.empty()) folders.AddString("/dev/null");
+  OSRSetPROJSearchPaths(folders.List());
+}
+
 void RegisterGdalOnce() {
   static std::once_flag once;
-  std::call_once(once, [] { GDALAllRegister(); });
+  std::call_once(once, [] {
+    GDALAllRegister();
+    SearchProjFoldersOnly();
+  });
 }
 
 std::string LastGdalError() {

@@ -3,6 +3,9 @@
 //
 // Pixel numbers are the document's ROW/COL (1 at the centre of the first pixel for Pleiades) unless
 // --zero-based asks for the record's own (0 there). Heights are metres above the WGS84 ellipsoid.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -18,12 +21,30 @@
 #include "host/program/interruption.h"
 #include "host/program/number_text.h"
 #include "host/program/scene_geometry_road.h"
+#include "host/program/user_file.h"
 
 using Json = nlohmann::ordered_json;
 
 namespace {
 
 enum class Direction { kLocate, kProject };
+
+// The DEM the user names. A local file must be a regular one: it is opened first as every user's file
+// is, without blocking (a FIFO there ends the command at once rather than holding it). A folder (a
+// raster of several files, as an Arc/Info grid) and any name under which nothing lies go to GDAL as
+// given: its virtual paths (/vsizip/..., /vsicurl/...), its subdatasets, or a file that is not there,
+// which GDAL refuses.
+std::unique_ptr<geometry::HeightSource> OpenDem(const std::filesystem::path& dem) {
+  struct stat status {};
+  if (stat(dem.c_str(), &status) == 0 ? !S_ISDIR(status.st_mode) : errno != ENOENT && errno != ENOTDIR) {
+    try {
+      const UserFile local(dem);
+    } catch (const UnreadableFile& error) {
+      throw geometry::GeometryError("cannot read the DEM " + dem.string() + ": " + error.what());
+    }
+  }
+  return std::make_unique<geometry::DemHeights>(dem);
+}
 
 // The names of a point's input and output values, in the order they are written.
 struct Names {
@@ -155,7 +176,7 @@ int Run(Direction direction, const CommandInput& input, const PointOptions& opti
   std::unique_ptr<geometry::HeightSource> heights;
   try {
     if (!options.dem.empty()) {
-      heights = std::make_unique<geometry::DemHeights>(options.dem);
+      heights = OpenDem(options.dem);
     } else {
       heights = std::make_unique<geometry::ConstantHeight>(options.height.value_or(0.0));
     }
