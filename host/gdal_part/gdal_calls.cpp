@@ -7,6 +7,7 @@
 #include <ogr_spatialref.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -200,9 +201,31 @@ double GdalDemRaster::HeightAt(double lon, double lat) const {
 
 std::unique_ptr<DemRaster> OpenDem(const std::filesystem::path& file) { return std::make_unique<GdalDemRaster>(file); }
 
-constexpr Calls kCalls{&MakeRpcTransformer, &OpenDem};
+// --- GDAL's messages
+
+std::atomic<TerminalRule> messageRule{nullptr};
+
+// A message written as GDAL writes it (CPLDefaultErrorHandler: "ERROR 4: ...", "Warning 1: ...",
+// CPL_LOG, the cap on their count), once the program's rule has made it fit for a terminal.
+void CPL_STDCALL ShowGdalMessage(CPLErr level, CPLErrorNum number, const char* message) noexcept {
+  try {
+    const std::string shown = messageRule.load(std::memory_order_acquire)(message != nullptr ? message : "");
+    CPLDefaultErrorHandler(level, number, shown.c_str());
+  } catch (...) {
+    // No memory to show it (GDAL's callback must not throw): what is left is that there was one.
+    CPLDefaultErrorHandler(level, number, "(a message that could not be shown)");
+  }
+}
+
+void InstallMessageRule(TerminalRule rule) {
+  if (rule == nullptr) return;
+  messageRule.store(rule, std::memory_order_release);
+  CPLSetErrorHandler(&ShowGdalMessage);
+}
+
+constexpr Calls kCalls{&MakeRpcTransformer, &OpenDem, &InstallMessageRule};
 
 }  // namespace
 }  // namespace gdal_part
 
-extern "C" const gdal_part::Calls* pleiades_host_gdal_calls_1() noexcept { return &gdal_part::kCalls; }
+extern "C" const gdal_part::Calls* pleiades_host_gdal_calls_2() noexcept { return &gdal_part::kCalls; }

@@ -7,6 +7,7 @@
 #include "host/program/json_values.h"
 #include "host/program/number_text.h"
 #include "host/program/scene_run.h"
+#include "host/program/shown_names.h"
 #include "host/program/user_file.h"
 #include "host/rpc/rpc_model.h"
 
@@ -127,10 +128,10 @@ GeometryReport CheckSceneGeometry(const SceneRoad& road, const std::filesystem::
 }
 
 std::string GeometryText(const GeometryReport& report) {
-  if (!report.error.empty()) return "  " + report.error;
-  std::string text;
+  if (!report.error.empty()) return "  " + TerminalText(report.error);
+  std::vector<std::string> lines;
   if (!report.verticesError.empty()) {
-    text = "  vertices: " + report.verticesError;
+    lines.push_back("vertices: " + report.verticesError);
   } else {
     double low = INFINITY, high = -INFINITY;
     bool fitted = false;
@@ -139,19 +140,23 @@ std::string GeometryText(const GeometryReport& report) {
       high = std::max(high, v.fit.height);
       fitted = fitted || v.fit.heightFitted;
     }
-    text = "  vertices: " + std::to_string(report.vertices.size()) + " re-located, worst " +
-           Fixed(report.worstMetres, 3) + " m, " + Fixed(report.worstPixels, 3) + " pixel, at " +
-           (fitted ? "fitted" : "given") + " heights " + Fixed(low, 1) + " to " + Fixed(high, 1) + " m";
+    lines.push_back("vertices: " + std::to_string(report.vertices.size()) + " re-located, worst " +
+                    Fixed(report.worstMetres, 3) + " m, " + Fixed(report.worstPixels, 3) + " pixel, at " +
+                    (fitted ? "fitted" : "given") + " heights " + Fixed(low, 1) + " to " + Fixed(high, 1) + " m");
   }
   if (report.rpc) {
     const RpcComparison& r = *report.rpc;
-    text += "\n  RPC model " + r.path.filename().string() + ": " + std::to_string(r.points) + " points at heights " +
-            Fixed(r.heights[0], 0) + ", " + Fixed(r.heights[1], 0) + ", " + Fixed(r.heights[2], 0) + " m: mean line " +
-            Fixed(r.meanLine, 5) + ", sample " + Fixed(r.meanSample, 5) + ", spread " + Fixed(r.spreadPixels, 5) +
-            ", worst " + Fixed(r.worstPixels, 5) + " pixel";
+    lines.push_back("RPC model " + r.path.filename().string() + ": " + std::to_string(r.points) +
+                    " points at heights " + Fixed(r.heights[0], 0) + ", " + Fixed(r.heights[1], 0) + ", " +
+                    Fixed(r.heights[2], 0) + " m: mean line " + Fixed(r.meanLine, 5) + ", sample " +
+                    Fixed(r.meanSample, 5) + ", spread " + Fixed(r.spreadPixels, 5) + ", worst " +
+                    Fixed(r.worstPixels, 5) + " pixel");
   } else if (!report.rpcError.empty()) {
-    text += "\n  RPC model " + report.rpcError;
+    lines.push_back("RPC model " + report.rpcError);
   }
+  // Each line as a terminal shows it: the RPC model's name, and the messages that hold names.
+  std::string text;
+  for (const std::string& line : lines) text.append(text.empty() ? "  " : "\n  ").append(TerminalText(line));
   return text;
 }
 

@@ -21,6 +21,7 @@
 #include "host/program/interruption.h"
 #include "host/program/number_text.h"
 #include "host/program/scene_geometry_road.h"
+#include "host/program/shown_names.h"
 #include "host/program/user_file.h"
 
 using Json = nlohmann::ordered_json;
@@ -181,7 +182,7 @@ int Run(Direction direction, const CommandInput& input, const PointOptions& opti
       heights = std::make_unique<geometry::ConstantHeight>(options.height.value_or(0.0));
     }
   } catch (const geometry::GeometryError& error) {
-    std::fprintf(stderr, "pleiades-host: %s\n", error.what());
+    std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(error.what()).c_str());
     return 1;
   }
   std::ifstream file;
@@ -214,7 +215,7 @@ int Run(Direction direction, const CommandInput& input, const PointOptions& opti
       if (options.height && options.dem.empty()) line.in[2] = FixedText(*options.height, 4);
       Answer(direction, scene, *heights, options.zeroBased, line);
       if (!line.error.empty()) {
-        std::fprintf(stderr, "pleiades-host: %s\n", line.error.c_str());
+        std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(line.error).c_str());
         return 1;
       }
       if (options.json) {

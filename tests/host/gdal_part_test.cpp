@@ -117,7 +117,7 @@ TEST_P(GdalPartLookup, BesideTheProgramThenInstalled) {
     EXPECT_EQ(std::count(run->err.begin(), run->err.end(), '\n'), 1) << run->err;
   }
   if (lookup.besideNamed ? lookup.beside == Part::kNoEntry : lookup.installed == Part::kNoEntry) {
-    EXPECT_THAT(check.err, HasSubstr("undefined symbol: pleiades_host_gdal_calls_1"));
+    EXPECT_THAT(check.err, HasSubstr("undefined symbol: pleiades_host_gdal_calls_2"));
   }
   // Commands that need no GDAL do not look for it.
   const HostRun info = RunProgram(program.string(), {"--plugin", PLEIADES_PLUGIN_PATH, "info", "--json", kScene});
@@ -257,6 +257,47 @@ TEST(HostDem, ALocalDemIsARegularFile) {
   const HostRun gdalsOwn = RunHost({"locate", kScene, "1", "1", "--dem", virtualPath});
   EXPECT_EQ(gdalsOwn.exitStatus, 1);
   EXPECT_EQ(gdalsOwn.err, "pleiades-host: cannot open the DEM " + virtualPath + " as a raster\n");
+}
+
+// A name as a terminal shows it (shown_names.h).
+std::string Shown(const std::string& name) {
+  std::string shown;
+  for (const char c : name) shown += c == '\033' ? std::string("\\033") : std::string(1, c);
+  return shown;
+}
+
+// What the DEM's messages and GDAL's own warnings and errors say of a name reaches standard error
+// with its control characters escaped: a DEM that is no raster, and one whose source GDAL misses
+// when it reads a height.
+TEST(HostDem, MessagesShowNamesAsATerminalShowsThem) {
+  const auto [lon, lat] = FirstPixelOnTheEllipsoid();
+  const TempFolder folder;
+  const std::string odd = "d\033[31mem";
+  const std::filesystem::path text = folder.Write(odd + ".tif", "not a raster\n");
+  std::ostringstream vrt;
+  vrt.precision(12);
+  vrt << "<VRTDataset rasterXSize=\"10\" rasterYSize=\"10\"><SRS>EPSG:4326</SRS><GeoTransform>" << lon - 0.5
+      << ", 0.1, 0, " << lat + 0.5 << ", 0, -0.1</GeoTransform><VRTRasterBand dataType=\"Float32\" band=\"1\">"
+      << "<SimpleSource><SourceFilename relativeToVRT=\"1\">" << odd << "-source.tif</SourceFilename>"
+      << "<SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>\n";
+  const std::filesystem::path missingSource = folder.Write(odd + ".vrt", vrt.str());
+  const std::string source = (folder.Path() / (odd + "-source.tif")).string();
+  const struct {
+    std::filesystem::path dem;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {text, {"pleiades-host: cannot open the DEM " + Shown(text.string()) + " as a raster\n"}},
+      {missingSource,
+       {"ERROR 4: " + Shown(source) + ": No such file or directory\n",
+        "pleiades-host: cannot read the DEM " + Shown(missingSource.string()) + ": " + Shown(source) +
+            ": No such file or directory\n"}},
+  };
+  for (const auto& c : cases) {
+    const HostRun run = RunHost({"locate", kScene, "1", "1", "--dem", c.dem.string()});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err.find('\033'), std::string::npos) << run.err;
+    for (const std::string& line : c.lines) EXPECT_THAT(run.err, HasSubstr(line));
+  }
 }
 
 }  // namespace

@@ -383,4 +383,42 @@ TEST(HostGeometryCheck, AnRpcModelOutsideTheDocumentsFolderIsNotUsed) {
   }
 }
 
+// A name as a terminal shows it (shown_names.h).
+std::string Shown(const std::string& name) {
+  std::string shown;
+  for (const char c : name) shown += c == '\033' ? std::string("\\033") : std::string(1, c);
+  return shown;
+}
+
+// The lines of check --geometry show the scene's and the RPC model's names, and the messages that
+// name them, with their control characters escaped: a scene that holds, and one whose RPC model is
+// cut short.
+TEST(HostGeometryCheck, ItsLinesShowNamesAsATerminalShowsThem) {
+  const std::string rpc = "RPC_\033[31mSIM.XML";
+  const std::string whole = ReadBytes(SampleRpc("phr"));
+  const TempFolder folder;
+  const fs::path document = PhrScene(folder, "sc\033[31mene", rpc);
+  const std::string shownDocument = Shown(document.string()), shownRpc = Shown(rpc);
+  const struct {
+    const char* what;
+    std::string model;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"holds", whole, {"geometry   " + shownDocument + ": holds\n", "\n  RPC model " + shownRpc + ": 363 points"}},
+      {"cut short",
+       whole.substr(0, whole.size() / 2),
+       {"geometry   " + shownDocument + ": fails: RPC model " + shownRpc + ": RPC document " +
+            Shown((document.parent_path() / rpc).string()) + ": is not well-formed XML",
+        "\n  RPC model " + shownRpc + ": RPC document "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder.Write(document.parent_path().filename().string() + "/" + rpc, c.model);
+    const HostRun run = RunHost({"check", "--geometry", document.string()});
+    EXPECT_EQ(run.out.find('\033'), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find('\033'), std::string::npos) << run.err;
+    for (const std::string& line : c.lines) EXPECT_THAT(run.out, HasSubstr(line));
+  }
+}
+
 }  // namespace
