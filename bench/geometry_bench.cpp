@@ -20,6 +20,7 @@
 #include "host/program/scene_target.h"
 #include "host/rpc/rpc_model.h"
 #include "tests/support/document_folders.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void RunGeometryBench(std::ostream& out, const PluginExports& plugin) {
     const SceneRoad road = RunSceneRoad(plugin, SceneNames(presented.Image()), RoadEnd::kGenericParameters);
     if (road.Parameters() == nullptr) throw std::runtime_error("the plug-in made no record of the PHR sample");
     const geometry::SensorModel model = geometry::MakeSensorModel(*road.Parameters());
-    const rpc::RpcModel rpcModel = rpc::RpcModel::Read(SampleRpc("phr"));
+    const rpc::RpcModel rpcModel = rpc::RpcModel::Read(ReadBytes(SampleRpc("phr")), SampleRpc("phr"));
     const int origin = road.MetaData()->dimData->rasterCS->pixelOrigin;
 
     // The same 10,000 image points for both, and their ground points at 150 m.

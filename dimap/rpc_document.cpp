@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dimap/value_text.h"
+#include "dimap/xml_parse.h"
 
 namespace zkdimap {
 namespace {
@@ -26,10 +27,10 @@ constexpr const char* kModelPath = "Dimap_Document/Rational_Function_Model/Globa
 
 class RpcReader {
  public:
-  explicit RpcReader(const std::filesystem::path& path) : path_(path) {}
+  explicit RpcReader(const std::string& name) : name_(name) {}
 
   [[noreturn]] void Fail(const std::string& element, const std::string& why) const {
-    throw std::runtime_error("RPC document " + path_.string() + ": " + element + " " + why);
+    throw std::runtime_error("RPC document " + name_ + ": " + element + " " + why);
   }
 
   static std::string Join(const std::string& parentPath, const std::string& name) {
@@ -64,20 +65,19 @@ class RpcReader {
   }
 
  private:
-  const std::filesystem::path& path_;
+  const std::string& name_;
 };
 
 }  // namespace
 
-RpcCoefficients ReadRpcDocument(const std::filesystem::path& path) {
-  const RpcReader reader(path);
+RpcCoefficients ReadRpcDocument(std::string_view bytes, const std::string& name) {
+  const RpcReader reader(name);
   pugi::xml_document document;
-  const pugi::xml_parse_result parsed = document.load_file(path.c_str());
-  if (parsed.status == pugi::status_file_not_found || parsed.status == pugi::status_io_error ||
-      parsed.status == pugi::status_out_of_memory)
-    throw std::runtime_error("RPC document " + path.string() + ": cannot be read (" + parsed.description() + ")");
+  const pugi::xml_parse_result parsed = Parse(bytes, document);
+  if (parsed.status == pugi::status_out_of_memory)
+    throw std::runtime_error("RPC document " + name + ": cannot be parsed (" + parsed.description() + ")");
   if (!parsed)
-    throw std::runtime_error("RPC document " + path.string() + ": is not well-formed XML (" + parsed.description() +
+    throw std::runtime_error("RPC document " + name + ": is not well-formed XML (" + parsed.description() +
                              " at byte " + std::to_string(parsed.offset) + ")");
 
   RpcCoefficients rpc;

@@ -11,8 +11,8 @@
 #define PLEIADES_DIMAP_RPC_DOCUMENT_H
 
 #include <array>
-#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/dimap_library.h"
 
@@ -30,10 +30,11 @@ struct RpcCoefficients {
   double firstCol = 0, firstRow = 0, lastCol = 0, lastRow = 0;
 };
 
-// Reads the RPC document at path. Numbers are read the same whatever the process locale. Throws
-// std::runtime_error naming the file, the element and what is wrong with it (cannot be read, not
-// an RPC document, missing, not a number).
-ZKDIMAP_API RpcCoefficients ReadRpcDocument(const std::filesystem::path& path);
+// Reads the RPC document whose bytes are given; name is the file as messages call it. The library
+// opens no file for it: the caller reads the bytes, as it reads every file it is given. Numbers are
+// read the same whatever the process locale. Throws std::runtime_error naming the file, the element
+// and what is wrong with it (not well-formed, not an RPC document, missing, not a number).
+ZKDIMAP_API RpcCoefficients ReadRpcDocument(std::string_view bytes, const std::string& name);
 
 }  // namespace zkdimap
 

@@ -7,6 +7,7 @@
 #include <ogr_spatialref.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -77,9 +78,32 @@ struct DatasetClose {
   void operator()(GDALDataset* dataset) const noexcept { GDALClose(GDALDataset::ToHandle(dataset)); }
 };
 
+// PROJ looks for a grid that none of its folders holds under its bare name, that is in the working
+// folder: a us_nga_egm96_15.tif put there (proj-data ships the EGM96 geoid under its older name only)
+// would stand in for the geoid of every DEM with EGM96 heights. GDAL's PROJ contexts are given
+// PROJ's own folders instead, as PROJ knows them (the user's PROJ folder, then what PROJ_DATA or
+// PROJ_LIB name, else its data folder), less those that are relative, which is to say the working
+// folder's; with search paths set, PROJ looks nowhere else. Nothing of the process's environment
+// changes.
+void SearchProjFoldersOnly() {
+  char** known = OSRGetPROJSearchPaths();
+  CPLStringList folders;
+  for (char** folder = known; folder != nullptr && *folder != nullptr; ++folder) {
+    if (**folder == '/') folders.AddString(*folder);
+  }
+  CSLDestroy(known);
+  // With no folder at all PROJ would search as it does by itself, the working folder last: one that
+  // can hold no file keeps it from there.
+  if (folders.empty()) folders.AddString("/dev/null");
+  OSRSetPROJSearchPaths(folders.List());
+}
+
 void RegisterGdalOnce() {
   static std::once_flag once;
-  std::call_once(once, [] { GDALAllRegister(); });
+  std::call_once(once, [] {
+    GDALAllRegister();
+    SearchProjFoldersOnly();
+  });
 }
 
 std::string LastGdalError() {
@@ -177,9 +201,31 @@ double GdalDemRaster::HeightAt(double lon, double lat) const {
 
 std::unique_ptr<DemRaster> OpenDem(const std::filesystem::path& file) { return std::make_unique<GdalDemRaster>(file); }
 
-constexpr Calls kCalls{&MakeRpcTransformer, &OpenDem};
+// --- GDAL's messages
+
+std::atomic<TerminalRule> messageRule{nullptr};
+
+// A message written as GDAL writes it (CPLDefaultErrorHandler: "ERROR 4: ...", "Warning 1: ...",
+// CPL_LOG, the cap on their count), once the program's rule has made it fit for a terminal.
+void CPL_STDCALL ShowGdalMessage(CPLErr level, CPLErrorNum number, const char* message) noexcept {
+  try {
+    const std::string shown = messageRule.load(std::memory_order_acquire)(message != nullptr ? message : "");
+    CPLDefaultErrorHandler(level, number, shown.c_str());
+  } catch (...) {
+    // No memory to show it (GDAL's callback must not throw): what is left is that there was one.
+    CPLDefaultErrorHandler(level, number, "(a message that could not be shown)");
+  }
+}
+
+void InstallMessageRule(TerminalRule rule) {
+  if (rule == nullptr) return;
+  messageRule.store(rule, std::memory_order_release);
+  CPLSetErrorHandler(&ShowGdalMessage);
+}
+
+constexpr Calls kCalls{&MakeRpcTransformer, &OpenDem, &InstallMessageRule};
 
 }  // namespace
 }  // namespace gdal_part
 
-extern "C" const gdal_part::Calls* pleiades_host_gdal_calls_1() noexcept { return &gdal_part::kCalls; }
+extern "C" const gdal_part::Calls* pleiades_host_gdal_calls_2() noexcept { return &gdal_part::kCalls; }

@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace zkdimap {
 struct RpcCoefficients;
@@ -45,6 +47,9 @@ class DemRaster {
   virtual double HeightAt(double lon, double lat) const = 0;
 };
 
+// The program's rule for text bound for a terminal (TerminalText of host/program/shown_names.h).
+using TerminalRule = std::string (*)(std::string_view text);
+
 // What the module gives.
 struct Calls {
   // The transformer of an RPC model's coefficients, inverting image to ground down to threshold
@@ -53,6 +58,10 @@ struct Calls {
   // Band 1 of the raster at file. Throws geometry::GeometryError when it does not open as a raster,
   // has no coordinate system or no geotransform, or its coordinate system cannot be reached from WGS84.
   std::unique_ptr<DemRaster> (*openDem)(const std::filesystem::path& file);
+  // From then on, the warnings and errors that GDAL (and PROJ through it) writes to standard error
+  // go through rule first, and are otherwise written as GDAL writes them: the names of files in
+  // them may hold control characters.
+  void (*showMessagesThrough)(TerminalRule rule);
 };
 
 // The module cannot be found or loaded; what() is "cannot load the GDAL part FILE: why".
@@ -68,14 +77,18 @@ const Calls& Get();
 // The calls a program links (pleiades_gdal_linked), used from then on instead of the module's.
 void UseLinked(const Calls& calls) noexcept;
 
+// The rule GDAL's messages go through (Calls::showMessagesThrough), given to the calls when Get first
+// gives them; called before that. Without it they are written as GDAL writes them.
+void ShowMessagesThrough(TerminalRule rule) noexcept;
+
 }  // namespace gdal_part
 
 // The module's one entry point: its calls. The name carries the version of Calls; a change of
 // Calls changes it, so that a module of another build is refused by name.
-extern "C" const gdal_part::Calls* pleiades_host_gdal_calls_1() noexcept;
+extern "C" const gdal_part::Calls* pleiades_host_gdal_calls_2() noexcept;
 
 namespace gdal_part {
-inline constexpr char kEntryPoint[] = "pleiades_host_gdal_calls_1";
+inline constexpr char kEntryPoint[] = "pleiades_host_gdal_calls_2";
 }  // namespace gdal_part
 
 #endif  // PLEIADES_HOST_GDAL_PART_GDAL_PART_H

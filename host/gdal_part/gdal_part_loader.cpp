@@ -13,6 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::atomic<const Calls*> linked{nullptr};
+std::atomic<TerminalRule> messageRule{nullptr};
 
 // The module beside the running program when it is there (the build's), else the installed one,
 // found from the program's place.
@@ -54,16 +55,27 @@ const Calls& LoadModule() {
   return *calls;
 }
 
+// The calls with the program's rule for GDAL's messages given to them.
+const Calls& Ready(const Calls& calls) {
+  if (const TerminalRule rule = messageRule.load(std::memory_order_acquire)) calls.showMessagesThrough(rule);
+  return calls;
+}
+
 }  // namespace
 
 const Calls& Get() {
-  if (const Calls* calls = linked.load(std::memory_order_acquire)) return *calls;
+  if (const Calls* calls = linked.load(std::memory_order_acquire)) {
+    static const Calls& ready = Ready(*calls);
+    return ready;
+  }
   // Loaded by the first thread that asks; the others wait for it. A load that throws leaves it
   // unloaded, for the next call to try again.
-  static const Calls& loaded = LoadModule();
+  static const Calls& loaded = Ready(LoadModule());
   return loaded;
 }
 
 void UseLinked(const Calls& calls) noexcept { linked.store(&calls, std::memory_order_release); }
+
+void ShowMessagesThrough(TerminalRule rule) noexcept { messageRule.store(rule, std::memory_order_release); }
 
 }  // namespace gdal_part

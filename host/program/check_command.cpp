@@ -142,15 +142,17 @@ Finding Check(const PluginExports& plugin, const DeliveryItem& item, const Check
 // The geometry lines of one valid scene: "geometry   PATH: holds" or ": fails: why; why", then the
 // numbers; the plug-in's report when its record could not be made.
 void PrintGeometry(const DeliveryItem& item, const SceneGeometryCheck& geometry) {
-  for (const std::string& line : geometry.printed) std::fprintf(stderr, "%s\n", line.c_str());
+  for (const std::string& line : geometry.printed) std::fprintf(stderr, "%s\n", TerminalText(line).c_str());
+  const std::string shown = TerminalText(item.path.string());
   if (!geometry.roadFailure.empty()) {
-    std::printf("%-10s %s: %s", "geometry", item.path.string().c_str(), geometry.roadFailure.c_str());
+    // The host's words, then the report chain as PrintedChain shows it.
+    std::printf("%-10s %s: %s", "geometry", shown.c_str(), geometry.roadFailure.c_str());
     return;
   }
   const std::vector<std::string> failures = geometry.report.Failures();
   std::string verdict = failures.empty() ? "holds" : "fails: ";
   for (size_t i = 0; i < failures.size(); ++i) verdict.append(i == 0 ? "" : "; ").append(failures[i]);
-  std::printf("%-10s %s: %s\n%s\n", "geometry", item.path.string().c_str(), verdict.c_str(),
+  std::printf("%-10s %s: %s\n%s\n", "geometry", shown.c_str(), TerminalText(verdict).c_str(),
               GeometryText(geometry.report).c_str());
   std::fflush(stdout);
 }

@@ -7,6 +7,8 @@
 #include "host/program/json_values.h"
 #include "host/program/number_text.h"
 #include "host/program/scene_run.h"
+#include "host/program/shown_names.h"
+#include "host/program/user_file.h"
 #include "host/rpc/rpc_model.h"
 
 using Json = nlohmann::ordered_json;
@@ -38,10 +40,18 @@ void CompareRpc(const SceneGeometry& scene, const std::filesystem::path& path, d
                 GeometryReport& report) {
   RpcComparison comparison;
   comparison.path = path;
-  // A model of an archive is read from its extracted copy, and named by its member.
-  const std::filesystem::path readable = ReadableCopyOf(path);
+  std::string bytes;
   try {
-    const rpc::RpcModel model = rpc::RpcModel::Read(readable);
+    // Through the one safe open: a FIFO or a device there is refused without waiting on it, and no
+    // more than a document may hold is read. A model of an archive is read from its extracted copy,
+    // and named by its member.
+    bytes = ReadUserFile(ReadableCopyOf(path));
+  } catch (const UnreadableFile& error) {
+    report.rpcError = path.filename().string() + ": cannot read it: " + error.what();
+    return;
+  }
+  try {
+    const rpc::RpcModel model = rpc::RpcModel::Read(bytes, path);
     const double origin = scene.pixelOrigin;
     std::vector<std::pair<double, double>> differences;
     for (int h = 0; h < 3; ++h) {
@@ -71,14 +81,7 @@ void CompareRpc(const SceneGeometry& scene, const std::filesystem::path& path, d
     comparison.points = static_cast<int>(differences.size());
     report.rpc = comparison;
   } catch (const std::exception& error) {
-    std::string why = error.what();
-    if (readable != path) {
-      for (size_t at = why.find(readable.string()); at != std::string::npos;
-           at = why.find(readable.string(), at + path.string().size())) {
-        why.replace(at, readable.string().size(), path.string());
-      }
-    }
-    report.rpcError = path.filename().string() + ": " + why;
+    report.rpcError = path.filename().string() + ": " + error.what();
   }
 }
 
@@ -125,10 +128,10 @@ GeometryReport CheckSceneGeometry(const SceneRoad& road, const std::filesystem::
 }
 
 std::string GeometryText(const GeometryReport& report) {
-  if (!report.error.empty()) return "  " + report.error;
-  std::string text;
+  if (!report.error.empty()) return "  " + TerminalText(report.error);
+  std::vector<std::string> lines;
   if (!report.verticesError.empty()) {
-    text = "  vertices: " + report.verticesError;
+    lines.push_back("vertices: " + report.verticesError);
   } else {
     double low = INFINITY, high = -INFINITY;
     bool fitted = false;
@@ -137,19 +140,23 @@ std::string GeometryText(const GeometryReport& report) {
       high = std::max(high, v.fit.height);
       fitted = fitted || v.fit.heightFitted;
     }
-    text = "  vertices: " + std::to_string(report.vertices.size()) + " re-located, worst " +
-           Fixed(report.worstMetres, 3) + " m, " + Fixed(report.worstPixels, 3) + " pixel, at " +
-           (fitted ? "fitted" : "given") + " heights " + Fixed(low, 1) + " to " + Fixed(high, 1) + " m";
+    lines.push_back("vertices: " + std::to_string(report.vertices.size()) + " re-located, worst " +
+                    Fixed(report.worstMetres, 3) + " m, " + Fixed(report.worstPixels, 3) + " pixel, at " +
+                    (fitted ? "fitted" : "given") + " heights " + Fixed(low, 1) + " to " + Fixed(high, 1) + " m");
   }
   if (report.rpc) {
     const RpcComparison& r = *report.rpc;
-    text += "\n  RPC model " + r.path.filename().string() + ": " + std::to_string(r.points) + " points at heights " +
-            Fixed(r.heights[0], 0) + ", " + Fixed(r.heights[1], 0) + ", " + Fixed(r.heights[2], 0) + " m: mean line " +
-            Fixed(r.meanLine, 5) + ", sample " + Fixed(r.meanSample, 5) + ", spread " + Fixed(r.spreadPixels, 5) +
-            ", worst " + Fixed(r.worstPixels, 5) + " pixel";
+    lines.push_back("RPC model " + r.path.filename().string() + ": " + std::to_string(r.points) +
+                    " points at heights " + Fixed(r.heights[0], 0) + ", " + Fixed(r.heights[1], 0) + ", " +
+                    Fixed(r.heights[2], 0) + " m: mean line " + Fixed(r.meanLine, 5) + ", sample " +
+                    Fixed(r.meanSample, 5) + ", spread " + Fixed(r.spreadPixels, 5) + ", worst " +
+                    Fixed(r.worstPixels, 5) + " pixel");
   } else if (!report.rpcError.empty()) {
-    text += "\n  RPC model " + report.rpcError;
+    lines.push_back("RPC model " + report.rpcError);
   }
+  // Each line as a terminal shows it: the RPC model's name, and the messages that hold names.
+  std::string text;
+  for (const std::string& line : lines) text.append(text.empty() ? "  " : "\n  ").append(TerminalText(line));
   return text;
 }
 

@@ -53,7 +53,7 @@ struct GeometryReport {
 GeometryReport CheckSceneGeometry(const SceneRoad& road, const std::filesystem::path& document);
 
 // The report as text: one line of vertices, one of the RPC model when there is one, each indented by
-// two and without a line end at the end.
+// two and without a line end at the end; names and messages as a terminal shows them (shown_names.h).
 std::string GeometryText(const GeometryReport& report);
 
 // The report as the JSON member geometry of info --json.

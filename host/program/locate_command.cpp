@@ -3,6 +3,9 @@
 //
 // Pixel numbers are the document's ROW/COL (1 at the centre of the first pixel for Pleiades) unless
 // --zero-based asks for the record's own (0 there). Heights are metres above the WGS84 ellipsoid.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -19,12 +22,30 @@
 #include "host/program/point_list.h"
 #include "host/program/scene_geometry_road.h"
 #include "host/program/shown_names.h"
+#include "host/program/user_file.h"
 
 using Json = nlohmann::ordered_json;
 
 namespace {
 
 enum class Direction { kLocate, kProject };
+
+// The DEM the user names. A local file must be a regular one: it is opened first as every user's file
+// is, without blocking (a FIFO there ends the command at once rather than holding it). A folder (a
+// raster of several files, as an Arc/Info grid) and any name under which nothing lies go to GDAL as
+// given: its virtual paths (/vsizip/..., /vsicurl/...), its subdatasets, or a file that is not there,
+// which GDAL refuses.
+std::unique_ptr<geometry::HeightSource> OpenDem(const std::filesystem::path& dem) {
+  struct stat status {};
+  if (stat(dem.c_str(), &status) == 0 ? !S_ISDIR(status.st_mode) : errno != ENOENT && errno != ENOTDIR) {
+    try {
+      const UserFile local(dem);
+    } catch (const UnreadableFile& error) {
+      throw geometry::GeometryError("cannot read the DEM " + dem.string() + ": " + error.what());
+    }
+  }
+  return std::make_unique<geometry::DemHeights>(dem);
+}
 
 // The names of a point's input and output values, in the order they are written.
 struct Names {
@@ -153,12 +174,12 @@ int Run(Direction direction, const CommandInput& input, const PointOptions& opti
   std::unique_ptr<geometry::HeightSource> heights;
   try {
     if (!options.dem.empty()) {
-      heights = std::make_unique<geometry::DemHeights>(options.dem);
+      heights = OpenDem(options.dem);
     } else {
       heights = std::make_unique<geometry::ConstantHeight>(options.height.value_or(0.0));
     }
   } catch (const geometry::GeometryError& error) {
-    std::fprintf(stderr, "pleiades-host: %s\n", error.what());
+    std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(error.what()).c_str());
     return 1;
   }
   // The list is opened before the scene is run: a list that cannot be read fails at once.
@@ -181,7 +202,7 @@ int Run(Direction direction, const CommandInput& input, const PointOptions& opti
       if (options.height && options.dem.empty()) line.in[2] = FixedText(*options.height, 4);
       Answer(direction, scene, *heights, options.zeroBased, line);
       if (!line.error.empty()) {
-        std::fprintf(stderr, "pleiades-host: %s\n", line.error.c_str());
+        std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(line.error).c_str());
         return 1;
       }
       if (options.json) {

@@ -249,6 +249,8 @@ int main(int argc, char** argv) {
     // The geometry check's RPC models need the GDAL part: loaded before the first scene, so that a
     // part that cannot be loaded ends the command once rather than failing every scene. (locate and
     // project load it with their DEM; nothing else needs it.)
+    // What GDAL writes to standard error itself follows the program's display rule too.
+    gdal_part::ShowMessagesThrough(&TerminalText);
     if ((info->parsed() || check->parsed()) && request.geometry) gdal_part::Get();
     if (info->parsed()) {
       return RunInfo(input, InfoOptions{.json = request.json,

@@ -127,23 +127,15 @@ class Lookup {
 
 class Collector {
  public:
-  explicit Collector(const fs::path& document) : folder_(document.parent_path()) {}
+  explicit Collector(const fs::path& document) : document_(document) {}
 
   void Add(const std::string& name, NamedFileRole role) {
     if (name.empty() || Contains(name, "://")) return;  // nothing, or a web address
     NamedFile file;
     file.role = role;
-    const fs::path written(name);
-    const fs::path normal = written.lexically_normal();
-    if (written.is_absolute()) {
-      file.path = written;
-      file.reason = "an absolute name, not looked at: the files of a product lie beside its document";
-    } else if (!normal.empty() && *normal.begin() == "..") {
-      file.path = written;
-      file.reason = "leads out of the document's folder, not looked at";
-    } else {
-      file.path = (folder_ / normal).lexically_normal();
-    }
+    NamedPath named = NamedPathOf(document_, name);
+    file.path = std::move(named.path);
+    file.reason = std::move(named.refused);
     if (!seen_.insert(file.path).second) return;  // named before (an RPC model is named twice)
     if (file.reason.empty()) lookup_.Look(file);
     files_.push_back(std::move(file));
@@ -152,7 +144,7 @@ class Collector {
   std::vector<NamedFile> Take() { return std::move(files_); }
 
  private:
-  fs::path folder_;
+  fs::path document_;
   std::set<fs::path> seen_;
   std::vector<NamedFile> files_;
   Lookup lookup_;
@@ -169,6 +161,16 @@ void Walk(const pugi::xml_node& node, Collector& collector) {
 }
 
 }  // namespace
+
+NamedPath NamedPathOf(const fs::path& document, std::string_view name) {
+  const fs::path written(name);
+  const fs::path normal = written.lexically_normal();
+  if (written.is_absolute()) {
+    return {written, "an absolute name, not looked at: the files of a product lie beside its document"};
+  }
+  if (!normal.empty() && *normal.begin() == "..") return {written, "leads out of the document's folder, not looked at"};
+  return {(document.parent_path() / normal).lexically_normal(), ""};
+}
 
 const char* NamedFileRoleName(NamedFileRole role) {
   switch (role) {

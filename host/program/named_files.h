@@ -48,6 +48,16 @@ struct NamedFiles {
   std::size_t MissingOthers() const;
 };
 
+// A name as a product document writes it, taken by the rule above: the file it names beside the
+// document, or, for an absolute name or one whose ".." leads out of the document's folder, the name as
+// written and why it is never looked at. Whatever else reads a file a document names (the geometry
+// check's RPC model) takes the name by this rule too.
+struct NamedPath {
+  std::filesystem::path path;  // beside the document, or the name as written when refused
+  std::string refused;         // why it is not looked at; "" for a name inside the document's folder
+};
+NamedPath NamedPathOf(const std::filesystem::path& document, std::string_view name);
+
 // In: the bytes of a DIMAP document (parsed in place), its path as the user named it. Out: the files
 // it names, each looked for beside it. Bytes that do not parse name no file.
 NamedFiles NamedFilesOf(std::string& bytes, const std::filesystem::path& document);

@@ -1,5 +1,7 @@
 #include "host/program/scene_geometry.h"
 
+#include <sys/stat.h>
+
 #include <pugixml.hpp>
 
 #include <cmath>
@@ -7,7 +9,9 @@
 
 #include "host/program/archive_reader.h"
 #include "host/program/delivery_kind.h"
+#include "host/program/named_files.h"
 #include "host/program/number_text.h"
+#include "host/program/user_file.h"
 
 namespace fs = std::filesystem;
 
@@ -20,11 +24,9 @@ std::optional<double> ChildNumber(const pugi::xml_node& node, const char* name) 
   return ParseNumber(child.text().get());
 }
 
-// The frame vertices' H values, by position, from the document's Dataset_Extent.
-std::vector<DocumentVertex> DocumentVertices(const fs::path& document) {
+// The frame vertices with their H values, by position, from the document's Dataset_Extent.
+std::vector<DocumentVertex> DocumentVertices(const pugi::xml_document& xml) {
   std::vector<DocumentVertex> vertices;
-  pugi::xml_document xml;
-  if (document.empty() || !xml.load_file(document.c_str())) return vertices;
   const pugi::xml_node extent = xml.document_element().child("Dataset_Content").child("Dataset_Extent");
   for (const pugi::xml_node& vertex : extent.children("Vertex")) {
     const auto row = ChildNumber(vertex, "ROW"), col = ChildNumber(vertex, "COL");
@@ -35,33 +37,38 @@ std::vector<DocumentVertex> DocumentVertices(const fs::path& document) {
   return vertices;
 }
 
-}  // namespace
+// True when something is at the path (of an archive's member, its extracted copy). What it is, the
+// comparison finds out when it opens it as it opens every file: a FIFO or a folder there is an RPC
+// model that cannot be read, not one that is absent.
+bool SomethingAt(const fs::path& path) {
+  struct stat status {};
+  return stat(ReadableCopyOf(path).c_str(), &status) == 0;
+}
 
-std::optional<fs::path> RpcModelOfScene(const fs::path& document) {
-  std::error_code error;
-  const fs::path folder = document.parent_path();
-  pugi::xml_document xml;
-  if (xml.load_file(ReadableCopyOf(document).c_str())) {
-    const pugi::xml_node root = xml.document_element();
-    // The geoposition models first, then any component of the dataset named RPC_....
-    for (const pugi::xpath_node& found :
-         root.select_nodes("Geometric_Data/Geoposition_Models/Rational_Function_Model/Component/COMPONENT_PATH | "
-                           "Geoposition/Geoposition_Models/Rational_Function_Model/Component/COMPONENT_PATH | "
-                           "Dataset_Content/Dataset_Components/Component/COMPONENT_PATH")) {
-      const std::string href = found.node().attribute("href").value();
-      const fs::path rpc = folder / href;
-      if (UpperAscii(rpc.filename().string()).starts_with("RPC_") && fs::is_regular_file(ReadableCopyOf(rpc), error))
-        return rpc;
-    }
+// In: a scene's DIMAP document, parsed (empty when it could not be read). Out: its RPC model: the RPC
+// document its Geoposition_Models (or its components) name, else RPC_... beside it with the name of
+// DIM_...; nothing when neither is there. A name the document writes is taken as its named files are:
+// an absolute one, or one whose ".." leads out of its folder, is never looked at.
+std::optional<fs::path> RpcModelOfScene(const pugi::xml_document& xml, const fs::path& document) {
+  // The geoposition models first, then any component of the dataset named RPC_....
+  for (const pugi::xpath_node& found : xml.document_element().select_nodes(
+           "Geometric_Data/Geoposition_Models/Rational_Function_Model/Component/COMPONENT_PATH | "
+           "Geoposition/Geoposition_Models/Rational_Function_Model/Component/COMPONENT_PATH | "
+           "Dataset_Content/Dataset_Components/Component/COMPONENT_PATH")) {
+    const NamedPath named = NamedPathOf(document, found.node().attribute("href").value());
+    if (!named.refused.empty()) continue;
+    if (UpperAscii(named.path.filename().string()).starts_with("RPC_") && SomethingAt(named.path)) return named.path;
   }
   std::string name = document.filename().string();
   const size_t word = name.find("DIM_");
   if (word == std::string::npos) return std::nullopt;
   name.replace(word, 4, "RPC_");
-  const fs::path rpc = folder / name;
-  if (fs::is_regular_file(ReadableCopyOf(rpc), error)) return rpc;
+  const fs::path rpc = document.parent_path() / name;
+  if (SomethingAt(rpc)) return rpc;
   return std::nullopt;
 }
+
+}  // namespace
 
 SceneGeometry MakeSceneGeometry(const SceneRoad& road, const fs::path& document) {
   SceneGeometry scene;
@@ -70,7 +77,19 @@ SceneGeometry MakeSceneGeometry(const SceneRoad& road, const fs::path& document)
   if (tree != nullptr && tree->rasterCS != nullptr) scene.pixelOrigin = tree->rasterCS->pixelOrigin;
   const DimFrameVertices* footprint =
       tree != nullptr && tree->frameVertices != nullptr ? *tree->frameVertices : nullptr;
-  const std::vector<DocumentVertex> inDocument = DocumentVertices(ReadableCopyOf(document));
+  // The document is read once, through the one safe open (of an archive's member, its extracted
+  // copy), for its vertices' H and the RPC model it names. One that cannot be read or parsed gives
+  // neither: the vertices' heights are fitted, and an RPC model is looked for beside it by name.
+  pugi::xml_document xml;
+  if (!document.empty()) {
+    try {
+      const std::string bytes = ReadUserFile(ReadableCopyOf(document));
+      if (!xml.load_buffer(bytes.data(), bytes.size())) xml.reset();
+    } catch (const UnreadableFile&) {
+      // as said above: no H, no named RPC model
+    }
+  }
+  const std::vector<DocumentVertex> inDocument = DocumentVertices(xml);
   if (footprint != nullptr && footprint->vertices != nullptr) {
     for (int32_t i = 0; i < footprint->count; ++i) {
       const DimFrameVertex& v = footprint->vertices[i];
@@ -82,6 +101,6 @@ SceneGeometry MakeSceneGeometry(const SceneRoad& road, const fs::path& document)
       scene.vertices.push_back(vertex);
     }
   }
-  if (!document.empty()) scene.rpcModel = RpcModelOfScene(document);
+  if (!document.empty()) scene.rpcModel = RpcModelOfScene(xml, document);
   return scene;
 }

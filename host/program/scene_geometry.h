@@ -22,16 +22,15 @@ struct SceneGeometry {
   geometry::SensorModel model;
   int pixelOrigin = 0;  // the document's ROW/COL of the record's row 0, col 0
   std::vector<DocumentVertex> vertices;
-  std::optional<std::filesystem::path> rpcModel;  // the RPC_*.XML of the scene, when the delivery holds it
+  // The RPC_*.XML of the scene, when the delivery holds one: the RPC document its Geoposition_Models
+  // (or its components) name inside its folder, else RPC_... beside it with the name of DIM_....
+  std::optional<std::filesystem::path> rpcModel;
 };
 
 // In: a road that got to its generic parameters; the scene's DIMAP document (empty when unknown).
-// Out: the scene's geometry: vertices from the tree, their heights H read from the document.
+// Out: the scene's geometry: vertices from the tree, their heights H read from the document, its RPC
+// model.
 // Throws geometry::GeometryError when the record makes no model.
 SceneGeometry MakeSceneGeometry(const SceneRoad& road, const std::filesystem::path& document);
-
-// In: a scene's DIMAP document. Out: its RPC model: the RPC document its Geoposition_Models (or its
-// components) name, else RPC_... beside it with the name of DIM_...; nothing when neither is a file.
-std::optional<std::filesystem::path> RpcModelOfScene(const std::filesystem::path& document);
 
 #endif  // PLEIADES_HOST_PROGRAM_SCENE_GEOMETRY_H

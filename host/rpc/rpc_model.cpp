@@ -40,15 +40,15 @@ RpcModel::RpcModel(RpcModel&&) noexcept = default;
 RpcModel& RpcModel::operator=(RpcModel&&) noexcept = default;
 RpcModel::~RpcModel() = default;
 
-RpcModel RpcModel::Read(const std::filesystem::path& document) {
-  const zkdimap::RpcCoefficients coefficients = zkdimap::ReadRpcDocument(document);
+RpcModel RpcModel::Read(std::string_view bytes, const std::filesystem::path& path) {
+  const zkdimap::RpcCoefficients coefficients = zkdimap::ReadRpcDocument(bytes, path.string());
   auto state = std::make_unique<State>();
-  state->path = document;
+  state->path = path;
   state->profile = coefficients.profile;
   state->numbering = NumberingOf(coefficients.profile);
   state->transformer = gdal_part::Get().rpcTransformer(coefficients, kInversionThreshold);
   if (!state->transformer)
-    throw std::runtime_error("RPC document " + document.string() + ": GDAL's RPC transformer refuses its coefficients");
+    throw std::runtime_error("RPC document " + path.string() + ": GDAL's RPC transformer refuses its coefficients");
   return RpcModel(std::move(state));
 }
 

@@ -59,11 +59,13 @@ struct RpcImagePointAtHeight {
 // a lock of the model's own).
 class RpcModel {
  public:
-  // Reads the RPC document (with the DIMAP library's reader) and makes its transformer, through the
-  // GDAL part (host/gdal_part), which the first model loads. Throws std::runtime_error when the
-  // document cannot be read, its profile has no known numbering, or GDAL refuses the coefficients;
-  // gdal_part::LoadError when the GDAL part cannot be loaded.
-  static RpcModel Read(const std::filesystem::path& document);
+  // Reads the RPC document whose bytes are given (with the DIMAP library's reader; the caller reads
+  // the file, as it reads every file it is given), path being the name it goes by, and makes its
+  // transformer, through the GDAL part (host/gdal_part), which the first model loads. Throws
+  // std::runtime_error naming path when the document does not parse, its profile has no known
+  // numbering, or GDAL refuses the coefficients; gdal_part::LoadError when the GDAL part cannot be
+  // loaded.
+  static RpcModel Read(std::string_view bytes, const std::filesystem::path& path);
 
   RpcModel(RpcModel&&) noexcept;
   RpcModel& operator=(RpcModel&&) noexcept;

@@ -1,7 +1,7 @@
 // The DIMAP library's RPC reader: the real PNEO RPC document and the samples' simulated ones of
 // both profiles give back every value they write (checked against a second, plain pugixml
 // reading), under any global locale and in both layouts; a broken document is refused with the
-// file, the element and the reason.
+// file, the element and the reason. The reader takes the bytes: the caller reads the file.
 #include "dimap/rpc_document.h"
 
 #include <gtest/gtest.h>
@@ -75,10 +75,15 @@ std::vector<RpcFile> RpcFiles() {
           {"sample_pneo", SampleRpc("pneo"), "PNEO_SENSOR"}};
 }
 
+// The reader of the file's bytes, under the file's name.
+zkdimap::RpcCoefficients ReadRpcFile(const fs::path& path) {
+  return zkdimap::ReadRpcDocument(ReadBytes(path), path.string());
+}
+
 class RpcDocumentFiles : public testing::TestWithParam<RpcFile> {};
 
 TEST_P(RpcDocumentFiles, GiveBackEveryValueTheyWrite) {
-  const zkdimap::RpcCoefficients rpc = zkdimap::ReadRpcDocument(GetParam().path);
+  const zkdimap::RpcCoefficients rpc = ReadRpcFile(GetParam().path);
   EXPECT_EQ(rpc.profile, GetParam().profile);
   EXPECT_EQ(ReadValues(rpc), WrittenValues(GetParam().path));
 }
@@ -87,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Documents, RpcDocumentFiles, testing::ValuesIn(RpcFiles
                          [](const auto& param) { return param.param.label; });
 
 TEST(RpcDocument, RealPneoValuesLandInTheirOwnMembers) {
-  const zkdimap::RpcCoefficients rpc =
-      zkdimap::ReadRpcDocument(RealDocument("pneo", "RPC_PNEO3_202111071029126_PAN_trimmed.XML"));
+  const zkdimap::RpcCoefficients rpc = ReadRpcFile(RealDocument("pneo", "RPC_PNEO3_202111071029126_PAN_trimmed.XML"));
   EXPECT_EQ(rpc.lineOff, 16543);
   EXPECT_EQ(rpc.sampScale, 14696);
   EXPECT_EQ(rpc.lonOff, 5.385845075677543);
@@ -101,13 +105,13 @@ TEST(RpcDocument, RealPneoValuesLandInTheirOwnMembers) {
 
 TEST(RpcDocument, ReadsTheSameUnderAGermanGlobalLocale) {
   const fs::path path = SampleRpc("pneo");
-  const std::vector<double> expected = ReadValues(zkdimap::ReadRpcDocument(path));
+  const std::vector<double> expected = ReadValues(ReadRpcFile(path));
   std::vector<double> read;
   {
     const CommaDecimalLocale scoped;
     if (!scoped.Active()) GTEST_SKIP() << "no German or French locale on this machine";
     try {
-      read = ReadValues(zkdimap::ReadRpcDocument(path));
+      read = ReadValues(ReadRpcFile(path));
     } catch (...) {
     }
   }
@@ -121,19 +125,16 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 TEST(RpcDocument, ReadsTheInverseModelLayoutOfEarlierPhrDeliveries) {
-  const TempFolder folder;
   const std::string text = ReadBytes(SampleRpc("phr"));
   std::string older = Replaced(text, "GroundtoImage_Values", "Inverse_Model");
   older = Replaced(older, "GroundtoImage_Validity_Domain", "Inverse_Model_Validity_Domain");
   older = Replaced(older, "ImagetoGround_Validity_Domain", "Direct_Model_Validity_Domain");
   older = Replaced(older, "ImagetoGround_Values", "Direct_Model");
   ASSERT_NE(older, text);
-  const fs::path path = folder.Write("RPC_OLDER.XML", older);
-  EXPECT_EQ(ReadValues(zkdimap::ReadRpcDocument(path)), ReadValues(zkdimap::ReadRpcDocument(SampleRpc("phr"))));
+  EXPECT_EQ(ReadValues(zkdimap::ReadRpcDocument(older, "RPC_OLDER.XML")), ReadValues(ReadRpcFile(SampleRpc("phr"))));
 }
 
 TEST(RpcDocument, RefusesABrokenDocumentSayingWhichFileElementAndWhy) {
-  const TempFolder folder;
   const std::string good = ReadBytes(SampleRpc("pneo"));
   const auto edit = [&](const std::string& from, const std::string& to) {
     const size_t at = good.find(from);
@@ -168,23 +169,16 @@ TEST(RpcDocument, RefusesABrokenDocumentSayingWhichFileElementAndWhy) {
       {"not XML", good.substr(0, good.size() / 2), {"not well-formed XML"}},
   };
   for (const auto& c : cases) {
-    const fs::path path = folder.Write(std::string("RPC_") + std::to_string(&c - cases) + ".XML", c.text);
+    const std::string name = "order/RPC_" + std::to_string(&c - cases) + ".XML";
     try {
-      zkdimap::ReadRpcDocument(path);
+      zkdimap::ReadRpcDocument(c.text, name);
       ADD_FAILURE() << c.label << ": read without complaint";
     } catch (const std::runtime_error& e) {
       const std::string message = e.what();
-      EXPECT_NE(message.find(path.string()), std::string::npos) << c.label << ": " << message;
+      EXPECT_NE(message.find("RPC document " + name + ": "), std::string::npos) << c.label << ": " << message;
       for (const std::string& part : c.said)
         EXPECT_NE(message.find(part), std::string::npos) << c.label << ": " << message;
     }
-  }
-  const fs::path missing = folder.Path() / "RPC_NONE.XML";
-  try {
-    zkdimap::ReadRpcDocument(missing);
-    ADD_FAILURE() << "a missing file was read";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find(missing.string() + ": cannot be read"), std::string::npos) << e.what();
   }
 }
 

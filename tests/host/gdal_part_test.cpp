@@ -1,10 +1,13 @@
 // The program's GDAL part (libpleiades-host-gdal.so): loaded by the commands that need GDAL and by
 // no other, found beside the program then where an install puts it, a clear error naming the file
 // when it cannot be loaded, and what it throws caught by the program as its own.
+#include <fcntl.h>
 #include <gdal_priv.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include "host_run.h"
 #include "tests/support/document_folders.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/within_deadline.h"
 
 namespace {
 
@@ -113,7 +117,7 @@ TEST_P(GdalPartLookup, BesideTheProgramThenInstalled) {
     EXPECT_EQ(std::count(run->err.begin(), run->err.end(), '\n'), 1) << run->err;
   }
   if (lookup.besideNamed ? lookup.beside == Part::kNoEntry : lookup.installed == Part::kNoEntry) {
-    EXPECT_THAT(check.err, HasSubstr("undefined symbol: pleiades_host_gdal_calls_1"));
+    EXPECT_THAT(check.err, HasSubstr("undefined symbol: pleiades_host_gdal_calls_2"));
   }
   // Commands that need no GDAL do not look for it.
   const HostRun info = RunProgram(program.string(), {"--plugin", PLEIADES_PLUGIN_PATH, "info", "--json", kScene});
@@ -131,33 +135,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, GdalPartLookup,
                                          LookupCase{"BesideAlone", Part::kReal, Part::kNone, true}),
                          [](const testing::TestParamInfo<LookupCase>& param) { return std::string(param.param.name); });
 
-// Writes a geographic DEM of one height around lon, lat (half a degree each way) and returns its path.
-std::filesystem::path WriteFlatDem(const TempFolder& folder, double lon, double lat, float height) {
+// Writes a float GeoTIFF of one value in the system (what SetFromUserInput takes), with the
+// geotransform's corner and cell size, and returns its path.
+std::filesystem::path WriteFlatRaster(const std::filesystem::path& path, const char* system, double west, double north,
+                                      double cell, int width, int height, float value) {
   GDALAllRegister();
-  std::filesystem::path path = folder.Path() / "flat.tif";
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-  GDALDataset* dataset = driver->Create(path.c_str(), 10, 10, 1, GDT_Float32, nullptr);
-  double transform[6] = {lon - 0.5, 0.1, 0.0, lat + 0.5, 0.0, -0.1};
+  GDALDataset* dataset = driver->Create(path.c_str(), width, height, 1, GDT_Float32, nullptr);
+  double transform[6] = {west, cell, 0.0, north, 0.0, -cell};
   dataset->SetGeoTransform(transform);
-  OGRSpatialReference system;
-  system.SetFromUserInput("EPSG:4326");
-  dataset->SetSpatialRef(&system);
-  std::vector<float> cells(100, height);
-  EXPECT_EQ(
-      dataset->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 10, 10, cells.data(), 10, 10, GDT_Float32, 0, 0, nullptr),
-      CE_None);
+  OGRSpatialReference reference;
+  reference.SetFromUserInput(system);
+  dataset->SetSpatialRef(&reference);
+  std::vector<float> cells(static_cast<size_t>(width) * height, value);
+  EXPECT_EQ(dataset->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, width, height, cells.data(), width, height, GDT_Float32,
+                                                0, 0, nullptr),
+            CE_None);
   GDALClose(dataset);
   return path;
+}
+
+// Writes a geographic DEM of one height around lon, lat (half a degree each way) and returns its path.
+std::filesystem::path WriteFlatDem(const TempFolder& folder, double lon, double lat, float height,
+                                   const char* system = "EPSG:4326") {
+  return WriteFlatRaster(folder.Path() / "flat.tif", system, lon - 0.5, lat + 0.5, 0.1, 10, 10, height);
+}
+
+// Where the sample scene's first pixel lies at height 0: lon, lat.
+std::pair<double, double> FirstPixelOnTheEllipsoid() {
+  const HostRun located = RunHost({"locate", kScene, "1", "1", "--height", "0"});
+  EXPECT_EQ(located.exitStatus, 0) << located.err;
+  double lon = 0.0, lat = 0.0;
+  char comma = 0;
+  std::istringstream(located.out) >> lon >> comma >> lat;
+  return {lon, lat};
 }
 
 // The DEM's error for a point it does not cover is thrown in the part and caught by the program as
 // the geometry's own: that point's line says why, and the next point is still answered.
 TEST(GdalPart, ItsErrorsAreThePrograms) {
-  const HostRun located = RunHost({"locate", kScene, "1", "1", "--height", "0"});
-  ASSERT_EQ(located.exitStatus, 0) << located.err;
-  double lon = 0.0, lat = 0.0;
-  char comma = 0;
-  std::istringstream(located.out) >> lon >> comma >> lat;
+  const auto [lon, lat] = FirstPixelOnTheEllipsoid();
   const TempFolder folder;
   const std::filesystem::path dem = WriteFlatDem(folder, lon, lat, 321.0f);
   std::ostringstream points;
@@ -173,6 +190,114 @@ TEST(GdalPart, ItsErrorsAreThePrograms) {
   EXPECT_THAT(lines[0], HasSubstr("lies outside the DEM " + dem.string()));
   EXPECT_THAT(lines[1], Not(HasSubstr("DEM")));
   EXPECT_THAT(lines[1], HasSubstr(",321.0000,"));
+}
+
+// pleiades-host run with another working folder (env -C), everything else as RunHost.
+HostRun RunHostIn(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment = {}) {
+  std::vector<std::string> argv{"-C", folder.string(), PLEIADES_HOST_PROGRAM};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunProgram("env", argv, environment);
+}
+
+// The folders PROJ searches of itself (the user's PROJ folder, its data folder), joined as PROJ_DATA
+// takes them.
+std::string ProjFolders() {
+  char** folders = OSRGetPROJSearchPaths();
+  std::string joined;
+  for (char** folder = folders; folder != nullptr && *folder != nullptr; ++folder)
+    joined += (joined.empty() ? "" : ":") + std::string(*folder);
+  CSLDestroy(folders);
+  return joined;
+}
+
+// PROJ looks for a grid that none of its folders holds in the working folder, and proj-data holds
+// the EGM96 geoid under its older name only: a us_nga_egm96_15.tif of 150 m everywhere put in the
+// working folder must not move a height above EGM96 (EPSG:4326+5773), while the same grid in a
+// folder that PROJ_DATA names is PROJ's to use.
+TEST(HostDem, GeoidGridsComeFromProjsFoldersAlone) {
+  const auto [lon, lat] = FirstPixelOnTheEllipsoid();
+  const TempFolder folder, clean, planted;
+  const std::filesystem::path dem = WriteFlatDem(folder, lon, lat, 100.0f, "EPSG:4326+5773");
+  WriteFlatRaster(planted.Path() / "us_nga_egm96_15.tif", "EPSG:4326", -180.0, 90.0, 1.0, 360, 180, 150.0f);
+  const std::vector<std::string> locate = {"locate", kScene, "1", "1", "--dem", dem.string()};
+
+  const HostRun elsewhere = RunHostIn(clean.Path(), locate);
+  ASSERT_EQ(elsewhere.exitStatus, 0) << elsewhere.err;
+  const HostRun beside = RunHostIn(planted.Path(), locate);
+  EXPECT_EQ(beside.exitStatus, 0) << beside.err;
+  EXPECT_EQ(beside.out, elsewhere.out);
+
+  const HostRun named = RunHostIn(clean.Path(), locate, {"PROJ_DATA=" + planted.Path().string() + ":" + ProjFolders()});
+  ASSERT_EQ(named.exitStatus, 0) << named.err;
+  EXPECT_THAT(named.out, testing::EndsWith(",250.0000\n"));
+  EXPECT_THAT(elsewhere.out, Not(testing::EndsWith(",250.0000\n")));
+}
+
+// A DEM that is a local file must be a regular one, opened without blocking: a FIFO ends the command
+// at once, saying so, as a device does. GDAL's own names (a virtual path, a file that is not there)
+// still go to GDAL.
+TEST(HostDem, ALocalDemIsARegularFile) {
+  const TempFolder folder;
+  const std::filesystem::path fifo = folder.Path() / "dem.tif";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::optional<std::string> said = InChildWithin(kCallDeadline, [&] {
+    const HostRun run = RunHost({"locate", kScene, "1", "1", "--dem", fifo.string()});
+    return std::to_string(run.exitStatus) + " " + run.out + run.err;
+  });
+  // Let go of a reader left waiting on the FIFO, should one be.
+  if (const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) close(writer);
+  ASSERT_TRUE(said) << "locate --dem FIFO did not end";
+  EXPECT_EQ(*said, "1 pleiades-host: cannot read the DEM " + fifo.string() + ": not a regular file\n");
+
+  const HostRun device = RunHost({"locate", kScene, "1", "1", "--dem", "/dev/zero"});
+  EXPECT_EQ(device.exitStatus, 1);
+  EXPECT_EQ(device.err, "pleiades-host: cannot read the DEM /dev/zero: not a regular file\n");
+  const std::string virtualPath = "/vsizip/" + (folder.Path() / "none.zip").string() + "/dem.tif";
+  const HostRun gdalsOwn = RunHost({"locate", kScene, "1", "1", "--dem", virtualPath});
+  EXPECT_EQ(gdalsOwn.exitStatus, 1);
+  EXPECT_EQ(gdalsOwn.err, "pleiades-host: cannot open the DEM " + virtualPath + " as a raster\n");
+}
+
+// A name as a terminal shows it (shown_names.h).
+std::string Shown(const std::string& name) {
+  std::string shown;
+  for (const char c : name) shown += c == '\033' ? std::string("\\033") : std::string(1, c);
+  return shown;
+}
+
+// What the DEM's messages and GDAL's own warnings and errors say of a name reaches standard error
+// with its control characters escaped: a DEM that is no raster, and one whose source GDAL misses
+// when it reads a height.
+TEST(HostDem, MessagesShowNamesAsATerminalShowsThem) {
+  const auto [lon, lat] = FirstPixelOnTheEllipsoid();
+  const TempFolder folder;
+  const std::string odd = "d\033[31mem";
+  const std::filesystem::path text = folder.Write(odd + ".tif", "not a raster\n");
+  std::ostringstream vrt;
+  vrt.precision(12);
+  vrt << "<VRTDataset rasterXSize=\"10\" rasterYSize=\"10\"><SRS>EPSG:4326</SRS><GeoTransform>" << lon - 0.5
+      << ", 0.1, 0, " << lat + 0.5 << ", 0, -0.1</GeoTransform><VRTRasterBand dataType=\"Float32\" band=\"1\">"
+      << "<SimpleSource><SourceFilename relativeToVRT=\"1\">" << odd << "-source.tif</SourceFilename>"
+      << "<SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>\n";
+  const std::filesystem::path missingSource = folder.Write(odd + ".vrt", vrt.str());
+  const std::string source = (folder.Path() / (odd + "-source.tif")).string();
+  const struct {
+    std::filesystem::path dem;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {text, {"pleiades-host: cannot open the DEM " + Shown(text.string()) + " as a raster\n"}},
+      {missingSource,
+       {"ERROR 4: " + Shown(source) + ": No such file or directory\n",
+        "pleiades-host: cannot read the DEM " + Shown(missingSource.string()) + ": " + Shown(source) +
+            ": No such file or directory\n"}},
+  };
+  for (const auto& c : cases) {
+    const HostRun run = RunHost({"locate", kScene, "1", "1", "--dem", c.dem.string()});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err.find('\033'), std::string::npos) << run.err;
+    for (const std::string& line : c.lines) EXPECT_THAT(run.err, HasSubstr(line));
+  }
 }
 
 }  // namespace

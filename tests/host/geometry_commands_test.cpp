@@ -1,13 +1,21 @@
 // pleiades-host locate and project, run as a user runs them, on a real Pleiades document.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/program/user_file.h"
+#include "tests/host/archive_writer.h"
 #include "tests/host/host_run.h"
 #include "tests/support/document_folders.h"
 #include "tests/support/temp_folder.h"
@@ -16,6 +24,7 @@
 namespace {
 
 using testing::HasSubstr;
+using testing::Not;
 
 const std::string kScene = RealDocument("phr", "DIM_PHR1B_P_202501190507246_SEN_7249969101-1.XML").string();
 
@@ -397,6 +406,141 @@ TEST(HostGeometryCheck, SameWhateverTheJobs) {
     EXPECT_THAT(alone.out, HasSubstr(c.quick ? "geometry held by 6, failed by 2" : "geometry held by 6, failed by 0"));
     EXPECT_EQ(together.exitStatus, alone.exitStatus);
     EXPECT_EQ(together.out, alone.out);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sample PHR scene in folder/place: its document, naming its RPC model rpcHref, and its image.
+// Out: the document's path.
+fs::path PhrScene(const TempFolder& folder, const std::string& place, const std::string& rpcHref) {
+  std::string document = ReadBytes(SampleDocument("phr"));
+  const std::string named = "href=\"" + SampleRpc("phr").filename().string() + "\"";
+  EXPECT_NE(document.find(named), std::string::npos);
+  document.replace(document.find(named), named.size(), "href=\"" + rpcHref + "\"");
+  folder.Write(place + "/" + SampleImage("phr").filename().string(), "");
+  return folder.Write(place + "/" + SampleDocument("phr").filename().string(), document);
+}
+
+// The RPC model is opened as every user's file is: a FIFO in its place is not waited on, a file past
+// what a document may hold (sparse: it takes no disk) is not read; either fails the check, saying why.
+TEST(HostGeometryCheck, AnRpcModelIsReadAsEveryUsersFileIs) {
+  const std::string rpc = SampleRpc("phr").filename().string();
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::string why;
+  } cases[] = {
+      {"a FIFO", [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+      {"past the cap",
+       [](const fs::path& path) {
+         std::ofstream(path).put('<');
+         fs::resize_file(path, kUserFileCap + 1);
+       },
+       "it holds more than the " + std::to_string(kUserFileCap) + " bytes a document may hold"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempFolder folder;
+    const fs::path document = PhrScene(folder, "scene", rpc);
+    const fs::path model = document.parent_path() / rpc;
+    c.make(model);
+    const std::optional<std::string> out = InChildWithin(kCallDeadline, [&] {
+      const HostRun run = RunHost({"check", "--geometry", document.string()});
+      return std::to_string(run.exitStatus) + "\n" + run.out;
+    });
+    // Let go of a reader left waiting on the FIFO, should one be.
+    if (const int writer = open(model.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) close(writer);
+    ASSERT_TRUE(out) << "the check did not end";
+    EXPECT_THAT(*out, testing::StartsWith("1\n"));
+    EXPECT_THAT(*out, HasSubstr(": fails: RPC model " + rpc + ": cannot read it: " + c.why + "\n"));
+    EXPECT_THAT(*out, HasSubstr("\n  RPC model " + rpc + ": cannot read it: " + c.why + "\n"));
+  }
+}
+
+// A name the document writes that leads out of its folder (absolute, or by "..") is never looked at
+// for the RPC model, as for every file it names, in a folder and in an archive: the real, matching
+// RPC model lying there is not compared.
+TEST(HostGeometryCheck, AnRpcModelOutsideTheDocumentsFolderIsNotUsed) {
+  const std::string rpc = SampleRpc("phr").filename().string();
+  const TempFolder elsewhere;
+  const std::string outside = elsewhere.Copy(SampleRpc("phr"), rpc).string();
+  const struct {
+    const char* what;
+    std::string href;
+    bool archived;
+    std::string why;
+  } cases[] = {
+      {"absolute", outside, false, "an absolute name, not looked at"},
+      {"absolute, in a zip", outside, true, "an absolute name, not looked at"},
+      {"out by ..", "../" + rpc, false, "leads out of the document's folder, not looked at"},
+      {"out by .., in a zip", "../" + rpc, true, "leads out of the document's folder, not looked at"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempFolder folder;
+    const fs::path document = PhrScene(folder, "IMG", c.href);
+    folder.Copy(SampleRpc("phr"), rpc);  // where ".." leads
+    fs::path operand = document;
+    if (c.archived) {
+      operand = folder.Path() / "order.zip";
+      WriteArchive(operand, ArchiveFormat::kZip, FolderEntries(folder.Path()));
+    }
+    const HostRun json = RunHost({"check", "--json", "--geometry", operand.string()});
+    EXPECT_EQ(json.exitStatus, 0) << json.out << json.err;
+    int scenes = 0;
+    for (const nlohmann::json& line : JsonLines(json.out)) {
+      if (!line.contains("geometry") || !line["geometry"].is_object()) continue;
+      ++scenes;
+      EXPECT_TRUE(line["geometry"]["rpc"].is_null()) << line["geometry"]["rpc"];
+      EXPECT_THAT(line["files"].dump(), HasSubstr(c.why));
+    }
+    EXPECT_EQ(scenes, 1) << json.out;
+    const HostRun text = RunHost({"check", "--geometry", operand.string()});
+    EXPECT_THAT(text.out, HasSubstr(": holds\n"));
+    EXPECT_THAT(text.out, Not(HasSubstr("\n  RPC model")));
+  }
+}
+
+// A name as a terminal shows it (shown_names.h).
+std::string Shown(const std::string& name) {
+  std::string shown;
+  for (const char c : name) shown += c == '\033' ? std::string("\\033") : std::string(1, c);
+  return shown;
+}
+
+// The lines of check --geometry show the scene's and the RPC model's names, and the messages that
+// name them, with their control characters escaped: a scene that holds, and one whose RPC model is
+// cut short.
+TEST(HostGeometryCheck, ItsLinesShowNamesAsATerminalShowsThem) {
+  const std::string rpc = "RPC_\033[31mSIM.XML";
+  const std::string whole = ReadBytes(SampleRpc("phr"));
+  const TempFolder folder;
+  const fs::path document = PhrScene(folder, "sc\033[31mene", rpc);
+  const std::string shownDocument = Shown(document.string()), shownRpc = Shown(rpc);
+  const struct {
+    const char* what;
+    std::string model;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"holds", whole, {"geometry   " + shownDocument + ": holds\n", "\n  RPC model " + shownRpc + ": 363 points"}},
+      {"cut short",
+       whole.substr(0, whole.size() / 2),
+       {"geometry   " + shownDocument + ": fails: RPC model " + shownRpc + ": RPC document " +
+            Shown((document.parent_path() / rpc).string()) + ": is not well-formed XML",
+        "\n  RPC model " + shownRpc + ": RPC document "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder.Write(document.parent_path().filename().string() + "/" + rpc, c.model);
+    const HostRun run = RunHost({"check", "--geometry", document.string()});
+    EXPECT_EQ(run.out.find('\033'), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find('\033'), std::string::npos) << run.err;
+    for (const std::string& line : c.lines) EXPECT_THAT(run.out, HasSubstr(line));
   }
 }
 

@@ -48,10 +48,13 @@ Worst AgainstTruth(const rpc::RpcModel& model, const std::vector<TruthRow>& trut
   return worst;
 }
 
+// The model of the RPC document at path, read as the program reads it: its bytes, under its name.
+rpc::RpcModel ReadModel(const fs::path& path) { return rpc::RpcModel::Read(ReadBytes(path), path); }
+
 class SampleRpcModels : public testing::TestWithParam<const char*> {};
 
 TEST_P(SampleRpcModels, GiveTheTruthBackInTheDocumentsNumberingBothWays) {
-  const rpc::RpcModel model = rpc::RpcModel::Read(SampleRpc(GetParam()));
+  const rpc::RpcModel model = ReadModel(SampleRpc(GetParam()));
   EXPECT_EQ(model.Profile(), std::string(GetParam()) == "phr" ? "PHR_SENSOR" : "PNEO_SENSOR");
   const std::vector<TruthRow> truth = ReadTruthCsv(SampleTruth(GetParam()));
   ASSERT_FALSE(truth.empty());
@@ -68,8 +71,7 @@ TEST_P(SampleRpcModels, TheOtherProfilesNumberingMissesByExactlyOnePixel) {
   std::string text = ReadBytes(SampleRpc(GetParam()));
   for (size_t at = text.find(own); at != std::string::npos; at = text.find(own, at))
     text.replace(at, own.size(), other);
-  const TempFolder folder;
-  const rpc::RpcModel relabelled = rpc::RpcModel::Read(folder.Write("RPC_RELABELLED.XML", text));
+  const rpc::RpcModel relabelled = rpc::RpcModel::Read(text, "RPC_RELABELLED.XML");
   ASSERT_EQ(relabelled.Profile(), other);
   const double expected = rpc::NumberingOf(own).rpcMinusDocument - rpc::NumberingOf(other).rpcMinusDocument;
   EXPECT_EQ(std::fabs(expected), 1.0);
@@ -105,7 +107,7 @@ std::vector<Vertex> FrameVertices(const fs::path& document) {
 constexpr double kRealVertexTolerance = 0.25;
 
 TEST(RealPneoRpcModel, PutsItsProductsFrameVerticesOnTheirRowAndCol) {
-  const rpc::RpcModel model = rpc::RpcModel::Read(RealDocument("pneo", "RPC_PNEO3_202111071029126_PAN_trimmed.XML"));
+  const rpc::RpcModel model = ReadModel(RealDocument("pneo", "RPC_PNEO3_202111071029126_PAN_trimmed.XML"));
   EXPECT_EQ(model.Profile(), "PNEO_SENSOR");
   const std::vector<Vertex> vertices = FrameVertices(RealDocument("pneo", "DIM_PNEO3_202111071029126_PAN_trimmed.XML"));
   ASSERT_EQ(vertices.size(), 4u);
@@ -119,19 +121,19 @@ TEST(RealPneoRpcModel, PutsItsProductsFrameVerticesOnTheirRowAndCol) {
 }
 
 TEST(RpcModel, RefusesWhatItCannotUseSayingWhy) {
-  const TempFolder folder;
   std::string text = ReadBytes(SampleRpc("pneo"));
   for (size_t at = text.find("PNEO_SENSOR"); at != std::string::npos; at = text.find("PNEO_SENSOR", at))
     text.replace(at, 11, "SPOT_SENSOR");
   const struct {
     fs::path path;
+    std::string bytes;
     std::string said;
-  } cases[] = {
-      {folder.Write("RPC_SPOT.XML", text), "no known pixel numbering for RPC models of the profile \"SPOT_SENSOR\""},
-      {folder.Path() / "RPC_NONE.XML", "RPC_NONE.XML: cannot be read"}};
+  } cases[] = {{"RPC_SPOT.XML", text, "no known pixel numbering for RPC models of the profile \"SPOT_SENSOR\""},
+               {"order.zip!/IMG/RPC_HALF.XML", text.substr(0, text.size() / 2),
+                "RPC document order.zip!/IMG/RPC_HALF.XML: is not well-formed XML"}};
   for (const auto& c : cases) {
     try {
-      rpc::RpcModel::Read(c.path);
+      rpc::RpcModel::Read(c.bytes, c.path);
       ADD_FAILURE() << c.path << " was read";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << e.what();
@@ -140,7 +142,7 @@ TEST(RpcModel, RefusesWhatItCannotUseSayingWhy) {
 }
 
 TEST(RpcModel, ManyPointsInOneCallAreThePointsOneByOne) {
-  const rpc::RpcModel model = rpc::RpcModel::Read(SampleRpc("pneo"));
+  const rpc::RpcModel model = ReadModel(SampleRpc("pneo"));
   const std::vector<TruthRow> truth = ReadTruthCsv(SampleTruth("pneo"));
   std::vector<rpc::RpcGroundPoint> ground;
   std::vector<rpc::RpcImagePointAtHeight> image;
@@ -171,7 +173,7 @@ TEST(RpcModel, ManyPointsInOneCallAreThePointsOneByOne) {
 }
 
 TEST(RpcModel, OneModelAnswersSeveralThreadsAtOnceAsItAnswersOne) {
-  const rpc::RpcModel model = rpc::RpcModel::Read(SampleRpc("phr"));
+  const rpc::RpcModel model = ReadModel(SampleRpc("phr"));
   const std::vector<TruthRow> truth = ReadTruthCsv(SampleTruth("phr"));
   std::vector<rpc::RpcImagePoint> alone;
   alone.reserve(truth.size());
