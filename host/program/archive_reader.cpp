@@ -101,7 +101,7 @@ struct ArchiveNameMaps {
 
 namespace {
 
-// The maps of the budgets alive, the newest last; one lock for all.
+// The maps of the budgets alive, the newest first; one lock for all.
 struct LiveNames {
   std::mutex mutex;
   std::vector<ArchiveNameMaps*> maps;
@@ -118,8 +118,8 @@ template <class Found, class Lookup>
 std::optional<Found> FindInLive(Lookup lookup) {
   LiveNames& live = Live();
   const std::lock_guard lock(live.mutex);
-  for (auto maps = live.maps.rbegin(); maps != live.maps.rend(); ++maps) {
-    if (std::optional<Found> found = lookup(**maps)) return found;
+  for (const ArchiveNameMaps* maps : live.maps) {
+    if (std::optional<Found> found = lookup(*maps)) return found;
   }
   return std::nullopt;
 }
@@ -534,7 +534,7 @@ ArchiveListing ReadArchive(const fs::path& archive, ArchiveBudget& budget) {
 ArchiveNames::ArchiveNames() : maps_(std::make_unique<ArchiveNameMaps>()) {
   LiveNames& live = Live();
   const std::lock_guard lock(live.mutex);
-  live.maps.push_back(maps_.get());
+  live.maps.insert(live.maps.begin(), maps_.get());
 }
 
 ArchiveNames::ArchiveNames(ArchiveNames&& other) noexcept : maps_(std::move(other.maps_)) {}
