@@ -54,7 +54,8 @@ class DocumentsFolder {
     const std::string name = ExtractedDocumentName(++count_);
     // The watchdog removes the names of this rule whatever their number (interruption.h).
     const std::lock_guard names(registered_->names);
-    const int file = openat(descriptor_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int file =
+        openat(registered_->descriptor, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (file < 0) {
       throw std::runtime_error("cannot make a file in " + registered_->path + ": " + std::strerror(errno));
     }
@@ -64,7 +65,7 @@ class DocumentsFolder {
   // Removes a file NewFile made.
   void Remove(const fs::path& file) noexcept {
     const std::lock_guard lock(mutex_);
-    if (registered_ != nullptr) unlinkat(descriptor_, file.filename().c_str(), 0);
+    if (registered_ != nullptr) unlinkat(registered_->descriptor, file.filename().c_str(), 0);
   }
 
   DocumentsFolder(const DocumentsFolder&) = delete;
@@ -74,58 +75,53 @@ class DocumentsFolder {
   DocumentsFolder() = default;
   ~DocumentsFolder() {
     if (registered_ != nullptr) TemporaryFolders::Remove(*registered_);
-    if (descriptor_ >= 0) close(descriptor_);
   }
 
+  // Made, filled and removed through the descriptors of the base folder and of itself; its path (the
+  // base's, links resolved) is what the readers of the copies are given.
   void Make() {
     const TemporaryBase& base = ProgramTemporaryBase();
-    RegisteredFolder& made = TemporaryFolders::Make((base.folder / (OwnFolderPrefix() + "XXXXXX")).string(), {}, true);
-    descriptor_ = open(made.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat status {};
-    if (descriptor_ < 0 || fstat(descriptor_, &status) != 0 || status.st_uid != geteuid() ||
-        (status.st_mode & 07777) != 0700) {
-      const int error = errno;
-      if (descriptor_ >= 0) close(descriptor_);
-      descriptor_ = -1;
-      TemporaryFolders::Remove(made);
-      throw std::runtime_error("cannot use the temporary folder " + made.path + ": " + std::strerror(error));
-    }
-    registered_ = &made;
+    registered_ = &TemporaryFolders::Make(base.opened.Descriptor(), base.folder, OwnFolderPrefix(), {}, true);
   }
 
   std::mutex mutex_;
   RegisteredFolder* registered_ = nullptr;
-  int descriptor_ = -1;
   std::size_t count_ = 0;
 };
 
-// The extracted documents by their canonical paths, and the names they are shown by. Written while
-// the operands are read, read by the threads that run the scenes.
-struct ShownNames {
-  std::mutex mutex;
+}  // namespace
+
+// The extracted documents by their canonical paths, and the names they are shown by, of one budget.
+// Written while the operands are read, read by the threads that run the scenes.
+struct ArchiveNameMaps {
   std::map<fs::path, fs::path> names;
   std::map<fs::path, fs::path> copies;        // shown -> extracted
   std::map<fs::path, std::uint64_t> members;  // shown -> size, of every regular member read
 };
 
-ShownNames& Shown() {
-  static ShownNames shown;
-  return shown;
+namespace {
+
+// The maps of the budgets alive, the newest first; one lock for all.
+struct LiveNames {
+  std::mutex mutex;
+  std::vector<ArchiveNameMaps*> maps;
+};
+
+// Never destroyed: budgets that static destructors end still find it.
+LiveNames& Live() {
+  static auto* live = new LiveNames;
+  return *live;
 }
 
-void RememberMember(const fs::path& shownAs, std::uint64_t size) {
-  ShownNames& shown = Shown();
-  const std::lock_guard lock(shown.mutex);
-  shown.members[shownAs.lexically_normal()] = size;
-}
-
-void Remember(const fs::path& extracted, const fs::path& shownAs) {
-  std::error_code error;
-  const fs::path resolved = fs::canonical(extracted, error);
-  ShownNames& shown = Shown();
-  const std::lock_guard lock(shown.mutex);
-  shown.names[error ? extracted : resolved] = shownAs;
-  shown.copies[shownAs.lexically_normal()] = extracted;
+// In: what to find in one budget's maps. Out: what the newest budget alive that knows it says.
+template <class Found, class Lookup>
+std::optional<Found> FindInLive(Lookup lookup) {
+  LiveNames& live = Live();
+  const std::lock_guard lock(live.mutex);
+  for (const ArchiveNameMaps* maps : live.maps) {
+    if (std::optional<Found> found = lookup(*maps)) return found;
+  }
+  return std::nullopt;
 }
 
 // A file descriptor closed at the end of its scope.
@@ -209,18 +205,30 @@ class Pass {
   Pass(const fs::path& archive, struct archive* reader, ArchiveBudget& budget, ArchiveListing& listing)
       : archive_(archive), reader_(reader), budget_(budget), listing_(listing) {}
 
-  // Reads every member; listing_.unreadable says why the archive stopped before its end, if it did.
+  // Reads every member; listing_.unreadable says why the archive stopped before its end, if it did,
+  // and what it skipped.
   void Run() {
     for (;;) {
       archive_entry* entry = nullptr;
       const int status = archive_read_next_header(reader_, &entry);
-      if (status == ARCHIVE_EOF) return;
-      if (status < ARCHIVE_WARN) {
-        listing_.unreadable = ErrorOf(reader_);
+      if (status == ARCHIVE_RETRY) {
+        // A damaged header: the reader has passed its block and tries the next one when asked again.
+        if (!Damaged()) return;
+        if (!StreamWithinRatio()) return;
+        continue;
+      }
+      if (status == ARCHIVE_EOF) {
+        EndDamage(std::nullopt);
         return;
       }
+      if (status < ARCHIVE_WARN) {
+        EndDamage(std::nullopt);
+        Unreadable(ErrorOf(reader_));
+        return;
+      }
+      if (damage_) EndDamage(ShownName(StoredName(entry), budget_.limits.nameBytes));
       if (listing_.members.size() >= budget_.limits.members) {
-        listing_.unreadable = "it holds more than " + std::to_string(budget_.limits.members) + " members";
+        Unreadable("it holds more than " + std::to_string(budget_.limits.members) + " members");
         return;
       }
       if (!Member(entry)) return;
@@ -229,20 +237,86 @@ class Pass {
   }
 
  private:
+  // A part of the archive skipped from a damaged header on.
+  struct Damage {
+    la_int64_t start = 0, last = 0;  // where its first and its last header were looked for
+    std::string after;               // the member before it; "" at the start
+    std::string reason;              // libarchive's words
+  };
+
+  void Unreadable(const std::string& why) { listing_.unreadable += (listing_.unreadable.empty() ? "" : "; ") + why; }
+
+  // Out: false when the reader makes no progress (it would be asked again and again).
+  bool Damaged() {
+    const la_int64_t at = archive_read_header_position(reader_);
+    if (!damage_) {
+      damage_ = Damage{at, at, listing_.members.empty() ? "" : listing_.members.back().name.string(), ErrorOf(reader_)};
+      return true;
+    }
+    if (at <= damage_->last) {
+      EndDamage(std::nullopt);
+      Unreadable(ErrorOf(reader_));
+      return false;
+    }
+    damage_->last = at;
+    return true;
+  }
+
+  // In: the member read next after the damaged part; nothing when the archive ends. Names the part.
+  void EndDamage(const std::optional<std::string>& next) {
+    if (!damage_) return;
+    std::string part = "a damaged header at byte " + std::to_string(damage_->start);
+    if (!damage_->after.empty()) part += ", after " + damage_->after;
+    if (next) {
+      const la_int64_t end = archive_read_header_position(reader_);
+      part += ": " + std::to_string(end - damage_->start) + " bytes skipped up to " + *next;
+    } else {
+      part += ": the rest of the archive skipped";
+    }
+    Unreadable(part + " (" + damage_->reason + ")");
+    damage_.reset();
+  }
+
+  // The name as stored; one that the locale of the program (C) cannot hold, as UTF-8, as a folder
+  // of the system would name it.
+  static std::string_view StoredName(archive_entry* entry) {
+    const char* stored = archive_entry_pathname(entry);
+    if (stored == nullptr) stored = archive_entry_pathname_utf8(entry);
+    return stored != nullptr ? std::string_view(stored) : std::string_view();
+  }
+
+  // In: a name, the most bytes of it that may be kept. Out: the name, or its start (whole
+  // characters) and "..." when it is longer.
+  static std::string ShownName(std::string_view name, std::size_t most) {
+    if (name.size() <= most) return std::string(name);
+    std::size_t end = most;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return std::string(name.substr(0, end)) + "...";
+  }
+
   // False when the archive cannot be read further.
   bool Member(archive_entry* entry) {
     ArchiveMember member;
-    // The name as stored; one that the locale of the program (C) cannot hold, as UTF-8, as a folder
-    // of the system would name it.
-    const char* stored = archive_entry_pathname(entry);
-    if (stored == nullptr) stored = archive_entry_pathname_utf8(entry);
-    const std::string name = stored != nullptr ? stored : "";
-    member.refused = RefusedMemberName(name);
-    // A refused name is shown as it is stored.
-    std::string_view relative = name;
-    while (member.refused.empty() && relative.starts_with("./")) relative.remove_prefix(2);
-    member.name = member.refused.empty() ? fs::path(relative).lexically_normal() : fs::path(name);
-    if (!member.name.empty() && !member.name.has_filename()) member.name = member.name.parent_path();
+    const std::string_view stored = StoredName(entry);
+    // What the names of an archive hold is bounded before any is kept.
+    namesBytes_ += stored.size();
+    if (namesBytes_ > budget_.limits.namesBytes) {
+      Unreadable("the names of its members pass " + Size(budget_.limits.namesBytes) + ": refused as an archive bomb");
+      return false;
+    }
+    if (stored.size() > budget_.limits.nameBytes) {
+      member.refused = "its name is longer than the " + Size(budget_.limits.nameBytes) +
+                       " a name may hold: refused as an archive bomb";
+      member.name = ShownName(stored, budget_.limits.nameBytes);
+    } else {
+      const std::string name(stored);
+      member.refused = RefusedMemberName(name);
+      // A refused name is shown as it is stored.
+      std::string_view relative = name;
+      while (member.refused.empty() && relative.starts_with("./")) relative.remove_prefix(2);
+      member.name = member.refused.empty() ? fs::path(relative).lexically_normal() : fs::path(name);
+      if (!member.name.empty() && !member.name.has_filename()) member.name = member.name.parent_path();
+    }
     member.folder = archive_entry_filetype(entry) == AE_IFDIR;
     member.regular = archive_entry_filetype(entry) == AE_IFREG;
     member.size = archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
@@ -252,7 +326,9 @@ class Pass {
     } else {
       readable = Skip();
     }
-    if (member.refused.empty() && member.regular) RememberMember(ArchiveMemberPath(archive_, member.name), member.size);
+    if (member.refused.empty() && member.regular) {
+      budget_.names.AddMember(ArchiveMemberPath(archive_, member.name), member.size);
+    }
     listing_.members.push_back(std::move(member));
     return readable;
   }
@@ -262,7 +338,7 @@ class Pass {
   bool Skip() {
     if (archive_filter_count(reader_) <= 1) {
       if (archive_read_data_skip(reader_) == ARCHIVE_OK) return true;
-      listing_.unreadable = ErrorOf(reader_);
+      Unreadable(ErrorOf(reader_));
       return false;
     }
     for (;;) {
@@ -272,7 +348,7 @@ class Pass {
       const int status = archive_read_data_block(reader_, &block, &size, &offset);
       if (status == ARCHIVE_EOF) return true;
       if (status < ARCHIVE_WARN) {
-        listing_.unreadable = ErrorOf(reader_);
+        Unreadable(ErrorOf(reader_));
         return false;
       }
       if (!StreamWithinRatio()) return false;
@@ -285,9 +361,9 @@ class Pass {
     const auto expanded = static_cast<std::uint64_t>(std::max<la_int64_t>(archive_filter_bytes(reader_, 0), 0));
     const auto stored = static_cast<std::uint64_t>(std::max<la_int64_t>(archive_filter_bytes(reader_, -1), 1));
     if (expanded <= kRatioFloor || expanded / stored <= budget_.limits.ratio) return true;
-    listing_.unreadable = "its compressed stream expands more than " + std::to_string(budget_.limits.ratio) +
-                          " times (" + Size(expanded) + " from " + std::to_string(stored) +
-                          " bytes): refused as an archive bomb";
+    EndDamage(std::nullopt);
+    Unreadable("its compressed stream expands more than " + std::to_string(budget_.limits.ratio) + " times (" +
+               Size(expanded) + " from " + std::to_string(stored) + " bytes): refused as an archive bomb");
     return false;
   }
 
@@ -308,7 +384,7 @@ class Pass {
     auto broken = [&](la_ssize_t status) {
       member.refused = "cannot read it: " + ErrorOf(reader_);
       if (status == ARCHIVE_FATAL) {
-        listing_.unreadable = ErrorOf(reader_);
+        Unreadable(ErrorOf(reader_));
         return false;
       }
       return true;
@@ -386,7 +462,7 @@ class Pass {
     }
     budget_.extracted += produced;
     member.extracted = file.second;
-    Remember(member.extracted, ArchiveMemberPath(archive_, member.name));
+    budget_.names.AddCopy(member.extracted, ArchiveMemberPath(archive_, member.name));
     return true;
   }
 
@@ -398,6 +474,8 @@ class Pass {
   struct archive* reader_;
   ArchiveBudget& budget_;
   ArchiveListing& listing_;
+  std::uint64_t namesBytes_ = 0;  // of the names stored so far
+  std::optional<Damage> damage_;  // the part being skipped
 };
 
 }  // namespace
@@ -453,27 +531,78 @@ ArchiveListing ReadArchive(const fs::path& archive, ArchiveBudget& budget) {
   return listing;
 }
 
+ArchiveNames::ArchiveNames() : maps_(std::make_unique<ArchiveNameMaps>()) {
+  LiveNames& live = Live();
+  const std::lock_guard lock(live.mutex);
+  live.maps.insert(live.maps.begin(), maps_.get());
+}
+
+ArchiveNames::ArchiveNames(ArchiveNames&& other) noexcept : maps_(std::move(other.maps_)) {}
+
+ArchiveNames& ArchiveNames::operator=(ArchiveNames&& other) noexcept {
+  if (this != &other) {
+    Forget();
+    maps_ = std::move(other.maps_);
+  }
+  return *this;
+}
+
+ArchiveNames::~ArchiveNames() { Forget(); }
+
+void ArchiveNames::Forget() noexcept {
+  if (!maps_) return;
+  LiveNames& live = Live();
+  const std::lock_guard lock(live.mutex);
+  std::erase(live.maps, maps_.get());
+  maps_.reset();
+}
+
+void ArchiveNames::AddMember(const fs::path& shownAs, std::uint64_t size) {
+  const std::lock_guard lock(Live().mutex);
+  maps_->members[shownAs.lexically_normal()] = size;
+}
+
+void ArchiveNames::AddCopy(const fs::path& extracted, const fs::path& shownAs) {
+  std::error_code error;
+  const fs::path resolved = fs::canonical(extracted, error);
+  const std::lock_guard lock(Live().mutex);
+  maps_->names[error ? extracted : resolved] = shownAs;
+  maps_->copies[shownAs.lexically_normal()] = extracted;
+}
+
+std::size_t ArchiveNames::Held() {
+  LiveNames& live = Live();
+  const std::lock_guard lock(live.mutex);
+  std::size_t held = 0;
+  for (const ArchiveNameMaps* maps : live.maps) held += maps->names.size() + maps->copies.size() + maps->members.size();
+  return held;
+}
+
 std::optional<fs::path> ExtractedDocumentShownAs(const fs::path& document) {
-  ShownNames& shown = Shown();
-  const std::lock_guard lock(shown.mutex);
-  const auto found = shown.names.find(document);
-  if (found == shown.names.end()) return std::nullopt;
-  return found->second;
+  return FindInLive<fs::path>([&](const ArchiveNameMaps& maps) -> std::optional<fs::path> {
+    const auto found = maps.names.find(document);
+    if (found == maps.names.end()) return std::nullopt;
+    return found->second;
+  });
 }
 
 fs::path ReadableCopyOf(const fs::path& shown) {
-  ShownNames& names = Shown();
-  const std::lock_guard lock(names.mutex);
-  const auto found = names.copies.find(shown.lexically_normal());
-  return found == names.copies.end() ? shown : found->second;
+  const fs::path normal = shown.lexically_normal();
+  return FindInLive<fs::path>([&](const ArchiveNameMaps& maps) -> std::optional<fs::path> {
+           const auto found = maps.copies.find(normal);
+           if (found == maps.copies.end()) return std::nullopt;
+           return found->second;
+         })
+      .value_or(shown);
 }
 
 std::optional<std::uint64_t> ArchivedMemberSize(const fs::path& shown) {
-  ShownNames& names = Shown();
-  const std::lock_guard lock(names.mutex);
-  const auto found = names.members.find(shown.lexically_normal());
-  if (found == names.members.end()) return std::nullopt;
-  return found->second;
+  const fs::path normal = shown.lexically_normal();
+  return FindInLive<std::uint64_t>([&](const ArchiveNameMaps& maps) -> std::optional<std::uint64_t> {
+    const auto found = maps.members.find(normal);
+    if (found == maps.members.end()) return std::nullopt;
+    return found->second;
+  });
 }
 
 ArchiveBudget& RunArchiveBudget() {

@@ -10,18 +10,28 @@
 // others (lineage, volume indexes, look-up tables) go at once. Every other member is only listed,
 // its bytes skipped. A member whose name is absolute or holds ".." is refused and never read.
 //
-// A zip bomb is bounded (ArchiveLimits): the members listed of one archive, the bytes one document
-// may expand to (what the plug-in reads of a document at most), the bytes of the copies kept in one
-// run, and
-// how many times its stored size a member (or the stream of a compressed tar) may expand to once it
-// has passed 1 MiB. A member past a bound is refused with the bound it passed; an archive past the
-// count of members or the ratio of its stream stops there.
+// A zip bomb is bounded (ArchiveLimits): the members listed of one archive, the bytes of one
+// member's name (PATH_MAX, what the system takes for a path) and of all the names of one archive,
+// the bytes one document may expand to (what the plug-in reads of a document at most), the bytes of
+// the copies kept in one run, and how many times its stored size a member (or the stream of a
+// compressed tar) may expand to once it has passed 1 MiB. A member past a bound is refused with the
+// bound it passed; an archive past the count of members, the bytes of its names or the ratio of its
+// stream stops there.
+//
+// A damaged header of a tar is skipped as libarchive's reader expects (it tries the next block),
+// and the part skipped is named; the members after it are read.
+//
+// What the members read are shown as (the lookups at the end) is kept with the budget they were
+// read under, and forgotten with it: a process that reads archive after archive under budgets of
+// their own holds only the names of those still in use.
 #ifndef PLEIADES_HOST_PROGRAM_ARCHIVE_READER_H
 #define PLEIADES_HOST_PROGRAM_ARCHIVE_READER_H
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,16 +40,45 @@
 #include "host/program/user_file.h"
 
 struct ArchiveLimits {
-  std::size_t members = 200000;                     // members listed of one archive
-  std::size_t documentBytes = kUserFileCap;         // one extracted document
-  std::uint64_t runBytes = std::uint64_t{4} << 30;  // the copies kept in a run
-  std::uint64_t ratio = 100;                        // expanded bytes per stored byte, past the first MiB
+  std::size_t members = 200000;                        // members listed of one archive
+  std::size_t nameBytes = PATH_MAX;                    // one member's name, as stored
+  std::uint64_t namesBytes = std::uint64_t{32} << 20;  // the names of one archive's members together
+  std::size_t documentBytes = kUserFileCap;            // one extracted document
+  std::uint64_t runBytes = std::uint64_t{4} << 30;     // the copies kept in a run
+  std::uint64_t ratio = 100;                           // expanded bytes per stored byte, past the first MiB
 };
 
-// The bytes of the copies kept so far in a run, against its limits.
+struct ArchiveNameMaps;
+
+// The names by which the members read under one budget are shown, and their copies, for the lookups
+// below while the budget lives.
+class ArchiveNames {
+ public:
+  ArchiveNames();
+  ArchiveNames(ArchiveNames&& other) noexcept;
+  ArchiveNames& operator=(ArchiveNames&& other) noexcept;
+  ArchiveNames(const ArchiveNames&) = delete;
+  ArchiveNames& operator=(const ArchiveNames&) = delete;
+  ~ArchiveNames();
+
+  // The reader's: a regular member read, shown as shownAs; a copy extracted of one, kept.
+  void AddMember(const std::filesystem::path& shownAs, std::uint64_t size);
+  void AddCopy(const std::filesystem::path& extracted, const std::filesystem::path& shownAs);
+
+  // How many names the budgets alive hold together, what the lookups search (for tests: it does not
+  // grow with every archive read).
+  static std::size_t Held();
+
+ private:
+  void Forget() noexcept;
+  std::unique_ptr<ArchiveNameMaps> maps_;
+};
+
+// The bytes of the copies kept so far in a run, against its limits; the names of what it read.
 struct ArchiveBudget {
   ArchiveLimits limits;
   std::uint64_t extracted = 0;
+  ArchiveNames names{};
 };
 
 struct ArchiveMember {
@@ -54,7 +93,9 @@ struct ArchiveMember {
 
 struct ArchiveListing {
   std::vector<ArchiveMember> members;  // in the order of the archive; refused ones too
-  std::string unreadable;  // why the archive (or its rest) could not be read, in libarchive's words; "" when it could
+  // Why the archive (or a part of it, or its rest) could not be read, in libarchive's words; "" when it
+  // could.
+  std::string unreadable;
 };
 
 // True for the names of the archives a delivery may be: .zip, .tar, .tar.gz, .tgz, in any case.
@@ -73,15 +114,16 @@ std::filesystem::path ArchiveMemberPath(const std::filesystem::path& archive, co
 ArchiveListing ReadArchive(const std::filesystem::path& archive, ArchiveBudget& budget);
 
 // In: a document presented to the plug-in (absolute, links resolved). Out: the name it is shown by:
-// "order.zip!/IMG_1/DIM_1.XML" for a document extracted from an archive, else nothing.
+// "order.zip!/IMG_1/DIM_1.XML" for a document extracted from an archive under a budget alive, else
+// nothing.
 std::optional<std::filesystem::path> ExtractedDocumentShownAs(const std::filesystem::path& document);
 
 // In: a path as it is shown. Out: the extracted copy when the path names an extracted member of an
 // archive ("order.zip!/IMG_1/RPC_1.XML"), else the path itself: what the host program reads for it.
 std::filesystem::path ReadableCopyOf(const std::filesystem::path& shown);
 
-// In: a path as it is shown. Out: the size of the regular member of an archive read in this run that
-// it names ("order.zip!/IMG_1/IMG_1_R1C1.JP2"), as the archive says; nothing for another path. What
+// In: a path as it is shown. Out: the size of the regular member of an archive read under a budget
+// alive that it names ("order.zip!/IMG_1/IMG_1_R1C1.JP2"), as the archive says; nothing for another path. What
 // tells whether a file a document names is in the archive.
 std::optional<std::uint64_t> ArchivedMemberSize(const std::filesystem::path& shown);
 

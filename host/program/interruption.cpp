@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -53,19 +55,41 @@ FolderRegistry& Registry() {
 }
 
 void RemoveFolder(const RegisteredFolder& folder) noexcept {
-  // Only the names the program made, then the folder: nothing else can be deleted by mistake.
-  for (const std::string& entry : folder.entries) unlink(entry.c_str());
+  // Only the names the program made, then the folder: nothing else can be deleted by mistake. All
+  // through the folder's descriptor and its base's: whatever its path leads to now is not touched.
+  for (const std::string& entry : folder.entries) unlinkat(folder.descriptor, entry.c_str(), 0);
   if (folder.extractedDocuments) {
     // Named by their own rule, not listed: they come while the watchdog may look.
-    if (DIR* listed = opendir(folder.path.c_str())) {
-      const int descriptor = dirfd(listed);
-      while (const dirent* entry = readdir(listed)) {
-        if (IsExtractedDocumentName(entry->d_name)) unlinkat(descriptor, entry->d_name, 0);
+    const int listed = openat(folder.descriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DIR* entries = listed >= 0 ? fdopendir(listed) : nullptr) {
+      while (const dirent* entry = readdir(entries)) {
+        if (IsExtractedDocumentName(entry->d_name)) unlinkat(folder.descriptor, entry->d_name, 0);
       }
-      closedir(listed);
+      closedir(entries);
+    } else if (listed >= 0) {
+      close(listed);
     }
   }
-  rmdir(folder.path.c_str());
+  // The name in the base goes only while it is still this folder.
+  struct stat held {};
+  struct stat named {};
+  if (fstat(folder.descriptor, &held) == 0 &&
+      fstatat(folder.base, folder.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev &&
+      held.st_ino == named.st_ino) {
+    unlinkat(folder.base, folder.name.c_str(), AT_REMOVEDIR);
+  }
+}
+
+// In: the start of a name. Out: it with six characters of mkdtemp's alphabet, at random.
+std::string RandomName(const std::string& prefix) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char random[6] = {};
+  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    throw std::runtime_error(std::string("cannot name a temporary folder: ") + std::strerror(errno));
+  }
+  std::string name = prefix;
+  for (const unsigned char byte : random) name += kAlphabet[byte % (sizeof kAlphabet - 1)];
+  return name;
 }
 
 extern "C" void Record(int signal) {
@@ -162,24 +186,47 @@ PagerShown::PagerShown() { pagersShown.fetch_add(1); }
 
 PagerShown::~PagerShown() { pagersShown.fetch_sub(1); }
 
-RegisteredFolder& TemporaryFolders::Make(const std::string& pattern, const std::vector<std::string>& names,
-                                         bool extractedDocuments) {
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
+RegisteredFolder::~RegisteredFolder() {
+  if (descriptor >= 0) close(descriptor);
+}
+
+RegisteredFolder& TemporaryFolders::Make(int base, const std::filesystem::path& basePath, const std::string& prefix,
+                                         const std::vector<std::string>& names, bool extractedDocuments) {
   auto folder = std::make_unique<RegisteredFolder>();
   FolderRegistry& registry = Registry();
   const std::lock_guard lock(registry.mutex);
-  if (mkdtemp(buffer.data()) == nullptr) {
-    throw std::runtime_error("cannot make a temporary folder " + pattern + ": " + std::strerror(errno));
+  // As mkdtemp, but in the base folder opened once, whatever its path leads to by now.
+  constexpr int kAttempts = 100;
+  for (int attempt = 0;; ++attempt) {
+    folder->name = RandomName(prefix);
+    if (mkdirat(base, folder->name.c_str(), 0700) == 0) break;
+    if (errno != EEXIST || attempt + 1 == kAttempts) {
+      throw std::runtime_error("cannot make a temporary folder in " + basePath.string() + ": " + std::strerror(errno));
+    }
   }
-  folder->path = buffer.data();
-  for (const std::string& name : names) folder->entries.push_back(folder->path + "/" + name);
+  folder->base = base;
+  folder->path = (basePath / folder->name).string();
+  folder->descriptor = openat(base, folder->name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat status {};
+  if (folder->descriptor < 0 || fstat(folder->descriptor, &status) != 0 || !S_ISDIR(status.st_mode) ||
+      status.st_uid != geteuid() || (status.st_mode & 07777) != 0700) {
+    const int error = errno;
+    if (folder->descriptor >= 0) {
+      RemoveFolder(*folder);
+    } else {
+      unlinkat(base, folder->name.c_str(), AT_REMOVEDIR);
+    }
+    throw std::runtime_error("the temporary folder " + folder->path + " is not the private folder made" +
+                             (folder->descriptor < 0 ? std::string(": ") + std::strerror(error) : ""));
+  }
+  for (const std::string& name : names) folder->entries.push_back(name);
   folder->extractedDocuments = extractedDocuments;
   RegisteredFolder& made = *folder;
+  const std::string name = made.name;
   try {
     registry.folders.emplace(&made, std::move(folder));
   } catch (...) {
-    rmdir(buffer.data());
+    unlinkat(base, name.c_str(), AT_REMOVEDIR);  // empty yet
     throw;
   }
   return made;

@@ -55,12 +55,22 @@ class PagerShown {
 
 // A private temporary folder that the watchdog removes: the folder, the names that may be made in
 // it, and the lock held while those names change. Each folder has a lock of its own, so that the
-// workers, each with its own folder, never wait on one another.
+// workers, each with its own folder, never wait on one another. It is made, filled and removed
+// through descriptors (of its base folder and of itself), never through its path: a path may lead
+// elsewhere by then; the path is what the plug-in and the readers of extracted documents are given.
 struct RegisteredFolder {
-  std::string path;
-  std::vector<std::string> entries;  // full paths
+  std::string path;                  // the base folder's path (links resolved) and the name
+  int base = -1;                     // the base folder it was made in (not its own: the base outlives it)
+  std::string name;                  // its name in the base folder
+  int descriptor = -1;               // the folder itself, open while it is registered
+  std::vector<std::string> entries;  // the names that may be made in it
   bool extractedDocuments = false;   // also the documents extracted from archives (private_folder.h)
   std::timed_mutex names;
+
+  RegisteredFolder() = default;
+  RegisteredFolder(const RegisteredFolder&) = delete;
+  RegisteredFolder& operator=(const RegisteredFolder&) = delete;
+  ~RegisteredFolder();
 };
 
 // The registry of temporary folders the watchdog removes. Its lock is held only to make a folder
@@ -68,11 +78,13 @@ struct RegisteredFolder {
 // and to forget one; the watchdog then takes each folder's own lock before it removes the folder.
 class TemporaryFolders {
  public:
-  // In: a mkdtemp pattern; the names that may be made in the folder; whether documents extracted
-  // from archives are made in it too (named by their rule, ExtractedDocumentName). Out: the new
-  // folder, registered; throws std::runtime_error when mkdtemp fails.
-  static RegisteredFolder& Make(const std::string& pattern, const std::vector<std::string>& names,
-                                bool extractedDocuments = false);
+  // In: the base folder (open, and its path with links resolved), the start of the new folder's name
+  // (six random characters follow, as mkdtemp makes them); the names that may be made in the folder;
+  // whether documents extracted from archives are made in it too (named by their rule,
+  // ExtractedDocumentName). Out: the new folder, of this user and mode 0700, registered and open;
+  // throws std::runtime_error when it cannot be made so.
+  static RegisteredFolder& Make(int base, const std::filesystem::path& basePath, const std::string& prefix,
+                                const std::vector<std::string>& names, bool extractedDocuments = false);
   // Removes the entries and the folder, and forgets them.
   static void Remove(RegisteredFolder& folder) noexcept;
   // Forgets the folder without touching what lies at its path (it is no longer ours).

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -96,41 +97,172 @@ bool IsExtractedDocumentName(std::string_view name) {
   return NumberOf<size_t>(name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size())).has_value();
 }
 
-std::string UnsafeFolderReason(const fs::path& folder) {
-  std::error_code error;
-  const fs::path resolved = fs::canonical(folder, error);
-  if (error) return "cannot examine " + folder.string() + ": " + error.message();
-  for (fs::path at = resolved;; at = at.parent_path()) {
-    struct stat status {};
-    if (stat(at.c_str(), &status) != 0) return "cannot examine " + at.string() + ": " + std::strerror(errno);
-    if (!S_ISDIR(status.st_mode)) return at.string() + " is not a folder";
-    if (status.st_uid != geteuid() && status.st_uid != 0) return at.string() + " belongs to another user";
-    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0) {
-      return at.string() + " is writable by others and not sticky";
-    }
-    if (at == at.parent_path()) return "";
+OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
+  if (this != &other) {
+    if (descriptor_ >= 0) close(descriptor_);
+    descriptor_ = other.Release();
   }
+  return *this;
 }
+
+OpenFolder::~OpenFolder() {
+  if (descriptor_ >= 0) close(descriptor_);
+}
+
+int OpenFolder::Release() noexcept { return std::exchange(descriptor_, -1); }
+
+namespace {
+
+void (*baseExaminedHook)() = nullptr;
+
+std::string CannotExamine(const fs::path& path, int error) {
+  return "cannot examine " + path.string() + ": " + std::strerror(error);
+}
+
+// In: a folder as asked for. Out: its absolute path with every link on its way resolved (as
+// realpath does), or why it is refused: a link of another user than this one and the superuser
+// could be led elsewhere by that user at any time.
+std::pair<fs::path, std::string> ResolvedFolder(const fs::path& asked) {
+  std::error_code error;
+  const fs::path absolute = asked.is_absolute() ? asked : fs::current_path(error) / asked;
+  if (error) return {{}, "cannot examine " + asked.string() + ": " + error.message()};
+  const fs::path relative = absolute.relative_path();
+  std::vector<fs::path> pending(relative.begin(), relative.end());
+  std::reverse(pending.begin(), pending.end());  // the next part last
+  fs::path at = "/";
+  constexpr int kMostLinks = 40;  // as the system's own resolution (ELOOP)
+  int links = 0;
+  while (!pending.empty()) {
+    const fs::path part = std::move(pending.back());
+    pending.pop_back();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      at = at.parent_path();
+      continue;
+    }
+    const fs::path next = at / part;
+    struct stat status {};
+    if (lstat(next.c_str(), &status) != 0) return {{}, CannotExamine(next, errno)};
+    if (!S_ISLNK(status.st_mode)) {
+      at = next;
+      continue;
+    }
+    if (status.st_uid != geteuid() && status.st_uid != 0) return {{}, next.string() + " is a link of another user"};
+    if (++links > kMostLinks) return {{}, CannotExamine(asked, ELOOP)};
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = readlink(next.c_str(), target.data(), target.size());
+    if (length < 0) return {{}, CannotExamine(next, errno)};
+    target.resize(static_cast<size_t>(length));
+    const fs::path led(target);
+    if (led.is_absolute()) at = "/";
+    const fs::path ledParts = led.relative_path();
+    const std::vector<fs::path> parts(ledParts.begin(), ledParts.end());
+    pending.insert(pending.end(), parts.rbegin(), parts.rend());
+  }
+  return {at, ""};
+}
+
+// In: the status of a folder of a base's path. Out: why another user could change what lies in it.
+std::string UnsafeStatus(const struct stat& status, const fs::path& at) {
+  if (!S_ISDIR(status.st_mode)) return at.string() + " is not a folder";
+  if (status.st_uid != geteuid() && status.st_uid != 0) return at.string() + " belongs to another user";
+  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (status.st_mode & S_ISVTX) == 0) {
+    return at.string() + " is writable by others and not sticky";
+  }
+  return "";
+}
+
+struct ExaminedFolder {
+  fs::path resolved;
+  OpenFolder opened;   // the folder examined; closed when unsafe
+  std::string unsafe;  // as UnsafeFolderReason says
+};
+
+// Resolves the folder once, then opens its path from the root one folder at a time without
+// following links, looking at each: what is examined is what is opened, whoever changes the names
+// meanwhile.
+ExaminedFolder ExamineFolder(const fs::path& folder) {
+  ExaminedFolder examined;
+  auto [resolved, refused] = ResolvedFolder(folder);
+  if (!refused.empty()) {
+    examined.unsafe = std::move(refused);
+    return examined;
+  }
+  fs::path at = "/";
+  OpenFolder opened(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  std::string unsafe;  // of the deepest folder that is unsafe
+  const fs::path parts = resolved.relative_path();
+  for (auto part = parts.begin();; ++part) {
+    struct stat status {};
+    if (opened.Descriptor() < 0 || fstat(opened.Descriptor(), &status) != 0) {
+      examined.unsafe = CannotExamine(at, errno);
+      return examined;
+    }
+    if (S_ISLNK(status.st_mode)) {
+      // A link where there was none a moment ago.
+      examined.unsafe = at.string() + " changed while it was examined";
+      return examined;
+    }
+    if (std::string reason = UnsafeStatus(status, at); !reason.empty()) unsafe = std::move(reason);
+    if (!S_ISDIR(status.st_mode)) {
+      examined.unsafe = std::move(unsafe);
+      return examined;
+    }
+    if (part == parts.end()) break;
+    at /= *part;
+    OpenFolder next(openat(opened.Descriptor(), part->c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.Descriptor() < 0) {
+      const int error = errno;
+      struct stat named {};
+      if (error == ENOTDIR && fstatat(opened.Descriptor(), part->c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+          !S_ISLNK(named.st_mode)) {
+        examined.unsafe = at.string() + " is not a folder";
+      } else {
+        // A link where there was none a moment ago, or gone.
+        examined.unsafe = error == ENOTDIR || error == ELOOP ? at.string() + " changed while it was examined"
+                                                             : CannotExamine(at, error);
+      }
+      return examined;
+    }
+    opened = std::move(next);
+  }
+  examined.resolved = std::move(resolved);
+  examined.unsafe = std::move(unsafe);
+  if (examined.unsafe.empty()) examined.opened = std::move(opened);
+  return examined;
+}
+
+}  // namespace
+
+std::string UnsafeFolderReason(const fs::path& folder) { return ExamineFolder(folder).unsafe; }
+
+void SetTemporaryBaseExaminedHook(void (*hook)()) { baseExaminedHook = hook; }
 
 TemporaryBase ChooseTemporaryBase(const fs::path& candidate, const fs::path& fallback) {
   std::string refused;
   if (!candidate.empty()) {
-    refused = UnsafeFolderReason(candidate);
-    if (refused.empty()) return {candidate, ""};
+    ExaminedFolder examined = ExamineFolder(candidate);
+    if (examined.unsafe.empty()) {
+      if (baseExaminedHook != nullptr) baseExaminedHook();
+      return {std::move(examined.resolved), std::move(examined.opened), ""};
+    }
+    refused = std::move(examined.unsafe);
   }
-  const std::string unsafe = UnsafeFolderReason(fallback);
-  if (!unsafe.empty()) {
-    throw std::runtime_error("no safe temporary folder: " + (refused.empty() ? "" : refused + ", and ") + unsafe);
+  ExaminedFolder examined = ExamineFolder(fallback);
+  if (!examined.unsafe.empty()) {
+    throw std::runtime_error("no safe temporary folder: " + (refused.empty() ? "" : refused + ", and ") +
+                             examined.unsafe);
   }
-  return {fallback, refused};
+  return {std::move(examined.resolved), std::move(examined.opened), refused};
 }
 
 const TemporaryBase& ProgramTemporaryBase() {
-  static const TemporaryBase base = [] {
+  // Never destroyed: the folders that static destructors remove are removed through it.
+  static const TemporaryBase* base = [] {
     const char* asked = std::getenv("TMPDIR");
-    return ChooseTemporaryBase(asked != nullptr ? fs::path(asked) : fs::path(), "/tmp");
+    return new TemporaryBase(ChooseTemporaryBase(asked != nullptr ? fs::path(asked) : fs::path(), "/tmp"));
   }();
-  return base;
+  return *base;
 }
 
 long long ProcessStartTime(pid_t process) {
@@ -159,20 +291,28 @@ std::string OwnFolderPrefix() {
 }
 
 size_t SweepLeftFolders(const fs::path& base) {
+  const OpenFolder opened(open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return opened.Descriptor() < 0 ? 0 : SweepLeftFolders(opened.Descriptor());
+}
+
+size_t SweepLeftFolders(int base) {
   // Without /proc no maker can be known to be gone: nothing is swept.
   if (ProcessStartTime(getpid()) < 0) return 0;
-  DIR* folder = opendir(base.c_str());
-  if (folder == nullptr) return 0;
+  const int listed = openat(base, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* folder = listed >= 0 ? fdopendir(listed) : nullptr;
+  if (folder == nullptr) {
+    if (listed >= 0) close(listed);
+    return 0;
+  }
   const std::unique_ptr<DIR, int (*)(DIR*)> closer(folder, closedir);
-  const int descriptor = dirfd(folder);
   size_t removed = 0;
   while (const dirent* entry = readdir(folder)) {
     const auto maker = MakerOf(entry->d_name);
     if (!maker) continue;
     struct stat status {};
-    if (fstatat(descriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !IsPrivate(status)) continue;
+    if (fstatat(base, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !IsPrivate(status)) continue;
     if (ProcessStartTime(maker->first) == maker->second) continue;  // its maker still runs
-    if (RemoveLeftFolder(descriptor, entry->d_name, status)) ++removed;
+    if (RemoveLeftFolder(base, entry->d_name, status)) ++removed;
   }
   return removed;
 }
@@ -181,7 +321,7 @@ std::vector<std::string> PrepareTemporaryFolders() {
   const TemporaryBase& base = ProgramTemporaryBase();
   std::vector<std::string> notes;
   if (!base.refused.empty()) notes.push_back("not using TMPDIR: " + base.refused + "; using " + base.folder.string());
-  SweepLeftFolders(base.folder);
+  SweepLeftFolders(base.opened.Descriptor());
   return notes;
 }
 
@@ -213,12 +353,12 @@ PresentationFolder& PresentationFolder::Acquire() {
 PresentationFolder::PresentationFolder() {
   const TemporaryBase& base = ProgramTemporaryBase();
   registered_ =
-      &TemporaryFolders::Make((base.folder / (OwnFolderPrefix() + "XXXXXX")).string(), {kSupportName, kImageName});
+      &TemporaryFolders::Make(base.opened.Descriptor(), base.folder, OwnFolderPrefix(), {kSupportName, kImageName});
   folder_ = registered_->path;
   supportFile_ = folder_ / kSupportName;
   image_ = folder_ / kImageName;
   try {
-    descriptor_ = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    descriptor_ = fcntl(registered_->descriptor, F_DUPFD_CLOEXEC, 0);
     if (descriptor_ < 0) throw SystemError("cannot open the temporary folder", folder_, errno);
     struct stat status {};
     if (fstat(descriptor_, &status) != 0 || !IsPrivate(status)) {

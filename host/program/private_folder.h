@@ -14,8 +14,11 @@
 //
 // The folders lie in $TMPDIR when that is safe, else in /tmp: a folder that another user may write
 // in without the sticky bit (or that such a folder holds, or that belongs to another user) lets
-// that user rename our folder away and put a document of theirs in its place. Before names are
-// handed to the plug-in, owner, mode and inode of the folder and its two entries are checked.
+// that user rename our folder away and put a document of theirs in its place; a link of another
+// user on the way to it lets that user lead the path elsewhere whenever they like. The base folder
+// is resolved and opened once, and every folder is made, filled and removed through that
+// descriptor (interruption.h), never through the path asked for. Before names are handed to the
+// plug-in, owner, mode and inode of the folder and its two entries are checked.
 //
 // A folder is named pleiades-host-<pid>-<start time>-XXXXXX (the process's start time in clock
 // ticks since boot, as /proc gives it), so that the folders a killed or crashed run left can be
@@ -33,22 +36,48 @@
 
 struct RegisteredFolder;
 
+// A folder opened, closed when it goes.
+class OpenFolder {
+ public:
+  OpenFolder() = default;
+  explicit OpenFolder(int descriptor) noexcept : descriptor_(descriptor) {}
+  OpenFolder(OpenFolder&& other) noexcept : descriptor_(other.Release()) {}
+  OpenFolder& operator=(OpenFolder&& other) noexcept;
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  ~OpenFolder();
+
+  int Descriptor() const noexcept { return descriptor_; }
+
+ private:
+  int Release() noexcept;
+  int descriptor_ = -1;
+};
+
 // In: a folder. Out: why another user could change what lies in it ("/x is writable by others and
-// not sticky", "/x belongs to another user", ...), or "" when only this user and the superuser can.
-// Every folder of its path up to the root is looked at.
+// not sticky", "/x belongs to another user", "/x is a link of another user", ...), or "" when only
+// this user and the superuser can. Every link on the way to it and every folder of its resolved path
+// up to the root is looked at.
 std::string UnsafeFolderReason(const std::filesystem::path& folder);
 
 struct TemporaryBase {
-  std::filesystem::path folder;
-  std::string refused;  // why the candidate was not taken; "" when it was
+  std::filesystem::path folder;  // resolved: absolute, no link on its way
+  OpenFolder opened;             // the folder examined, which every folder of the program is made in
+  std::string refused;           // why the candidate was not taken; "" when it was
 };
 
 // In: the folder asked for ($TMPDIR; empty when none is set), the one to use instead. Out: the
-// candidate when it is safe, else the fallback with the reason. Throws std::runtime_error naming
-// the fallback when that is not safe either.
+// candidate when it is safe, else the fallback with the reason; resolved once and open. Throws
+// std::runtime_error naming the fallback when that is not safe either.
 TemporaryBase ChooseTemporaryBase(const std::filesystem::path& candidate, const std::filesystem::path& fallback);
 
-// The base of this program's folders: ChooseTemporaryBase($TMPDIR, /tmp), chosen once.
+// For tests: called once a candidate has been examined and found safe, before anything is made in
+// it, so that a test can lead the path asked for elsewhere at that very moment, as another user
+// could. Null for none.
+void SetTemporaryBaseExaminedHook(void (*hook)());
+
+// The base of this program's folders: ChooseTemporaryBase($TMPDIR, /tmp), chosen once and kept
+// open to the end (the folders removed as the program ends are removed through it).
 const TemporaryBase& ProgramTemporaryBase();
 
 // In: a process. Out: its start time in clock ticks since boot; -1 when it does not run (or /proc
@@ -63,11 +92,12 @@ std::string OwnFolderPrefix();
 std::string ExtractedDocumentName(std::size_t number);
 bool IsExtractedDocumentName(std::string_view name);
 
-// In: a base folder. Removes the folders of this program that processes now gone left there: named
-// as above, directories of this user with mode 0700; only the names the program makes in them (the
-// two of a presentation folder, the extracted documents), then the folder (a folder holding
-// anything else stays). Out: how many were removed.
+// In: a base folder (or its descriptor). Removes the folders of this program that processes now gone
+// left there: named as above, directories of this user with mode 0700; only the names the program
+// makes in them (the two of a presentation folder, the extracted documents), then the folder (a
+// folder holding anything else stays). Out: how many were removed.
 size_t SweepLeftFolders(const std::filesystem::path& base);
+size_t SweepLeftFolders(int base);
 
 // What the program does before its first scene: chooses the base and sweeps it. Out: notes for the
 // user (a refused $TMPDIR). Throws std::runtime_error when no safe base folder is there.

@@ -1,8 +1,9 @@
 // The archive reader: which member names are refused, what is extracted (only possible DIMAP
 // documents, never beside the archive, byte for byte) in each format, the bounds that stop a zip
-// bomb, and archives that cannot be read.
+// bomb, a damaged tar header skipped, the names a budget holds, and archives that cannot be read.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <string>
 
@@ -224,6 +225,148 @@ TEST(HostArchiveReader, ArchiveBombsAreBounded) {
       }
     }
   }
+}
+
+TEST(HostArchiveReader, MemberNamesAreBounded) {
+  const TempFolder folder;
+  // Past PATH_MAX by one byte, an "é" across the cut: what is shown of it keeps whole characters.
+  const std::string tooLong = "IMG_1/" + std::string(PATH_MAX - 7, 'A') + "\xC3\xA9";
+  const std::string longest = "IMG_1/" + std::string(PATH_MAX - 6, 'B');
+  ASSERT_EQ(tooLong.size(), static_cast<size_t>(PATH_MAX) + 1);
+  ASSERT_EQ(longest.size(), static_cast<size_t>(PATH_MAX));
+  const std::vector<ArchiveEntry> entries = {
+      {"IMG_1/DIM_1.XML", kDocument}, {tooLong, kDocument}, {longest, kDocument}, {"IMG_2/DIM_2.XML", kDocument}};
+  for (const ArchiveFormat format : kFormats) {
+    SCOPED_TRACE(ArchiveExtension(format));
+    const fs::path archive = folder.Path() / (std::string("names") + ArchiveExtension(format));
+    WriteArchive(archive, format, entries);
+
+    ArchiveBudget budget;
+    const ArchiveListing listing = ReadArchive(archive, budget);
+    EXPECT_EQ(listing.unreadable, "");
+    ASSERT_EQ(listing.members.size(), entries.size());
+    const ArchiveMember& refused = listing.members[1];
+    EXPECT_EQ(refused.name, tooLong.substr(0, PATH_MAX - 1) + "...");
+    EXPECT_EQ(refused.refused, "its name is longer than the 4096 bytes a name may hold: refused as an archive bomb");
+    EXPECT_TRUE(refused.extracted.empty());
+    EXPECT_FALSE(refused.head.has_value());
+    // A name the system can hold is read, and so is what follows.
+    for (const std::string& name : {longest, std::string("IMG_2/DIM_2.XML")}) {
+      const ArchiveMember* member = Member(listing, name);
+      ASSERT_NE(member, nullptr) << name.substr(0, 20);
+      EXPECT_EQ(member->refused, "");
+      EXPECT_FALSE(member->extracted.empty());
+    }
+
+    // The names of one archive together: it stops at the member whose name passes them.
+    ArchiveBudget few{ArchiveLimits{}};
+    few.limits.namesBytes = entries[0].name.size() + tooLong.size() + 10;
+    const ArchiveListing stopped = ReadArchive(archive, few);
+    EXPECT_EQ(stopped.unreadable, "the names of its members pass " + std::to_string(few.limits.namesBytes) +
+                                      " bytes: refused as an archive bomb");
+    EXPECT_EQ(stopped.members.size(), 2u);
+  }
+}
+
+TEST(HostArchiveReader, ADamagedTarHeaderIsSkippedAndNamed) {
+  const TempFolder folder;
+  constexpr size_t kMembers = 12;
+  std::vector<ArchiveEntry> entries;
+  auto name = [](size_t i) { return "IMG_" + std::to_string(10 + i) + "/DIM_" + std::to_string(10 + i) + ".XML"; };
+  // Documents of several blocks, each tried as a header once the one before them is damaged.
+  for (size_t i = 0; i < kMembers; ++i) entries.push_back({name(i), LargeDocument(3000, false) + " -->"});
+  const fs::path whole = folder.Path() / "whole.tar";
+  WriteArchive(whole, ArchiveFormat::kTar, entries);
+  const std::string tar = ReadBytes(whole);
+  const std::vector<size_t> at = TarHeaderOffsets(tar);
+  ASSERT_EQ(at.size(), kMembers);
+  auto skipped = [&](size_t i) {
+    return "a damaged header at byte " + std::to_string(at[i]) + ", after " + name(i - 1) + ": " +
+           std::to_string(at[i + 1] - at[i]) + " bytes skipped up to " + name(i + 1) + " (Damaged tar archive)";
+  };
+  const struct {
+    std::vector<size_t> damaged;  // the members whose header is damaged
+    std::string unreadable;
+  } cases[] = {
+      {{1}, skipped(1)},
+      {{6}, skipped(6)},
+      {{3, 8}, skipped(3) + "; " + skipped(8)},
+      {{kMembers - 1},
+       "a damaged header at byte " + std::to_string(at[kMembers - 1]) + ", after " + name(kMembers - 2) +
+           ": the rest of the archive skipped (Damaged tar archive)"},
+  };
+  for (const auto& c : cases) {
+    std::string damaged = tar;
+    for (const size_t member : c.damaged) damaged[at[member] + 148] ^= 1;  // a digit of its checksum
+    for (const ArchiveFormat format : {ArchiveFormat::kTar, ArchiveFormat::kTarGz}) {
+      SCOPED_TRACE(std::to_string(c.damaged.front()) + ArchiveExtension(format));
+      const fs::path archive = folder.Path() / (std::string("damaged") + ArchiveExtension(format));
+      if (format == ArchiveFormat::kTar) {
+        folder.Write(archive.filename().string(), damaged);
+      } else {
+        WriteGzip(archive, damaged);
+      }
+      ArchiveBudget budget;
+      const ArchiveListing listing = ReadArchive(archive, budget);
+      EXPECT_EQ(listing.unreadable, c.unreadable);
+      // Every other member is read, after the damage too.
+      EXPECT_EQ(listing.members.size(), kMembers - c.damaged.size());
+      for (size_t i = 0; i < kMembers; ++i) {
+        const ArchiveMember* member = Member(listing, name(i));
+        const bool lost = std::find(c.damaged.begin(), c.damaged.end(), i) != c.damaged.end();
+        ASSERT_EQ(member == nullptr, lost) << name(i);
+        if (lost) continue;
+        EXPECT_EQ(member->refused, "") << name(i);
+        EXPECT_EQ(ReadBytes(member->extracted), entries[i].bytes) << name(i);
+      }
+    }
+  }
+}
+
+TEST(HostArchiveReader, TheNamesOfABudgetGoWithIt) {
+  const TempFolder folder;
+  const fs::path archive = folder.Path() / "order.zip";
+  WriteArchive(archive, ArchiveFormat::kZip,
+               {{"IMG_1/DIM_1.XML", kDocument}, {"IMG_1/IMG_1_R1C1.JP2", "tile"}, {"IMG_1/PREVIEW.JPG", "jpeg"}});
+  const std::string shown = archive.string() + "!/IMG_1/";
+  const size_t before = ArchiveNames::Held();
+  size_t held = 0;
+  fs::path extracted;
+  {
+    ArchiveBudget budget;
+    const ArchiveListing listing = ReadArchive(archive, budget);
+    ASSERT_EQ(listing.unreadable, "");
+    held = ArchiveNames::Held() - before;
+    EXPECT_GT(held, 0u);
+    extracted = Member(listing, "IMG_1/DIM_1.XML")->extracted;
+    EXPECT_EQ(ReadableCopyOf(shown + "DIM_1.XML"), extracted);
+    EXPECT_EQ(ArchivedMemberSize(shown + "IMG_1_R1C1.JP2"), 4u);
+    EXPECT_EQ(ExtractedDocumentShownAs(fs::canonical(extracted)), fs::path(shown + "DIM_1.XML"));
+  }
+  // Its budget gone, nothing answers for what was read under it.
+  EXPECT_EQ(ArchiveNames::Held(), before);
+  EXPECT_EQ(ReadableCopyOf(shown + "DIM_1.XML"), fs::path(shown + "DIM_1.XML"));
+  EXPECT_EQ(ArchivedMemberSize(shown + "IMG_1_R1C1.JP2"), std::nullopt);
+  EXPECT_EQ(ExtractedDocumentShownAs(fs::canonical(extracted)), std::nullopt);
+
+  // Archive after archive, each under a budget of its own as a fuzz target or a server reads them:
+  // what is held stays that of one archive.
+  const std::string bytes = ReadBytes(archive);
+  for (int i = 0; i < 20; ++i) {
+    ArchiveBudget budget;
+    EXPECT_EQ(ReadArchive(folder.Write("order-" + std::to_string(i) + ".zip", bytes), budget).unreadable, "");
+    EXPECT_EQ(ArchiveNames::Held() - before, held) << i;
+  }
+  EXPECT_EQ(ArchiveNames::Held(), before);
+  // Two alive: both answer; a budget moved keeps its names.
+  ArchiveBudget first;
+  ReadArchive(archive, first);
+  ArchiveBudget moved = std::move(first);
+  ArchiveBudget second;
+  ReadArchive(folder.Write("other.zip", ReadBytes(archive)), second);
+  EXPECT_EQ(ArchiveNames::Held() - before, 2 * held);
+  EXPECT_EQ(ArchivedMemberSize(shown + "IMG_1_R1C1.JP2"), 4u);
+  EXPECT_EQ(ArchivedMemberSize(folder.Path().string() + "/other.zip!/IMG_1/IMG_1_R1C1.JP2"), 4u);
 }
 
 TEST(HostArchiveReader, ArchivesThatCannotBeReadSayWhy) {

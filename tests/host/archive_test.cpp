@@ -1,8 +1,9 @@
 // pleiades-host on a delivery that arrives as an archive: a zip, a tar and a compressed tar of the
 // delivery tree (delivery_tree.h) give what the tree gives, with each member named
 // ARCHIVE!/MEMBER in place of the tree's path; an archive met in a walk is read as one named; a
-// member that would leave the archive, an archive bomb and a corrupt archive are named and counted,
-// and nothing is ever left beside the user's files or in the temporary folder.
+// member that would leave the archive, an archive bomb and a corrupt archive are named and counted, a
+// damaged tar header loses only its member, and nothing is ever left beside the user's files or in
+// the temporary folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -216,6 +217,40 @@ TEST_F(HostArchive, AnInterruptedRunLeavesNoExtractedDocument) {
     EXPECT_EQ(host.Wait(10s), 128 + signal) << host.Err();
     EXPECT_TRUE(fs::is_empty(temporary_));
   }
+}
+
+// What bsdtar -tf lists of the same tar: every member but the one whose header is damaged.
+TEST(HostArchiveDamage, ADamagedTarHeaderLosesOnlyItsMember) {
+  const TempFolder folder;
+  const fs::path temporary = folder.Path() / "tmp";
+  fs::create_directory(temporary);
+  ASSERT_EQ(chmod(temporary.c_str(), 0700), 0);
+  const std::string document = ReadBytes(SampleDocument("phr"));
+  constexpr size_t kScenes = 6, kDamaged = 3;
+  auto name = [](size_t i) { return "IMG_" + std::to_string(i) + "/DIM_" + std::to_string(i) + ".XML"; };
+  std::vector<ArchiveEntry> entries;
+  for (size_t i = 0; i < kScenes; ++i) entries.push_back({name(i), document});
+  const fs::path archive = folder.Path() / "order.tar";
+  WriteArchive(archive, ArchiveFormat::kTar, entries);
+  std::string tar = ReadBytes(archive);
+  const std::vector<size_t> at = TarHeaderOffsets(tar);
+  ASSERT_EQ(at.size(), kScenes);
+  tar[at[kDamaged] + 148] ^= 1;  // a digit of its checksum
+  folder.Write("order.tar", tar);
+
+  const HostRun run = RunHost({"check", "--quick", "--verbose", archive.string()}, {"TMPDIR=" + temporary.string()});
+  std::string expected;
+  for (size_t i = 0; i < kScenes; ++i) {
+    if (i != kDamaged) expected += "valid      " + archive.string() + "!/" + name(i) + "\n";
+  }
+  expected += "unreadable " + archive.string() + ": cannot read the archive: a damaged header at byte " +
+              std::to_string(at[kDamaged]) + ", after " + name(kDamaged - 1) + ": " +
+              std::to_string(at[kDamaged + 1] - at[kDamaged]) + " bytes skipped up to " + name(kDamaged + 1) +
+              " (Damaged tar archive)\n" + std::to_string(kScenes) + " scenes: " + std::to_string(kScenes - 1) +
+              " valid, 0 invalid, 1 unreadable\n";
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_TRUE(fs::is_empty(temporary));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <stdexcept>
 
@@ -61,6 +62,38 @@ void WriteArchive(const fs::path& file, ArchiveFormat format, const std::vector<
     }
   }
   check(archive_write_close(writer.get()));
+}
+
+void WriteGzip(const fs::path& file, const std::string& bytes) {
+  const std::unique_ptr<archive, int (*)(archive*)> writer(archive_write_new(), archive_write_free);
+  auto check = [&](int status) {
+    if (status < ARCHIVE_WARN)
+      throw std::runtime_error("cannot write " + file.string() + ": " + archive_error_string(writer.get()));
+  };
+  check(archive_write_set_format_raw(writer.get()));
+  check(archive_write_add_filter_gzip(writer.get()));
+  check(archive_write_open_filename(writer.get(), file.c_str()));
+  const std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(), archive_entry_free);
+  archive_entry_set_filetype(entry.get(), AE_IFREG);
+  archive_entry_set_size(entry.get(), static_cast<la_int64_t>(bytes.size()));
+  check(archive_write_header(writer.get(), entry.get()));
+  if (archive_write_data(writer.get(), bytes.data(), bytes.size()) != static_cast<la_ssize_t>(bytes.size())) {
+    check(ARCHIVE_FATAL);
+  }
+  check(archive_write_close(writer.get()));
+}
+
+std::vector<std::size_t> TarHeaderOffsets(const std::string& tar) {
+  constexpr std::size_t kBlock = 512;
+  std::vector<std::size_t> offsets;
+  for (std::size_t at = 0; at + kBlock <= tar.size() && tar[at] != '\0';) {
+    offsets.push_back(at);
+    std::size_t size = 0;
+    const char* field = tar.data() + at + 124;  // the member's size, in octal
+    std::from_chars(field, field + 11, size, 8);
+    at += kBlock + (size + kBlock - 1) / kBlock * kBlock;
+  }
+  return offsets;
 }
 
 std::vector<ArchiveEntry> FolderEntries(const fs::path& folder) {

@@ -3,6 +3,7 @@
 #ifndef PLEIADES_TESTS_HOST_ARCHIVE_WRITER_H
 #define PLEIADES_TESTS_HOST_ARCHIVE_WRITER_H
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +21,13 @@ struct ArchiveEntry {
 
 // Writes the members to file; throws std::runtime_error with libarchive's message when it cannot.
 void WriteArchive(const std::filesystem::path& file, ArchiveFormat format, const std::vector<ArchiveEntry>& entries);
+
+// Writes bytes (a tar made with WriteArchive, say, and then changed) compressed with gzip to file.
+void WriteGzip(const std::filesystem::path& file, const std::string& bytes);
+
+// In: a tar. Out: where the headers of its members begin (ustar headers, as WriteArchive makes them
+// for short names), to damage one.
+std::vector<std::size_t> TarHeaderOffsets(const std::string& tar);
 
 // In: a folder. Out: its folders and regular files as members named relative to it, in name order.
 std::vector<ArchiveEntry> FolderEntries(const std::filesystem::path& folder);

@@ -1,5 +1,7 @@
-// The private folders of presented documents: which base folders another user could change, the
-// sweep of folders that runs now gone left behind, and a folder found replaced between two scenes.
+// The private folders of presented documents: which base folders another user could change, a base
+// led elsewhere once examined, the sweep of folders that runs now gone left behind, and a folder
+// found replaced between two scenes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "host/program/interruption.h"
 #include "host/program/private_folder.h"
 #include "host/program/scene_target.h"
 #include "tests/support/document_folders.h"
@@ -42,6 +45,31 @@ TEST(HostPrivateFolder, BaseFoldersOthersCouldChangeAreRefused) {
   };
   Folder(base, "open-parent/inside", 0700);
   chmod((base.Path() / "open-parent").c_str(), 0777);
+  // Links of this user are followed, and what they lead to is looked at.
+  const struct {
+    const char* link;
+    const char* target;
+    std::string reason;
+  } links[] = {
+      {"to-private", "private", ""},
+      {"to-open", "open", " is writable by others and not sticky"},
+      {"to-inside", "open-parent/inside", " is writable by others and not sticky"},
+      {"through", "to-private/../sticky", ""},
+      {"loop-a", "loop-b", "Too many levels of symbolic links"},
+      {"loop-b", "loop-a", "Too many levels of symbolic links"},
+  };
+  for (const auto& l : links) fs::create_directory_symlink(l.target, base.Path() / l.link);
+  for (const auto& l : links) {
+    SCOPED_TRACE(l.link);
+    const std::string reason = UnsafeFolderReason(base.Path() / l.link);
+    if (l.reason.empty()) {
+      EXPECT_EQ(reason, "");
+    } else {
+      EXPECT_NE(reason.find(l.reason), std::string::npos) << reason;
+    }
+  }
+  EXPECT_EQ(UnsafeFolderReason(base.Path() / "to-open"),
+            (base.Path() / "open").string() + " is writable by others and not sticky");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder.string());
     const std::string reason = UnsafeFolderReason(c.folder);
@@ -56,10 +84,32 @@ TEST(HostPrivateFolder, BaseFoldersOthersCouldChangeAreRefused) {
     const fs::path theirs = Folder(base, "theirs", 0755);
     ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
     EXPECT_EQ(UnsafeFolderReason(theirs), theirs.string() + " belongs to another user");
+    // A link of another user could lead elsewhere at any time, wherever it leads now.
+    for (const char* name : {"their-link", "their-link-inside"}) {
+      const fs::path link = base.Path() / name;
+      fs::create_directory_symlink(base.Path() / "private", link);
+      ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    }
+    EXPECT_EQ(UnsafeFolderReason(base.Path() / "their-link"),
+              (base.Path() / "their-link").string() + " is a link of another user");
+    fs::create_directory_symlink("their-link-inside", base.Path() / "own-link-to-theirs");
+    EXPECT_EQ(UnsafeFolderReason(base.Path() / "own-link-to-theirs" / "."),
+              (base.Path() / "their-link-inside").string() + " is a link of another user");
+    const TemporaryBase refused = ChooseTemporaryBase(base.Path() / "their-link", base.Path() / "private");
+    EXPECT_EQ(refused.folder, fs::canonical(base.Path() / "private"));
+    EXPECT_EQ(refused.refused, (base.Path() / "their-link").string() + " is a link of another user");
   }
 
   // The candidate when safe, else the fallback; never two unsafe folders.
   EXPECT_EQ(ChooseTemporaryBase(base.Path() / "sticky", "/tmp").folder, base.Path() / "sticky");
+  // Resolved once, and open.
+  const TemporaryBase throughLink = ChooseTemporaryBase(base.Path() / "through", "/tmp");
+  EXPECT_EQ(throughLink.folder, fs::canonical(base.Path() / "sticky"));
+  struct stat opened {};
+  struct stat sticky {};
+  ASSERT_EQ(fstat(throughLink.opened.Descriptor(), &opened), 0);
+  ASSERT_EQ(stat((base.Path() / "sticky").c_str(), &sticky), 0);
+  EXPECT_EQ(opened.st_ino, sticky.st_ino);
   const TemporaryBase fallback = ChooseTemporaryBase(base.Path() / "open", base.Path() / "private");
   EXPECT_EQ(fallback.folder, base.Path() / "private");
   EXPECT_EQ(fallback.refused, (base.Path() / "open").string() + " is writable by others and not sticky");
@@ -69,6 +119,60 @@ TEST(HostPrivateFolder, BaseFoldersOthersCouldChangeAreRefused) {
     ADD_FAILURE() << "two unsafe folders were taken";
   } catch (const std::runtime_error& error) {
     EXPECT_NE(std::string(error.what()).find((base.Path() / "group").string()), std::string::npos) << error.what();
+  }
+}
+
+// What a test's hook leads the link to, between the examination of a base and its use.
+struct LinkLed {
+  fs::path link, to;
+};
+const LinkLed* linkLed = nullptr;
+
+void LeadTheLinkElsewhere() {
+  fs::remove(linkLed->link);
+  fs::create_directory_symlink(linkLed->to, linkLed->link);
+}
+
+// Another user's link to a folder of ours, which they lead to a folder of theirs once it has been
+// examined: what the program makes, writes, reads and removes stays in the folder examined.
+TEST(HostPrivateFolder, ABaseLedElsewhereOnceExaminedIsNeverUsed) {
+  const TempFolder base;
+  const fs::path safe = Folder(base, "safe", 0700);
+  const fs::path planted = Folder(base, "planted", 0700);
+  const fs::path link = base.Path() / "tmpdir";
+  fs::create_directory_symlink(safe, link);
+  const LinkLed toPlanted{link, planted};
+  linkLed = &toPlanted;
+  SetTemporaryBaseExaminedHook(LeadTheLinkElsewhere);
+  const TemporaryBase chosen = ChooseTemporaryBase(link, "/tmp");
+  SetTemporaryBaseExaminedHook(nullptr);
+  ASSERT_EQ(chosen.refused, "");
+  ASSERT_EQ(fs::read_symlink(link), planted);  // led elsewhere before any use
+
+  RegisteredFolder& made =
+      TemporaryFolders::Make(chosen.opened.Descriptor(), chosen.folder, OwnFolderPrefix(), {"scene.xml"}, true);
+  const std::string name = fs::path(made.path).filename().string();
+  // Made where the folder examined is, and named by that folder's path (what the plug-in and the
+  // readers of extracted documents are given).
+  EXPECT_EQ(fs::path(made.path), fs::canonical(safe) / name);
+  EXPECT_TRUE(fs::is_directory(safe / name));
+  EXPECT_TRUE(fs::is_empty(planted));
+  // Their folder of the same name, with the names the program makes and removes.
+  fs::create_directory(planted / name);
+  for (const char* plantedName : {"scene.xml", "member-1.xml"}) {
+    base.Write("planted/" + name + "/" + plantedName, "<Dimap_Document>theirs</Dimap_Document>");
+  }
+  for (const std::string& file : {std::string("scene.xml"), ExtractedDocumentName(1)}) {
+    const int written = openat(made.descriptor, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(written, 0) << file;
+    ASSERT_EQ(write(written, "ours", 4), 4);
+    close(written);
+    EXPECT_EQ(ReadBytes(fs::path(made.path) / file), "ours") << file;
+  }
+  TemporaryFolders::Remove(made);
+  EXPECT_FALSE(fs::exists(safe / name));
+  for (const char* plantedName : {"scene.xml", "member-1.xml"}) {
+    EXPECT_EQ(ReadBytes(planted / name / plantedName), "<Dimap_Document>theirs</Dimap_Document>") << plantedName;
   }
 }
 

@@ -1,5 +1,6 @@
 // Where pleiades-host makes its private folders: never in a base folder that another user could
-// change (it takes /tmp instead and says so), and what runs now gone left there is swept at start.
+// change, nor through another user's link (it takes /tmp instead and says so), and what runs now gone
+// left there is swept at start.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -77,6 +78,33 @@ TEST(HostTemporaryFolders, BaseFolderOthersMayChangeIsRefused) {
   EXPECT_EQ(info.exitStatus, 0) << info.err;
   EXPECT_EQ(info.err, note);
   EXPECT_EQ(JsonLines(info.out).at(0).at("status"), "loaded");
+}
+
+TEST(HostTemporaryFolders, ATmpdirThroughALinkOfAnotherUserIsRefused) {
+  const TempFolder temporary;
+  const fs::path own = temporary.Path() / "own";
+  fs::create_directory(own);
+  ASSERT_EQ(chmod(own.c_str(), 0700), 0);
+  // Through a link of this user: the folders go in the folder it leads to, and go at the end.
+  const fs::path ownLink = temporary.Path() / "own-link";
+  fs::create_directory_symlink(own, ownLink);
+  const std::vector<std::string> info = {"info", "--json", SampleImage("phr").string()};
+  const HostRun through = RunHost(info, {"TMPDIR=" + ownLink.string()});
+  EXPECT_EQ(through.exitStatus, 0) << through.err;
+  EXPECT_EQ(through.err, "");
+  EXPECT_EQ(JsonLines(through.out).at(0).at("status"), "loaded");
+  EXPECT_TRUE(fs::is_empty(own));
+
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can make a link that belongs to another user";
+  const fs::path theirs = temporary.Path() / "their-link";
+  fs::create_directory_symlink(own, theirs);
+  ASSERT_EQ(lchown(theirs.c_str(), 65534, 65534), 0);
+  const HostRun refused = RunHost(info, {"TMPDIR=" + theirs.string()});
+  EXPECT_EQ(refused.exitStatus, 0) << refused.err;
+  EXPECT_EQ(refused.err,
+            "pleiades-host: not using TMPDIR: " + theirs.string() + " is a link of another user; using /tmp\n");
+  EXPECT_EQ(JsonLines(refused.out).at(0).at("status"), "loaded");
+  EXPECT_TRUE(fs::is_empty(own));
 }
 
 }  // namespace
