@@ -2,7 +2,8 @@
 // for the values), each footprint is a closed outer ring, counter-clockwise in lon/lat, made of the
 // document's own vertices (two such, cut at the antimeridian, for a scene across it), and each record's fields are what
 // the document holds, read here with XPath apart from the host's reading: on simulated scenes always, on the real
-// documents and a delivery of them where they are present. Scenes that did not load still have their record.
+// documents and a delivery of them where they are present. Scenes that did not load still have their record; a
+// duplicate has none.
 #include <gtest/gtest.h>
 
 #include <gdal.h>
@@ -202,7 +203,8 @@ class HostCatalog : public ::testing::Test {
     const HostRun info = RunHost(infoArguments);
     std::vector<Expected> expected;
     for (const Json& line : JsonLines(info.out)) {
-      if (line["status"] == "skipped") continue;
+      // A catalog lists neither skipped files nor duplicates.
+      if (line["status"] == "skipped" || line["status"] == "duplicate") continue;
       const fs::path document = line["document"].is_null() ? fs::path() : fs::path(line["document"].get<std::string>());
       expected.push_back(ExpectedOf(line["path"], document, line["status"]));
     }
@@ -292,6 +294,27 @@ TEST_F(HostCatalog, FeatureCollectionAndInfoAgree) {
     const Json& properties = collection["features"][i]["properties"];
     EXPECT_EQ(properties["path"], scenes[i]["path"]);
     for (const auto& [name, value] : scenes[i]["catalog"].items()) EXPECT_EQ(properties[name], value) << name;
+  }
+}
+
+// A copy of a product document beside it is not run, and the catalog holds no record of it (nor the
+// text that info shows of it): standard error names it and the status is 1, as for check and info.
+TEST_F(HostCatalog, ADuplicateHasNoRecordAndIsNamedOnStandardError) {
+  const TempFolder delivery;
+  const DeliveryTree tree = MakeSimulatedDeliveryTree(delivery, PLEIADES_SIMULATOR, 2);
+  const fs::path original = tree.scenes.front();
+  const fs::path copy = original.parent_path() / (original.stem().string() + " (1).XML");
+  fs::copy_file(original, copy);
+  ExpectCatalogHolds({tree.root.string()}, tree.scenes.size());
+  for (const char* format : {"geojson", "csv"}) {
+    SCOPED_TRACE(format);
+    const HostRun run = RunHost({"catalog", "--format", format, tree.root.string()});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find(copy.string() + ": a duplicate: it names the same tiles as " + original.filename().string() +
+                           "\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find(copy.filename().string()), std::string::npos) << run.out;
   }
 }
 
