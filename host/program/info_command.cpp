@@ -234,6 +234,12 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
       result.output.err += "pleiades-host: " + item.path.string() + ": geometry check failed: " + failure + "\n";
     }
   }
+  if (options.catalog != CatalogFormat::kNone) {
+    if (const char* refusal = FootprintShapeOf(result.record->footprint).refusal) {
+      result.output.err +=
+          "pleiades-host: " + TerminalText(item.path.string()) + ": footprint not written: " + refusal + "\n";
+    }
+  }
 }
 
 InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoOptions& options) {

@@ -3,18 +3,21 @@
 // document's own vertices (two such, cut at the antimeridian, for a scene across it), and each record's fields are what
 // the document holds, read here with XPath apart from the host's reading: on simulated scenes always, on the real
 // documents and a delivery of them where they are present. Scenes that did not load still have their record; a
-// duplicate has none.
+// duplicate has none. Every geometry written is one OGR finds valid; a footprint that could make none is said with its
+// reason.
 #include <gtest/gtest.h>
 
 #include <gdal.h>
 #include <ogr_api.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,8 +35,9 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using LonLat = std::array<double, 2>;
 
-const char* const kTextFields[] = {"satellite", "imagingMode",     "acquisitionStart", "acquisitionEnd", "productId",
-                                   "jobId",     "processingLevel", "status",           "path",           "document"};
+const char* const kTextFields[] = {"satellite", "imagingMode", "acquisitionStart", "acquisitionEnd",
+                                   "productId", "jobId",       "processingLevel",  "status",
+                                   "path",      "document",    "footprintError"};
 const char* const kNumberFields[] = {"incidenceAngle", "viewingAngleAcrossTrack", "sunAzimuth",    "sunElevation",
                                      "cloudCoverage",  "gsdAlongTrack",           "gsdAcrossTrack"};
 
@@ -105,6 +109,7 @@ struct ReadFeature {
   std::map<std::string, std::optional<double>> numbers;
   std::optional<std::vector<std::vector<LonLat>>> polygons;  // each one's outer ring; nothing without a geometry
   int innerRings = 0;
+  bool valid = false;  // the geometry, as OGR's IsValid has it
 };
 
 // In: a GeoJSON or CSV file. Out: its features as GDAL's vector API gives them. Empty fields are
@@ -132,6 +137,7 @@ std::vector<ReadFeature> ReadWithGdal(const fs::path& file) {
       read.numbers[name] = index < 0 ? std::nullopt : std::optional<double>(OGR_F_GetFieldAsDouble(feature, index));
     }
     if (OGRGeometryH geometry = OGR_F_GetGeometryRef(feature)) {
+      read.valid = OGR_G_IsValid(geometry) != 0;
       read.polygons.emplace();
       const bool multi = wkbFlatten(OGR_G_GetGeometryType(geometry)) == wkbMultiPolygon;
       for (int p = 0; p < (multi ? OGR_G_GetGeometryCount(geometry) : 1); ++p) {
@@ -166,6 +172,7 @@ void ExpectFeatureHolds(const ReadFeature& feature, const Expected& expected, bo
     return;
   }
   ASSERT_TRUE(feature.polygons.has_value());
+  EXPECT_TRUE(feature.valid);
   // One polygon, or one each side of the antimeridian.
   ASSERT_EQ(feature.polygons->size(), acrossTheAntimeridian ? 2u : 1u);
   EXPECT_EQ(feature.innerRings, 0);
@@ -190,6 +197,53 @@ void ExpectFeatureHolds(const ReadFeature& feature, const Expected& expected, bo
   std::vector<LonLat> reversed = expected.vertices;
   std::reverse(reversed.begin() + 1, reversed.end());
   EXPECT_TRUE(open == expected.vertices || open == reversed);
+}
+
+// The shortest text that reads back as the same number.
+std::string NumberText(double value) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, error == std::errc() ? end : buffer);
+}
+
+// In: a folder, the name of a document to make in it; texts to put in the document (each the XPath
+// of an element and its new text); its footprint's vertices (lon, lat; none: the sample's). Out: the
+// document, the Pleiades sample changed so.
+fs::path WriteSampleScene(const TempFolder& folder, const std::string& name,
+                          const std::map<std::string, std::string>& texts,
+                          const std::optional<std::vector<LonLat>>& vertices = std::nullopt) {
+  pugi::xml_document xml;
+  if (!xml.load_file(SampleDocument("phr").c_str())) throw std::runtime_error("cannot read the sample");
+  for (const auto& [xpath, text] : texts) {
+    const pugi::xml_node node = xml.select_node(xpath.c_str()).node();
+    if (!node) throw std::runtime_error("no " + xpath + " in the sample");
+    node.text().set(text.c_str());
+  }
+  if (vertices) {
+    pugi::xml_node extent = xml.select_node("/Dimap_Document/Dataset_Content/Dataset_Extent").node();
+    while (const pugi::xml_node vertex = extent.child("Vertex")) extent.remove_child(vertex);
+    const pugi::xml_node centre = extent.child("Center");
+    for (const LonLat& v : *vertices) {
+      pugi::xml_node vertex = extent.insert_child_before("Vertex", centre);
+      vertex.append_child("LON").text().set(NumberText(v[0]).c_str());
+      vertex.append_child("LAT").text().set(NumberText(v[1]).c_str());
+      vertex.append_child("COL").text().set("1");
+      vertex.append_child("ROW").text().set("1");
+    }
+  }
+  std::ostringstream text;
+  xml.save(text);
+  return folder.Write(name, text.str());
+}
+
+// The features of a catalog file by their path.
+std::map<std::string, ReadFeature> FeaturesByPath(const fs::path& file) {
+  std::map<std::string, ReadFeature> features;
+  for (ReadFeature& feature : ReadWithGdal(file)) {
+    const std::string path = feature.texts.at("path").value_or("");
+    features.emplace(path, std::move(feature));
+  }
+  return features;
 }
 
 class HostCatalog : public ::testing::Test {
@@ -315,6 +369,67 @@ TEST_F(HostCatalog, ADuplicateHasNoRecordAndIsNamedOnStandardError) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(run.out.find(copy.filename().string()), std::string::npos) << run.out;
+  }
+}
+
+// Vertices that make no polygon a GIS can read are not written: the geometry is null (an empty WKT)
+// and footprintError says why, as standard error does, naming the scene. Every geometry written is
+// valid for OGR, a footprint across the antimeridian cut in two as before.
+TEST_F(HostCatalog, AFootprintThatMakesNoValidPolygonIsNotWrittenAndSaysWhy) {
+  const struct {
+    const char* name;
+    std::vector<LonLat> vertices;
+    const char* refusal;  // null: written
+  } kCases[] = {
+      {"a Pleiades footprint", {{2.447, 43.077}, {2.508, 43.065}, {2.489, 43.013}, {2.428, 43.025}}, nullptr},
+      {"across the antimeridian", {{179.98, -16.60}, {-179.95, -16.61}, {-179.96, -16.70}, {179.97, -16.69}}, nullptr},
+      {"a latitude of 95", {{2.0, 95.0}, {3.0, 95.0}, {3.0, 94.0}, {2.0, 94.0}}, "latitude outside -90..90"},
+      {"a longitude of 500",
+       {{500.0, 43.0}, {501.0, 43.0}, {501.0, 42.0}, {500.0, 42.0}},
+       "longitude outside -180..180"},
+      {"a longitude of 1e308", {{1e308, 43.0}, {2.5, 43.0}, {2.5, 42.0}, {2.4, 42.0}}, "longitude outside -180..180"},
+      {"around the north pole",
+       {{0.0, 85.0}, {90.0, 85.0}, {180.0, 85.0}, {-90.0, 85.0}},
+       "the ring goes around a pole"},
+      {"200 degrees wide",
+       {{-100.0, 10.0}, {100.0, 10.0}, {100.0, 11.0}, {-100.0, 11.0}},
+       "wider than 90 degrees of longitude"},
+      {"a bow tie", {{2.0, 43.0}, {3.0, 44.0}, {3.0, 43.0}, {2.0, 44.0}}, "the ring crosses itself"},
+  };
+  const TempFolder scenes;
+  std::map<std::string, const char*> refusals;  // by the scene's path
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    const fs::path document =
+        WriteSampleScene(scenes, "case" + std::to_string(i) + "/DIM_A.XML", {}, kCases[i].vertices);
+    refusals[document.string()] = kCases[i].refusal;
+  }
+  for (const char* format : {"geojson", "csv"}) {
+    SCOPED_TRACE(format);
+    const HostRun run = RunHost({"catalog", "--format", format, scenes.Path().string()});
+    const fs::path file = folder_.Write(std::string("catalog.") + format, run.out);
+    const HostRun ogrinfo = RunProgram(PLEIADES_OGRINFO, {"-ro", "-al", file.string()});
+    EXPECT_EQ(ogrinfo.exitStatus, 0) << ogrinfo.err;
+    EXPECT_EQ(ogrinfo.err, "");
+    const std::map<std::string, ReadFeature> features = FeaturesByPath(file);
+    ASSERT_EQ(features.size(), std::size(kCases)) << run.out;
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+      SCOPED_TRACE(kCases[i].name);
+      const std::string path = (scenes.Path() / ("case" + std::to_string(i)) / "DIM_A.XML").string();
+      ASSERT_EQ(features.count(path), 1u);
+      const ReadFeature& feature = features.at(path);
+      const std::string said = path + ": footprint not written: ";
+      if (kCases[i].refusal == nullptr) {
+        EXPECT_EQ(feature.texts.at("footprintError"), std::nullopt);
+        ASSERT_TRUE(feature.polygons.has_value());
+        EXPECT_TRUE(feature.valid);
+        EXPECT_EQ(feature.polygons->size(), i == 1 ? 2u : 1u);
+        EXPECT_EQ(run.err.find(said), std::string::npos) << run.err;
+      } else {
+        EXPECT_EQ(feature.texts.at("footprintError"), std::optional<std::string>(kCases[i].refusal));
+        EXPECT_FALSE(feature.polygons.has_value());
+        EXPECT_NE(run.err.find(said + kCases[i].refusal + "\n"), std::string::npos) << run.err;
+      }
+    }
   }
 }
 
