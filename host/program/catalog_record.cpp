@@ -6,6 +6,8 @@
 #include <iomanip>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "host/program/json_values.h"
 #include "host/program/number_text.h"
@@ -35,11 +37,43 @@ std::string CsvField(const std::string& text, bool quoted = false) {
   return field + '"';
 }
 
+// The text as the GeoJSON has it: each byte that is not UTF-8 a U+FFFD (pathBytes keeps the bytes).
+std::string Utf8Text(const std::string& text) {
+  if (IsUtf8(text)) return text;
+  return Json::parse(Json(text).dump(-1, ' ', false, Json::error_handler_t::replace)).get<std::string>();
+}
+
+// A text cell a spreadsheet would take for a formula (one that begins with = + - @, a tab or a
+// carriage return, as OWASP lists them) with a quote in front, which makes it text there.
+std::string SpreadsheetText(std::string text) {
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+    text.insert(0, 1, '\'');
+  }
+  return text;
+}
+
+// A percent-encoded name as a CSV cell: a first character that a spreadsheet would take for the
+// start of a formula written %XX, so that the cell still decodes to the name's bytes.
+std::string PercentEncodedCell(const std::string& encoded) {
+  static const std::pair<char, const char*> kFormulaStarts[] = {{'=', "%3D"}, {'+', "%2B"}, {'-', "%2D"}, {'@', "%40"}};
+  for (const auto& [start, escaped] : kFormulaStarts) {
+    if (!encoded.empty() && encoded.front() == start) return escaped + encoded.substr(1);
+  }
+  return encoded;
+}
+
+// A value's CSV field: a text as the GeoJSON has it, made safe for a spreadsheet; a number as the
+// shortest text that reads back as it, never changed.
 std::string CsvValue(const Json& value) {
   if (value.is_null()) return "";
-  if (value.is_string()) return CsvField(value.get<std::string>());
+  if (value.is_string()) return CsvField(SpreadsheetText(Utf8Text(value.get<std::string>())));
   if (value.is_number_float()) return ExactText(value.get<double>());
   return CsvField(value.dump());
+}
+
+// The CSV's columns after WKT, added after it so that the columns before keep their places.
+bool IsLastCsvColumn(const std::string& name) {
+  return name == "footprintError" || name == "pathBytes" || name == "documentBytes";
 }
 
 std::string WktRing(const std::vector<LonLat>& ring) {
@@ -201,8 +235,12 @@ const char* RingOf(const std::vector<LonLat>& vertices, std::vector<LonLat>& rin
 
 Json PropertiesOf(const CatalogRecord& record, const FootprintShape& shape) {
   Json properties;
+  // A name that is not UTF-8 is readable in path and document (each such byte a U+FFFD), and
+  // lossless beside them, percent-encoded, as in info's JSON.
   properties["path"] = record.path.string();
+  if (!IsUtf8(record.path.native())) properties["pathBytes"] = PercentEncoded(record.path.native());
   properties["document"] = record.document.empty() ? Json(nullptr) : Json(record.document.string());
+  if (!IsUtf8(record.document.native())) properties["documentBytes"] = PercentEncoded(record.document.native());
   properties["status"] = SceneStatusName(record.status);
   properties["error"] = record.error.empty() ? Json(nullptr) : Json(record.error);
   properties["footprintError"] = shape.refusal == nullptr ? Json(nullptr) : Json(shape.refusal);
@@ -329,17 +367,21 @@ Json CatalogFeature(const CatalogRecord& record) {
 std::string CatalogCsvHeader() {
   std::string header = "path,document,status,error";
   for (const std::string& name : CatalogFieldNames()) header += "," + name;
-  return header + ",WKT,footprintError\n";
+  return header + ",WKT,footprintError,pathBytes,documentBytes\n";
 }
 
 std::string CatalogCsvLine(const CatalogRecord& record) {
   const FootprintShape shape = FootprintShapeOf(record.footprint);
-  std::string line;
   const Json properties = PropertiesOf(record, shape);
+  std::string line;
   for (const auto& [name, value] : properties.items()) {
-    if (name != "footprintError") line += (line.empty() ? "" : ",") + CsvValue(value);
+    if (!IsLastCsvColumn(name)) line += (line.empty() ? "" : ",") + CsvValue(value);
   }
-  return line + "," + CsvField(WktOf(shape.polygons), true) + "," + CsvValue(properties["footprintError"]) + "\n";
+  auto bytes = [&](const char* name) {
+    return properties.contains(name) ? CsvField(PercentEncodedCell(properties[name].get<std::string>())) : "";
+  };
+  return line + "," + CsvField(WktOf(shape.polygons), true) + "," + CsvValue(properties["footprintError"]) + "," +
+         bytes("pathBytes") + "," + bytes("documentBytes") + "\n";
 }
 
 std::string CatalogSummaryLines(const CatalogRecord& record) {

@@ -75,13 +75,17 @@ double TwiceSignedArea(const std::vector<LonLat>& ring);
 
 // In: a record. Out: its GeoJSON feature: the geometry a Polygon (a MultiPolygon of the two parts of
 // a footprint across the antimeridian, null without a footprint or when it is refused), the
-// properties path, document, status, error, footprintError (the refusal, else null), then
+// properties path, pathBytes (only when path is not UTF-8: its bytes percent-encoded), document,
+// documentBytes (the same), status, error, footprintError (the refusal, else null), then
 // CatalogFieldsJson's members.
 nlohmann::ordered_json CatalogFeature(const CatalogRecord& record);
 
 // The CSV header line, and a record's line (each ending in a newline): path, document, status,
 // error, CatalogFieldsJson's members, then WKT, the footprint as a WKT POLYGON (MULTIPOLYGON), always
-// quoted, then footprintError.
+// quoted, then footprintError, pathBytes and documentBytes (empty when the name is UTF-8). Texts are
+// as the feature's (a U+FFFD for each byte that is not UTF-8), and a text that a spreadsheet would
+// take for a formula (beginning with = + - @, a tab or a carriage return) has a quote ' in front;
+// numbers are never changed.
 std::string CatalogCsvHeader();
 std::string CatalogCsvLine(const CatalogRecord& record);
 

@@ -179,7 +179,7 @@ TEST(CatalogRecord, FootprintShapes) {
     const std::string line = CatalogCsvLine(record);
     const std::string refusal = c.refusal == nullptr ? std::string() : c.refusal;
     EXPECT_EQ(feature["properties"]["footprintError"], c.refusal == nullptr ? Json(nullptr) : Json(refusal));
-    EXPECT_TRUE(line.ends_with("," + refusal + "\n")) << line;
+    EXPECT_TRUE(line.ends_with("," + refusal + ",,\n")) << line;
     if (c.polygons == 0) {
       EXPECT_EQ(feature["geometry"], nullptr);
       EXPECT_NE(line.find(",\"\","), std::string::npos) << line;
@@ -207,16 +207,18 @@ TEST(CatalogRecord, GeometryInGeoJsonAndWkt) {
   const std::string noGeometry = CatalogCsvLine(record);
   EXPECT_EQ(noGeometry.substr(0, noGeometry.find(",failed")), "\"order, \"\"one\"\"/DIM_A.XML\",");
   EXPECT_NE(noGeometry.find(",\"the plug-in could not load its metadata\nerror: ...\","), std::string::npos);
-  EXPECT_TRUE(noGeometry.ends_with(",\"\",\n")) << noGeometry;
-  // As many fields as the header has columns: 18 fields before the WKT, then footprintError.
+  EXPECT_TRUE(noGeometry.ends_with(",\"\",,,\n")) << noGeometry;
+  // As many fields as the header has columns: 18 fields before the WKT, then footprintError,
+  // pathBytes and documentBytes.
   const std::string header = CatalogCsvHeader();
-  EXPECT_EQ(std::count(header.begin(), header.end(), ','), 19);
+  EXPECT_EQ(std::count(header.begin(), header.end(), ','), 21);
+  EXPECT_EQ(std::count(noGeometry.begin(), noGeometry.end(), ','), 21 + 1) << "and the comma of the path";
 
   record.footprint = {{1.0, 1.0}, {1.0, 2.0}, {2.0, 2.0}, {2.0, 1.0}};
   const Json polygon = CatalogFeature(record)["geometry"];
   EXPECT_EQ(polygon["type"], "Polygon");
   EXPECT_EQ(polygon["coordinates"], Json::parse("[[[1,1],[2,1],[2,2],[1,2],[1,1]]]"));
-  EXPECT_TRUE(CatalogCsvLine(record).ends_with(",\"POLYGON ((1 1, 2 1, 2 2, 1 2, 1 1))\",\n"));
+  EXPECT_TRUE(CatalogCsvLine(record).ends_with(",\"POLYGON ((1 1, 2 1, 2 2, 1 2, 1 1))\",,,\n"));
 
   record.footprint = {{179.5, 1.0}, {179.5, 2.0}, {-179.5, 2.0}, {-179.5, 1.0}};
   const Json multi = CatalogFeature(record)["geometry"];
@@ -225,8 +227,76 @@ TEST(CatalogRecord, GeometryInGeoJsonAndWkt) {
                                               "[[[-180,1],[-179.5,1],[-179.5,2],[-180,2],[-180,1]]]]"));
   EXPECT_TRUE(
       CatalogCsvLine(record).ends_with(",\"MULTIPOLYGON (((179.5 1, 180 1, 180 2, 179.5 2, 179.5 1)), "
-                                       "((-180 1, -179.5 1, -179.5 2, -180 2, -180 1)))\",\n"))
+                                       "((-180 1, -179.5 1, -179.5 2, -180 2, -180 1)))\",,,\n"))
       << CatalogCsvLine(record);
+}
+
+// A text cell a spreadsheet would take for a formula gets a quote in front, in CSV only; other texts
+// and numbers, negative ones too, are written as they are.
+TEST(CatalogRecord, CsvTextCellsAreNeverFormulas) {
+  const struct {
+    std::string text;
+    std::string field;  // in the CSV
+  } kCases[] = {
+      {"=1+2", "'=1+2"},
+      {"+1", "'+1"},
+      {"-1", "'-1"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tTAB", "'\tTAB"},
+      {"\rCR", "\"'\rCR\""},
+      {"=A1,\"B1\"", "\"'=A1,\"\"B1\"\"\""},
+      {"plain", "plain"},
+      {" =1", " =1"},
+      {"a=1", "a=1"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    CatalogRecord record;
+    record.path = c.text;
+    record.fields.emplace();
+    record.fields->productId = c.text;
+    record.incidenceAngle = -12.5;
+    record.fields->sunAzimuth = -0.25;
+    const std::string line = CatalogCsvLine(record);
+    EXPECT_TRUE(line.starts_with(c.field + ",")) << line;
+    EXPECT_NE(line.find("," + c.field + ","), std::string::npos) << line;
+    EXPECT_NE(line.find(",-12.5,"), std::string::npos) << line;
+    EXPECT_NE(line.find(",-0.25,"), std::string::npos) << line;
+    const Json properties = CatalogFeature(record)["properties"];
+    EXPECT_EQ(properties["path"], c.text);
+    EXPECT_EQ(properties["productId"], c.text);
+    EXPECT_EQ(properties["incidenceAngle"], -12.5);
+  }
+}
+
+// A name that is not UTF-8 reads with a U+FFFD for each such byte in path and document, in GeoJSON
+// and CSV alike, and whole in pathBytes and documentBytes, there only then; in CSV these decode to
+// the name's bytes also when the name begins as a formula would.
+TEST(CatalogRecord, NamesThatAreNotUtf8) {
+  CatalogRecord record;
+  record.path = "order/bad\xff/IMG_R1C1.JP2";
+  record.document = "order/bad\xff/DIM 100%.XML";
+  const Json properties = CatalogFeature(record)["properties"];
+  EXPECT_EQ(properties["pathBytes"], "order/bad%FF/IMG_R1C1.JP2");
+  EXPECT_EQ(properties["documentBytes"], "order/bad%FF/DIM%20100%25.XML");
+  const std::string line = CatalogCsvLine(record);
+  EXPECT_TRUE(line.starts_with("order/bad\xEF\xBF\xBD/IMG_R1C1.JP2,order/bad\xEF\xBF\xBD/DIM 100%.XML,")) << line;
+  EXPECT_TRUE(line.ends_with(",\"\",,order/bad%FF/IMG_R1C1.JP2,order/bad%FF/DIM%20100%25.XML\n")) << line;
+  const std::string header = CatalogCsvHeader();
+  EXPECT_TRUE(header.ends_with(",WKT,footprintError,pathBytes,documentBytes\n")) << header;
+
+  // A name that begins as a formula: its text cell with a quote, its bytes still its bytes.
+  record.path = "=HYPERLINK(\"x\")\xff";
+  record.document.clear();
+  EXPECT_EQ(CatalogFeature(record)["properties"]["pathBytes"], "=HYPERLINK(\"x\")%FF");
+  EXPECT_TRUE(CatalogCsvLine(record).starts_with("\"'=HYPERLINK(\"\"x\"\")\xEF\xBF\xBD\",,")) << CatalogCsvLine(record);
+  EXPECT_TRUE(CatalogCsvLine(record).ends_with(",\"%3DHYPERLINK(\"\"x\"\")%FF\",\n")) << CatalogCsvLine(record);
+
+  record.path = "order/good/IMG_R1C1.JP2";
+  record.document = "order/good/DIM.XML";
+  EXPECT_FALSE(CatalogFeature(record)["properties"].contains("pathBytes"));
+  EXPECT_FALSE(CatalogFeature(record)["properties"].contains("documentBytes"));
+  EXPECT_TRUE(CatalogCsvLine(record).ends_with(",\"\",,,\n")) << CatalogCsvLine(record);
 }
 
 }  // namespace

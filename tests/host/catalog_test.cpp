@@ -3,8 +3,8 @@
 // document's own vertices (two such, cut at the antimeridian, for a scene across it), and each record's fields are what
 // the document holds, read here with XPath apart from the host's reading: on simulated scenes always, on the real
 // documents and a delivery of them where they are present. Scenes that did not load still have their record; a
-// duplicate has none. Every geometry written is one OGR finds valid; a footprint that could make none is said with its
-// reason.
+// duplicate has none. Every geometry written is one OGR finds valid, a footprint that could make none is said with its
+// reason; names that are not UTF-8 keep their bytes beside them, and no CSV cell reaches a spreadsheet as a formula.
 #include <gtest/gtest.h>
 
 #include <gdal.h>
@@ -35,9 +35,9 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using LonLat = std::array<double, 2>;
 
-const char* const kTextFields[] = {"satellite", "imagingMode", "acquisitionStart", "acquisitionEnd",
-                                   "productId", "jobId",       "processingLevel",  "status",
-                                   "path",      "document",    "footprintError"};
+const char* const kTextFields[] = {"satellite", "imagingMode",     "acquisitionStart", "acquisitionEnd", "productId",
+                                   "jobId",     "processingLevel", "status",           "path",           "document",
+                                   "pathBytes", "documentBytes",   "footprintError"};
 const char* const kNumberFields[] = {"incidenceAngle", "viewingAngleAcrossTrack", "sunAzimuth",    "sunElevation",
                                      "cloudCoverage",  "gsdAlongTrack",           "gsdAcrossTrack"};
 
@@ -236,6 +236,20 @@ fs::path WriteSampleScene(const TempFolder& folder, const std::string& name,
   return folder.Write(name, text.str());
 }
 
+// The bytes a pathBytes member stands for: each %XX the byte of those hexadecimal digits.
+std::string PercentDecoded(const std::string& text) {
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      bytes += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      bytes += text[i];
+    }
+  }
+  return bytes;
+}
+
 // The features of a catalog file by their path.
 std::map<std::string, ReadFeature> FeaturesByPath(const fs::path& file) {
   std::map<std::string, ReadFeature> features;
@@ -430,6 +444,77 @@ TEST_F(HostCatalog, AFootprintThatMakesNoValidPolygonIsNotWrittenAndSaysWhy) {
         EXPECT_NE(run.err.find(said + kCases[i].refusal + "\n"), std::string::npos) << run.err;
       }
     }
+  }
+}
+
+// Two folders whose names differ in a byte that is not UTF-8 read the same in path (U+FFFD for that
+// byte), in GeoJSON and in CSV alike, and apart in pathBytes and documentBytes, which give the bytes
+// back.
+TEST_F(HostCatalog, NamesThatAreNotUtf8KeepTheirBytes) {
+  const TempFolder scenes;
+  const fs::path documents[] = {WriteSampleScene(scenes, "bad\xff/DIM_A.XML", {}),
+                                WriteSampleScene(scenes, "bad\xfe/DIM_A.XML", {})};
+  const std::string shown = (scenes.Path() / "bad\xEF\xBF\xBD" / "DIM_A.XML").string();
+  for (const char* format : {"geojson", "csv"}) {
+    SCOPED_TRACE(format);
+    const HostRun run = RunHost({"catalog", "--format", format, scenes.Path().string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<ReadFeature> features = ReadWithGdal(folder_.Write(std::string("catalog.") + format, run.out));
+    ASSERT_EQ(features.size(), 2u);
+    std::set<std::string> bytes;
+    for (const ReadFeature& feature : features) {
+      EXPECT_EQ(feature.texts.at("path"), shown);
+      EXPECT_EQ(feature.texts.at("document"), shown);
+      ASSERT_TRUE(feature.texts.at("pathBytes").has_value());
+      EXPECT_EQ(feature.texts.at("documentBytes"), feature.texts.at("pathBytes"));
+      bytes.insert(PercentDecoded(*feature.texts.at("pathBytes")));
+    }
+    EXPECT_EQ(bytes, (std::set<std::string>{documents[0].string(), documents[1].string()}));
+  }
+}
+
+// A text cell that begins with = + - or @ reaches a spreadsheet as text: a quote in front of it, in
+// CSV only; numbers are never changed, a negative one neither.
+TEST_F(HostCatalog, CsvCellsASpreadsheetWouldRunAreText) {
+  const TempFolder scenes;
+  const std::string centre =
+      "/Dimap_Document/Geometric_Data/Use_Area/Located_Geometric_Values[normalize-space(LOCATION_TYPE)='Center']/";
+  WriteSampleScene(scenes, "a/DIM_A.XML",
+                   {{"/Dimap_Document/Product_Information/Delivery_Identification/JOB_ID", "=HYPERLINK(\"x\")"},
+                    {"/Dimap_Document/Dataset_Identification/DATASET_NAME", "+SUM(1)"},
+                    {"/Dimap_Document/Processing_Information/Product_Settings/PROCESSING_LEVEL", "-2+3"},
+                    {centre + "Solar_Incidences/SUN_AZIMUTH", "-12.5"}});
+  WriteSampleScene(scenes, "b/DIM_A.XML",
+                   {{"/Dimap_Document/Product_Information/Delivery_Identification/JOB_ID", "@SUM(1)"}});
+  std::map<std::string, std::map<std::string, ReadFeature>> read;
+  for (const char* format : {"geojson", "csv"}) {
+    const HostRun run = RunHost({"catalog", "--format", format, scenes.Path().string()});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    read[format] = FeaturesByPath(folder_.Write(std::string("catalog.") + format, run.out));
+    if (std::string(format) == "csv") {
+      EXPECT_NE(run.out.find(",-12.5,"), std::string::npos) << run.out;
+    }
+  }
+  const std::string a = (scenes.Path() / "a" / "DIM_A.XML").string();
+  const std::string b = (scenes.Path() / "b" / "DIM_A.XML").string();
+  ASSERT_EQ(read["csv"].count(a), 1u);
+  ASSERT_EQ(read["csv"].count(b), 1u);
+  const std::map<std::string, std::string> kCells[] = {
+      {{"path", a}, {"jobId", "=HYPERLINK(\"x\")"}, {"productId", "+SUM(1)"}, {"processingLevel", "-2+3"}},
+      {{"path", b}, {"jobId", "@SUM(1)"}},
+  };
+  for (const auto& cells : kCells) {
+    const std::string& path = cells.at("path");
+    SCOPED_TRACE(path);
+    for (const auto& [name, text] : cells) {
+      if (name == "path") continue;
+      EXPECT_EQ(read["geojson"].at(path).texts.at(name), text) << name;
+      EXPECT_EQ(read["csv"].at(path).texts.at(name), "'" + text) << name;
+    }
+  }
+  for (const char* format : {"geojson", "csv"}) {
+    EXPECT_EQ(read[format].at(a).numbers.at("sunAzimuth"), -12.5) << format;
+    EXPECT_EQ(read[format].at(a).texts.at("path"), a) << format;
   }
 }
 
