@@ -64,9 +64,9 @@ struct FootprintShape {
 // latitude outside -90..90 or a longitude outside -180..180; fewer than 3 distinct vertices; a ring
 // around a pole (its longitudes, each side taken the short way round, turn a whole circle); one
 // wider than 90 degrees of longitude (a scene spans a degree or two, and a footprint near half the
-// world wide could be read either way round); one that encloses no area; one that crosses or
-// touches itself; one whose parts, cut at the antimeridian, are no simple rings (it crosses the
-// antimeridian more than once).
+// world wide could be read either way round); vertices on one line; a ring that crosses or touches
+// itself, or too small to enclose an area in doubles; one whose parts, cut at the antimeridian, are
+// no simple rings (it crosses the antimeridian more than once).
 FootprintShape FootprintShapeOf(const std::vector<LonLat>& vertices);
 
 // In: a ring, closed or not. Out: twice its signed area in square degrees of lon/lat (shoelace):
