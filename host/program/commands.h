@@ -41,7 +41,7 @@ struct CheckOptions {
 // Summary (or one JSON document a line) of each scene and skipped file, in the order found; on a
 // terminal a progress bar and a closing summary line on standard error.
 int RunInfo(const CommandInput& input, const InfoOptions& options);
-// One record for each scene (skipped files are left out), in the order found, in a catalog's format.
+// One record for each scene (skipped files and duplicates are left out), in the order found, in a catalog's format.
 int RunCatalog(const CommandInput& input, CatalogFormat format);
 // The whole road of every scene found (the validity test alone with quick), with a summary of
 // loaded, failed (by cause), invalid, unreadable and skipped (with quick: valid in place of the two

@@ -8,8 +8,8 @@
 // yes" says so, with the cause.
 //
 // pleiades-host catalog is the same run with another writer: a record for each scene and unreadable
-// path (none for a skipped file), as GeoJSON features between the head and the end of one
-// FeatureCollection, or as CSV lines below a header.
+// path (none for a skipped file, nor for a duplicate, which standard error names), as GeoJSON
+// features between the head and the end of one FeatureCollection, or as CSV lines below a header.
 //
 // When standard error is a terminal, a progress bar of the scenes stands there while they run and a
 // closing line counts them (also elsewhere with --summary); standard output is the same either way.
@@ -234,6 +234,12 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
       result.output.err += "pleiades-host: " + item.path.string() + ": geometry check failed: " + failure + "\n";
     }
   }
+  if (options.catalog != CatalogFormat::kNone) {
+    if (const char* refusal = FootprintShapeOf(result.record->footprint).refusal) {
+      result.output.err +=
+          "pleiades-host: " + TerminalText(item.path.string()) + ": footprint not written: " + refusal + "\n";
+    }
+  }
 }
 
 InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoOptions& options) {
@@ -252,11 +258,13 @@ InfoResult Info(const CommandInput& input, const DeliveryItem& item, const InfoO
       break;
     case DeliveryItem::Role::kDuplicate:
       result.status = SceneStatus::kDuplicate;
+      result.output.err = "pleiades-host: " + TerminalText(item.path.string()) + ": a duplicate: it " +
+                          TerminalText(item.description) + "\n";
+      // A duplicate is not run: a catalog has no record of it, standard error names it.
+      if (options.catalog != CatalogFormat::kNone) break;
       result.output.out = options.json ? JsonLine(item, result, nullptr, options)
                                        : TerminalText(item.path.string()) + "\n  duplicate          " +
                                              TerminalText(item.description) + "\n";
-      result.output.err = "pleiades-host: " + TerminalText(item.path.string()) + ": a duplicate: it " +
-                          TerminalText(item.description) + "\n";
       break;
     case DeliveryItem::Role::kUnreadable:
       result.status = SceneStatus::kUnreadable;
