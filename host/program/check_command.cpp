@@ -148,7 +148,7 @@ std::string FindingLine(const std::string& status, const std::string& path, cons
 // The geometry lines of one valid scene: "geometry   PATH: holds" or ": fails: why; why", then the
 // numbers; the plug-in's report when its record could not be made.
 void PrintGeometry(const DeliveryItem& item, const SceneGeometryCheck& geometry) {
-  for (const std::string& line : geometry.printed) std::fprintf(stderr, "%s\n", line.c_str());
+  for (const std::string& line : geometry.printed) std::fprintf(stderr, "%s\n", TerminalText(line).c_str());
   if (!geometry.roadFailure.empty()) {
     std::printf("%-10s %s: %s", "geometry", item.path.string().c_str(), geometry.roadFailure.c_str());
     return;

@@ -15,7 +15,7 @@ extern "C" void DeliverPrintedLine(const char* line, void*) {
   if (currentLines != nullptr) {
     currentLines->Add(line);
   } else {
-    std::fprintf(stderr, "%s\n", line);
+    std::fprintf(stderr, "%s\n", TerminalText(line).c_str());
   }
 }
 
