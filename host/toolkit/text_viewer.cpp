@@ -159,9 +159,9 @@ extern "C" int32_t zkqvw_LpView(const ZkChar* fileName, int32_t, ErrorReport** e
 extern "C" int32_t zkqvw_TakeViewOutcome(ErrorReport** err) {
   const int32_t shown = lastOutcome.shown;
   if (shown == 0 && err != nullptr) {
-    const std::u16string message =
-        lastOutcome.message.empty() ? std::u16string(u"Not enough memory to show a file.") : lastOutcome.message;
-    *err = zkerr_CreateErrorReport(kFunction, lastOutcome.line, 2, nullptr, message.c_str(), nullptr);
+    const ZkChar* message =
+        lastOutcome.message.empty() ? u"Not enough memory to show a file." : lastOutcome.message.c_str();
+    *err = zkerr_CreateErrorReport(kFunction, lastOutcome.line, 2, nullptr, message, nullptr);
   }
   lastOutcome = {};
   return shown;
