@@ -139,6 +139,12 @@ Finding Check(const PluginExports& plugin, const DeliveryItem& item, const Check
   }
 }
 
+// "invalid    PATH: reason", the status padded to ten; the path and the reason shown on a terminal.
+std::string FindingLine(const std::string& status, const std::string& path, const std::string& reason) {
+  return status + std::string(status.size() < 10 ? 10 - status.size() : 0, ' ') + " " + TerminalText(path) +
+         (reason.empty() ? "" : ": " + TerminalText(reason)) + "\n";
+}
+
 // The geometry lines of one valid scene: "geometry   PATH: holds" or ": fails: why; why", then the
 // numbers; the plug-in's report when its record could not be made.
 void PrintGeometry(const DeliveryItem& item, const SceneGeometryCheck& geometry) {
@@ -203,25 +209,25 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
             otherMissing += others;
             ++otherMissingScenes;
           }
-          const auto lock = LockOutput();
-          if (Interrupted()) return;
-          if (finding.status != passed || verbose) {
-            if (finding.status == SceneStatus::kSkipped && !verbose) {
-              progress.Show(scenesDone, item.path.filename().string());
-              return;
-            }
-            progress.Clear();
-            std::printf("%-10s %s%s%s\n", SceneStatusName(finding.status), TerminalText(item.path.string()).c_str(),
-                        finding.reason.empty() ? "" : ": ", TerminalText(finding.reason).c_str());
-            if (verbose) std::fputs(MissingLines(finding.files, "  ").c_str(), stdout);
-            std::fflush(stdout);
+          std::string lines;
+          if ((finding.status != passed || verbose) && (finding.status != SceneStatus::kSkipped || verbose)) {
+            lines = FindingLine(SceneStatusName(finding.status), item.path.string(), finding.reason);
+            if (verbose) lines += MissingLines(finding.files, "  ");
           }
-          if (finding.geometry) {
+          if (!lines.empty() || finding.geometry) {
+            const auto lock = LockOutput();
+            if (Interrupted()) return;
             progress.Clear();
+          }
+          WriteLines(lines);
+          if (finding.geometry) {
+            const auto lock = LockOutput();
+            if (Interrupted()) return;
             PrintGeometry(item, *finding.geometry);
             ++(finding.geometry->Failed() ? geometryFailed : geometryHeld);
           }
-          progress.Show(scenesDone, item.path.filename().string());
+          const auto lock = LockOutput();
+          if (!Interrupted()) progress.Show(scenesDone, item.path.filename().string());
         });
   }
   if (Interrupted()) return InterruptedExitStatus();
@@ -240,9 +246,9 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
                                       : "; " + Counted(otherMissing, "other named file", "other named files") +
                                             " missing in " + Counted(otherMissingScenes, "scene", "scenes") +
                                             (verbose ? "" : " (--verbose lists them)");
-  std::printf("%s: %zu %s%s, %zu invalid, %zu unreadable%s%s%s%s\n", tally.ScenesText().c_str(), good,
-              SceneStatusName(passed), roadText.c_str(), tally.Of(SceneStatus::kInvalid),
-              tally.Of(SceneStatus::kUnreadable), missingText.c_str(), geometryText.c_str(),
-              tally.DuplicatesText().c_str(), tally.SkippedText().c_str());
+  WriteLines(tally.ScenesText() + ": " + std::to_string(good) + " " + SceneStatusName(passed) + roadText + ", " +
+             std::to_string(tally.Of(SceneStatus::kInvalid)) + " invalid, " +
+             std::to_string(tally.Of(SceneStatus::kUnreadable)) + " unreadable" + missingText + geometryText +
+             tally.DuplicatesText() + tally.SkippedText() + "\n");
   return scenes > 0 && good == scenes && geometryFailed == 0 && tally.Of(SceneStatus::kDuplicate) == 0 ? 0 : 1;
 }

@@ -231,7 +231,8 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
   }
   if (result.geometry) {
     for (const std::string& failure : result.geometry->Failures()) {
-      result.output.err += "pleiades-host: " + item.path.string() + ": geometry check failed: " + failure + "\n";
+      result.output.err += "pleiades-host: " + TerminalText(item.path.string()) +
+                           ": geometry check failed: " + TerminalText(failure) + "\n";
     }
   }
   if (options.catalog != CatalogFormat::kNone) {

@@ -12,11 +12,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "host/program/private_folder.h"
@@ -114,6 +116,23 @@ bool AnotherRequestWithin(std::chrono::milliseconds wait) {
   return poll(&descriptor, 1, static_cast<int>(wait.count())) > 0;
 }
 
+// In: a descriptor, bytes. Out: true when all of them were written, in as many writes as it takes.
+bool WriteAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<size_t>(written));
+    } else if (written < 0 && errno == EAGAIN) {
+      // A descriptor that another program made non-blocking: wait for room.
+      pollfd room{descriptor, POLLOUT, 0};
+      poll(&room, 1, -1);
+    } else if (written == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void Watch() {
   if (!WaitForRequest()) return;
   std::timed_mutex& output = OutputMutex();
@@ -179,6 +198,16 @@ void AwaitTheEnd() {
 }
 
 std::unique_lock<std::timed_mutex> LockOutput() { return std::unique_lock<std::timed_mutex>(OutputMutex()); }
+
+bool WriteLines(std::string_view out, std::string_view err) {
+  const auto lock = LockOutput();
+  if (Interrupted()) return false;
+  // What went through stdio before (a caller's printf) comes first, as it was written.
+  std::fflush(stdout);
+  const bool wroteOut = WriteAll(STDOUT_FILENO, out);
+  std::fflush(stderr);
+  return WriteAll(STDERR_FILENO, err) && wroteOut;
+}
 
 void ProgressLineShown(bool shown) noexcept { progressLine.store(shown); }
 

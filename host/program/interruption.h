@@ -3,10 +3,13 @@
 // signal's number, whatever it is doing, and every temporary folder it made is removed first.
 //
 // The handlers are installed without SA_RESTART and only record the signal and wake a watchdog
-// thread. The watchdog waits until no output is being written (at most a second, so that a write
-// blocked on a full pipe cannot hold it), removes the registered temporary folders and ends the
-// process. While a pager shows a file on the terminal it waits for the pager instead, since the
-// pager shares the terminal and takes Ctrl-C for itself; a second request ends the program at once.
+// thread. The watchdog waits until no output is being written, removes the registered temporary
+// folders and ends the process. Output goes out in whole lines (WriteLines): the lines under way
+// when a request comes are finished, and none is begun after it. The wait is bounded, at a second,
+// so that a reader that never reads cannot hold the program: lines that could not all be written
+// within that second are the one exception, cut where the reader stopped. While a pager shows a
+// file on the terminal the watchdog waits for the pager instead, since the pager shares the
+// terminal and takes Ctrl-C for itself; a second request ends the program at once.
 #ifndef PLEIADES_HOST_PROGRAM_INTERRUPTION_H
 #define PLEIADES_HOST_PROGRAM_INTERRUPTION_H
 
@@ -14,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -38,8 +42,16 @@ int InterruptedExitStatus();
 // checker when the watchdog ends the process).
 [[noreturn]] void AwaitTheEnd();
 
-// Held while a scene's output is written, so that an interruption never cuts a line in two.
+// Held while output is written, so that an interruption never cuts a line in two.
 std::unique_lock<std::timed_mutex> LockOutput();
+
+// The one way finished lines reach standard output. In: whole lines for standard output (one line,
+// or a scene's group of lines), then whole lines for standard error. Both are written under the
+// output lock (the caller must not hold it), each with write(2) until all of it is out: a write cut
+// short by a signal or by a full pipe goes on where it stopped, and no part of a line is left in a
+// buffer for the end of the process to lose. Nothing is written once an interruption has arrived.
+// Out: false when not all was written (an interruption came first, or the reader went away).
+bool WriteLines(std::string_view out, std::string_view err = {});
 
 // Whether a progress line stands on standard error, for the watchdog to clear it before the end.
 void ProgressLineShown(bool shown) noexcept;

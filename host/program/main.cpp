@@ -142,6 +142,12 @@ int main(int argc, char** argv) {
                  " beside this program, else the installed one)")
       ->type_name("PATH");
   app.footer("Exit status: 0 success, 1 a scene or the plug-in failed, 2 a usage error.");
+  // A usage error quotes what was typed (a file name, say): shown on a terminal as every name is.
+  app.failure_message([](const CLI::App* failed, const CLI::Error& error) {
+    const std::string text = CLI::FailureMessage::simple(failed, error);
+    const std::string quoted = error.what();
+    return text.starts_with(quoted) ? TerminalText(quoted) + text.substr(quoted.size()) : TerminalText(text);
+  });
   app.require_subcommand(1);
   app.fallthrough();
   CLI::App* info = AddSceneCommand(

@@ -3,6 +3,7 @@
 #define PLEIADES_HOST_PROGRAM_NUMBER_TEXT_H
 
 #include <charconv>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,11 +19,16 @@ inline std::optional<double> ParseNumber(std::string_view text) {
   return value;
 }
 
-// In: a number, the digits after the point. Out: its fixed-point text ("nan" and "inf" as such).
+// In: a number, the digits after the point. Out: its fixed-point text, all its digits however large
+// it is (1e100 is a 1 and 100 zeros before the point); "nan" and "inf" as such.
 inline std::string FixedText(double value, int decimals) {
-  char buffer[64];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  return error == std::errc() ? std::string(buffer, end) : std::string("nan");
+  // A sign, the 309 digits of the largest double, the point and the decimals (6 when negative, as
+  // for printf).
+  std::string text(std::numeric_limits<double>::max_exponent10 + 3 + (decimals < 0 ? 6 : decimals), '\0');
+  const auto [end, error] =
+      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
+  text.resize(error == std::errc() ? static_cast<size_t>(end - text.data()) : 0);
+  return text;
 }
 
 #endif  // PLEIADES_HOST_PROGRAM_NUMBER_TEXT_H

@@ -7,11 +7,12 @@
 
 #include "host/program/delivery.h"
 #include "host/program/scene_run.h"
+#include "host/program/shown_names.h"
 
 namespace {
 
 int Refuse(const std::filesystem::path& path, const std::string& why, int status) {
-  std::fprintf(stderr, "pleiades-host: %s: %s\n", path.c_str(), why.c_str());
+  std::fprintf(stderr, "pleiades-host: %s: %s\n", TerminalText(path.string()).c_str(), TerminalText(why).c_str());
   return status;
 }
 
@@ -50,10 +51,10 @@ int WithSceneGeometry(const CommandInput& input, const std::filesystem::path& sc
     road.emplace(RunSceneRoad(input.plugin, SceneNames(target->Image()), RoadEnd::kGenericParameters));
     printed = lines.Lines();
   }
-  for (const std::string& line : printed) std::fprintf(stderr, "%s\n", line.c_str());
+  for (const std::string& line : printed) std::fprintf(stderr, "%s\n", TerminalText(line).c_str());
   if (road->failed != RoadStep::kNone) {
-    std::fprintf(stderr, "pleiades-host: %s: %s\n%s", found->path.c_str(), RoadFailureText(road->failed),
-                 PrintedChain(road->FailureReport(), *target).c_str());
+    std::fprintf(stderr, "pleiades-host: %s: %s\n%s", TerminalText(found->path.string()).c_str(),
+                 RoadFailureText(road->failed), PrintedChain(road->FailureReport(), *target).c_str());
     return 1;
   }
   std::filesystem::path document = found->document;

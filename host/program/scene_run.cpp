@@ -15,7 +15,7 @@ extern "C" void DeliverPrintedLine(const char* line, void*) {
   if (currentLines != nullptr) {
     currentLines->Add(line);
   } else {
-    std::fprintf(stderr, "%s\n", line);
+    std::fprintf(stderr, "%s\n", TerminalText(line).c_str());
   }
 }
 
@@ -89,11 +89,4 @@ PrintedLines::~PrintedLines() { currentLines = outer_; }
 
 void PrintedLines::Add(const char* line) { lines_.push_back(target_ != nullptr ? target_->ShownText(line) : line); }
 
-void WriteSceneOutput(const SceneOutput& output) {
-  const auto lock = LockOutput();
-  if (Interrupted()) return;
-  std::fwrite(output.out.data(), 1, output.out.size(), stdout);
-  std::fflush(stdout);
-  std::fwrite(output.err.data(), 1, output.err.size(), stderr);
-  std::fflush(stderr);
-}
+void WriteSceneOutput(const SceneOutput& output) { WriteLines(output.out, output.err); }

@@ -69,7 +69,7 @@ struct SceneOutput {
   std::string err;  // to standard error, after out
 };
 
-// Writes out then err, holding the output lock; nothing once an interruption has arrived.
+// Writes out then err with WriteLines (interruption.h).
 void WriteSceneOutput(const SceneOutput& output);
 
 // Runs work(i) for every i below count on `jobs` threads (the calling one alone for 1) and hands

@@ -7,20 +7,13 @@
 #include <iomanip>
 #include <string>
 
+#include "host/program/number_text.h"
 #include "host/program/shown_names.h"
 
 namespace {
 
 // A text of the document, shown on a terminal.
 std::string Text(const ZkChar* text) { return text == nullptr ? "(none)" : TerminalText(zktxt::ToUtf8(text)); }
-
-// In: a number and a count of decimals. Out: the number written with a dot, whatever the locale.
-std::string Fixed(double value, int decimals) {
-  std::array<char, 400> buffer{};
-  auto [end, error] =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
-  return error == std::errc() ? std::string(buffer.data(), end) : std::string("?");
-}
 
 // The shortest form that reads back as the same number (for values as the document wrote them).
 std::string Exact(double value) {
@@ -39,8 +32,8 @@ void WriteScene(std::ostream& out, const DimData& tree) {
   if (sources != nullptr && sources->count > 0 && sources->items != nullptr && sources->items[0].sceneSource) {
     const DimSceneSource& scene = *sources->items[0].sceneSource;
     Line(out, "scene",
-         "imaging mode " + Text(scene.imagingMode) + ", incidence angle " + Fixed(scene.incidenceAngle, 3) +
-             " deg, across-track viewing angle " + Fixed(scene.viewingAngleAcrossTrack, 3) + " deg");
+         "imaging mode " + Text(scene.imagingMode) + ", incidence angle " + FixedText(scene.incidenceAngle, 3) +
+             " deg, across-track viewing angle " + FixedText(scene.viewingAngleAcrossTrack, 3) + " deg");
   }
 }
 
@@ -49,7 +42,8 @@ void WriteTime(std::ostream& out, const DimData& tree, const GenericParameters* 
   if (model == nullptr || model->timeStamp == nullptr) return;
   std::string time = Text(model->timeStamp->referenceTime);
   if (parameters != nullptr) {
-    time += " (date " + Text(parameters->date) + ", " + Fixed(parameters->referenceSecondsOfDay, 6) + " s of the day)";
+    time +=
+        " (date " + Text(parameters->date) + ", " + FixedText(parameters->referenceSecondsOfDay, 6) + " s of the day)";
   }
   Line(out, "reference time", time);
 }
@@ -57,8 +51,8 @@ void WriteTime(std::ostream& out, const DimData& tree, const GenericParameters* 
 void WriteSize(std::ostream& out, const DimData& tree) {
   if (tree.rasterDimensions == nullptr) return;
   const DimRasterDimensions& size = *tree.rasterDimensions;
-  std::string text = Fixed(size.nCols, 0) + " columns x " + Fixed(size.nRows, 0) + " rows x " + Fixed(size.nBands, 0) +
-                     (size.nBands == 1.0 ? " band" : " bands");
+  std::string text = FixedText(size.nCols, 0) + " columns x " + FixedText(size.nRows, 0) + " rows x " +
+                     FixedText(size.nBands, 0) + (size.nBands == 1.0 ? " band" : " bands");
   if (tree.rasterEncoding != nullptr) {
     text += ", " + std::to_string(tree.rasterEncoding->nBits) + " bits " + Text(tree.rasterEncoding->dataType);
   }
@@ -76,7 +70,7 @@ void WriteFootprint(std::ostream& out, const DimData& tree) {
   Line(out, "footprint", std::to_string(frame->count) + " vertices" + (system.empty() ? "" : " (" + system + ")"));
   for (int32_t i = 0; frame->vertices != nullptr && i < frame->count; ++i) {
     const DimFrameVertex& v = frame->vertices[i];
-    out << "    lon " << Fixed(v.lon, 8) << "  lat " << Fixed(v.lat, 8) << "  row " << Exact(v.row) << "  col "
+    out << "    lon " << FixedText(v.lon, 8) << "  lat " << FixedText(v.lat, 8) << "  row " << Exact(v.row) << "  col "
         << Exact(v.col) << '\n';
   }
 }
@@ -96,13 +90,14 @@ void WriteGeometry(std::ostream& out, const DimData& tree) {
 }
 
 std::string SampleText(const GenericSample& s) {
-  return "t " + Fixed(s.relTime, 6) + " s  position (" + Fixed(s.posX, 3) + ", " + Fixed(s.posY, 3) + ", " +
-         Fixed(s.posZ, 3) + ")  velocity (" + Fixed(s.velX, 6) + ", " + Fixed(s.velY, 6) + ", " + Fixed(s.velZ, 6) +
-         ")  angles (" + Fixed(s.angle1, 9) + ", " + Fixed(s.angle2, 9) + ", " + Fixed(s.angle3, 9) + ") rad";
+  return "t " + FixedText(s.relTime, 6) + " s  position (" + FixedText(s.posX, 3) + ", " + FixedText(s.posY, 3) + ", " +
+         FixedText(s.posZ, 3) + ")  velocity (" + FixedText(s.velX, 6) + ", " + FixedText(s.velY, 6) + ", " +
+         FixedText(s.velZ, 6) + ")  angles (" + FixedText(s.angle1, 9) + ", " + FixedText(s.angle2, 9) + ", " +
+         FixedText(s.angle3, 9) + ") rad";
 }
 
 void WriteParameters(std::ostream& out, const GenericParameters& p) {
-  Line(out, "focal length", Fixed(p.focalLength, 3) + " mm, pixel size " + Exact(p.pixelSize) + " mm");
+  Line(out, "focal length", FixedText(p.focalLength, 3) + " mm, pixel size " + Exact(p.pixelSize) + " mm");
   Line(out, "line period", Exact(p.linePeriod) + " s");
   Line(out, "samples", std::to_string(p.sampleCount));
   if (p.samples == nullptr || p.sampleCount < 1) return;
@@ -115,7 +110,7 @@ void WriteParameters(std::ostream& out, const GenericParameters& p) {
 void WriteSceneSummary(std::ostream& out, const SceneTarget& target, const std::string& instanceName,
                        const SceneRoad& road, const std::string& documentLines) {
   out << TerminalText(target.Named().string()) << '\n';
-  Line(out, "plug-in instance", instanceName);
+  Line(out, "plug-in instance", TerminalText(instanceName));
   const ZkChar* supportFile = road.supportFiles.SupportFile();
   Line(out, "support file",
        supportFile == nullptr ? "(none)" : TerminalText(target.ShownPath(PathOfHostText(supportFile)).string()));

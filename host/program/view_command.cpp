@@ -7,13 +7,16 @@
 
 #include "host/program/commands.h"
 #include "host/program/delivery.h"
+#include "host/program/delivery_tally.h"
+#include "host/program/interruption.h"
 #include "host/program/scene_run.h"
 #include "host/program/shown_names.h"
+#include "host/toolkit/host_extras.h"
 
 namespace {
 
 int Fail(const std::string& named, const std::string& what) {
-  std::fprintf(stderr, "pleiades-host: %s: %s\n", TerminalText(named).c_str(), TerminalText(what).c_str());
+  WriteLines({}, "pleiades-host: " + TerminalText(named) + ": " + TerminalText(what) + "\n");
   return 1;
 }
 
@@ -26,15 +29,16 @@ int View(const CommandInput& input, const DeliveryItem& item) {
     road = RunSceneRoad(input.plugin, SceneNames(target.Image()), RoadEnd::kHandle);
     for (const std::string& line : lines.Lines()) printed += TerminalText(line) + "\n";
   }
-  std::fputs(printed.c_str(), stderr);
   if (road.failed != RoadStep::kNone) {
-    Fail(item.path.string(), RoadFailureText(road.failed));
-    std::fputs(PrintedChain(road.FailureReport(), target).c_str(), stderr);
+    WriteLines({}, printed + "pleiades-host: " + TerminalText(item.path.string()) + ": " +
+                       RoadFailureText(road.failed) + "\n" + PrintedChain(road.FailureReport(), target));
     return 1;
   }
-  std::fprintf(stderr, "pleiades-host: showing %s\n",
-               TerminalText(target.ShownPath(PathOfHostText(road.supportFiles.SupportFile())).string()).c_str());
+  WriteLines({}, printed + "pleiades-host: showing " +
+                     TerminalText(target.ShownPath(PathOfHostText(road.supportFiles.SupportFile())).string()) + "\n");
   ErrorReport* report = nullptr;
+  ErrorReport* failure = nullptr;
+  int32_t shown = -1;
   {
     // The viewer writes to standard output, or hands the terminal to a pager: an interruption
     // waits for it (see interruption.h).
@@ -43,10 +47,15 @@ int View(const CommandInput& input, const DeliveryItem& item) {
     std::optional<PagerShown> pagerShown;
     if (isatty(STDOUT_FILENO) == 1 && pager != nullptr && *pager != 0) pagerShown.emplace();
     input.plugin.editSensorMetaData(road.MetaData(), 0, &report);
+    // The plug-in keeps what its viewer says to itself; the toolkit tells the host.
+    shown = zkqvw_TakeViewOutcome(&failure);
   }
   const OwnedReport viewReport(report);
-  if (viewReport != nullptr) {
-    std::fputs(PrintedChain(viewReport.get(), target).c_str(), stderr);
+  const OwnedReport viewFailure(failure);
+  if (viewReport != nullptr || shown != 1) {
+    const std::string why = shown == -1 ? "the plug-in did not show its support file" : "cannot show the document";
+    WriteLines({}, "pleiades-host: " + TerminalText(item.path.string()) + ": " + why + "\n" +
+                       PrintedChain(viewFailure != nullptr ? viewFailure.get() : viewReport.get(), target));
     return 1;
   }
   return 0;
@@ -57,13 +66,24 @@ int View(const CommandInput& input, const DeliveryItem& item) {
 int RunView(const CommandInput& input) {
   const std::string named = input.paths.front().string();
   const std::vector<DeliveryItem> items = FindDeliveryItems(input.paths, {input.dimapDocuments, input.followLinks});
-  if (items.size() != 1) return Fail(named, "view shows one scene; this holds " + std::to_string(items.size()));
-  const DeliveryItem& item = items.front();
-  if (item.role == DeliveryItem::Role::kSkipped) return Fail(named, item.WhyNoScene());
-  if (item.role == DeliveryItem::Role::kUnreadable) return Fail(named, item.description);
-  // A duplicate named by itself (view shows one scene) is shown as the scene the user means.
+  // A folder's one scene is shown, whatever else it holds (its RPC model, lineage, ...); a duplicate
+  // named by itself is the scene the user means.
+  const DeliveryItem* scene = nullptr;
+  size_t scenes = 0;
+  for (const DeliveryItem& item : items) {
+    if (item.role == DeliveryItem::Role::kUnreadable) return Fail(item.path.string(), item.description);
+    const bool duplicateNamed = item.role == DeliveryItem::Role::kDuplicate && items.size() == 1;
+    if (item.role != DeliveryItem::Role::kScene && !duplicateNamed) continue;
+    if (scene == nullptr) scene = &item;
+    ++scenes;
+  }
+  if (scenes == 0 && items.size() == 1) return Fail(named, items.front().WhyNoScene());
+  if (scenes != 1) {
+    return Fail(named, "view shows one scene; this holds " +
+                           (scenes == 0 ? std::string("no scene") : Counted(scenes, "scene", "scenes")));
+  }
   try {
-    const int status = View(input, item);
+    const int status = View(input, *scene);
     return Interrupted() ? InterruptedExitStatus() : status;
   } catch (const std::runtime_error& error) {
     return Fail(named, error.what());

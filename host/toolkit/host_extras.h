@@ -1,6 +1,6 @@
 // Toolkit services the host side uses besides those the plug-in needs: reading a report chain,
-// where printed reports go, releasing a string list, text conversions between host text, UTF-8 and wchar_t, and file
-// names as host text.
+// where printed reports go, what the text viewer came to, releasing a string list, text conversions
+// between host text, UTF-8 and wchar_t, and file names as host text.
 #ifndef PLEIADES_HOST_TOOLKIT_HOST_EXTRAS_H
 #define PLEIADES_HOST_TOOLKIT_HOST_EXTRAS_H
 
@@ -22,6 +22,13 @@ ZK_API const ErrorReport* zkerr_ReportPrevious(const ErrorReport* report);
 // sets one to name the user's files in what the plug-in prints; the tests, to read it.
 typedef void (*ZkLineSink)(const char* utf8Line, void* context);
 ZK_API void zkerr_SetPrintSink(ZkLineSink sink, void* context);
+
+// What the last zkqvw_LpView call of this thread came to, for the host to tell its user (the plug-in
+// releases unread what the viewer leaves in its slot). Out: 1 when it showed its file; 0 when it did
+// not (a file it could not open, a pager that could not start or that ended in failure), with a new
+// report of why in *err when err is not null, which the caller deletes; -1 when the viewer was not
+// called since the last query. The outcome is forgotten.
+ZK_API int32_t zkqvw_TakeViewOutcome(ErrorReport** err);
 
 // Gives back a list of zkstr_StringListAppend with every string in it; null is ignored.
 ZK_API void zkstr_StringListFree(StringList* list);

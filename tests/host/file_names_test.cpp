@@ -5,12 +5,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstddef>
 #include <set>
 
 #include "delivery_tree.h"
 #include "host/plugin_loader/scene_road.h"
 #include "host_run.h"
 #include "tests/support/document_folders.h"
+#include "tests/support/fixture_documents.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -122,6 +125,97 @@ TEST(HostFileNames, ControlCharactersAreEscapedInText) {
             std::string::npos)
       << info.out;
   EXPECT_EQ(info.out.find('\x1B'), std::string::npos);
+}
+
+bool IsRawControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && byte != '\n') || byte == 0x7F;
+}
+
+// text with each control character but the newline as \xNN, for the test's own messages.
+std::string Visible(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string visible;
+  for (const char c : text) {
+    if (!IsRawControl(c)) {
+      visible += c;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    visible += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+  }
+  return visible;
+}
+
+// Where the first control character of text but the newlines that end its lines is; -1 for none.
+std::ptrdiff_t RawControlAt(const std::string& text) {
+  const auto raw = std::find_if(text.begin(), text.end(), IsRawControl);
+  return raw == text.end() ? -1 : raw - text.begin();
+}
+
+// Every command, on a folder and on files whose names hold a newline, an escape and a carriage
+// return, writes them escaped: no raw control character but the newlines that end lines reaches
+// standard error, nor standard output in the text modes. The folder holds a scene that loads, one
+// whose geometry fails, one the plug-in cannot load, one with a control character in a value the
+// plug-in quotes, and an image without a document.
+TEST(HostFileNames, NoCommandWritesARawControlCharacter) {
+  const TempFolder temporary;
+  const std::string folderName = "dir\n\x1B[31m\rX";
+  const std::string shownFolder = "dir\\n\\033[31m\\rX";
+  const std::filesystem::path folder = temporary.Path() / folderName;
+  const std::filesystem::path loading = CopyCompleteSample(temporary, "phr", folderName + "/sc\x1B]0;t\a\r\nene");
+  const std::string sample = ReadBytes(SampleDocument("phr"));
+  // Each in a folder of its own, beside its tile: a copy beside the scene's would be a duplicate.
+  const std::filesystem::path moved = CopyCompleteSample(temporary, "phr", folderName + "/moved\r\n/scene");
+  temporary.Write(std::filesystem::relative(moved, temporary.Path()).string(),
+                  Replaced(sample, "<LON>2.447058324903224</LON>", "<LON>2.6</LON>"));
+  DimapFixture noLookAngles;
+  noLookAngles.lookAngles = 0;
+  const std::filesystem::path failing =
+      temporary.Write(folderName + "/fail\x1B[2J.xml", DimapDocumentText(noLookAngles));
+  // A value the plug-in quotes in the cause it prints.
+  const std::filesystem::path quoted = CopyCompleteSample(temporary, "phr", folderName + "/quoted\r/scene");
+  temporary.Write(std::filesystem::relative(quoted, temporary.Path()).string(),
+                  Replaced(sample, "<LINE_PERIOD>0.0735<", "<LINE_PERIOD>\x1B[2J0.0735<"));
+  temporary.Write(folderName + "/lone\r.tif", "");
+  const std::string f = folder.string();
+  const struct {
+    std::vector<std::string> arguments;
+    bool textOut;       // standard output is text (not JSON, CSV, GeoJSON, a document or numbers)
+    std::string shown;  // what must be there, escaped, in one of the two
+  } runs[] = {
+      {{"info", f}, true, shownFolder},
+      {{"info", "--summary", loading.string(), failing.string()}, true, shownFolder},
+      {{"info", "--geometry", moved.string()}, true, shownFolder + "/moved\\r\\n/scene.xml"},
+      {{"info", "--json", f}, false, shownFolder},
+      {{"check", f}, true, shownFolder},
+      {{"check", "-v", f}, true, shownFolder},
+      {{"check", "--quick", "-v", f}, true, shownFolder},
+      {{"catalog", f}, false, shownFolder},
+      {{"catalog", "--format", "csv", f}, false, shownFolder},
+      {{"view", loading.string()}, false, shownFolder},
+      {{"view", failing.string()}, false, shownFolder + "/fail\\033[2J.xml"},
+      {{"view", f}, false, shownFolder + ": view shows one scene; this holds 5 scenes"},
+      {{"info", quoted.string()}, true, "holds '\\033[2J0.0735'"},
+      {{"check", "--quick", "--geometry", quoted.string()}, false, "holds '\\033[2J0.0735'"},
+      {{"locate", quoted.string(), "1", "1"}, false, "holds '\\033[2J0.0735'"},
+      {{"locate", failing.string(), "1", "1"}, false, shownFolder},
+      {{"locate", f, "1", "1"}, false, shownFolder},
+      {{"info", (folder / "missing\x1B[2J").string()}, true, shownFolder + "/missing\\033[2J"},
+      {{"info", "--jobs", "\x1B[2J\r"}, true, "\\033[2J\\r"},
+      {{"check", "--no-such-option\x1B[2J", f}, true, "\\033[2J"},
+  };
+  for (const auto& run : runs) {
+    std::string trace;
+    for (const std::string& argument : run.arguments) trace += " " + argument;
+    SCOPED_TRACE(Visible(trace));
+    const HostRun host = RunHost(run.arguments, {"PAGER="});
+    EXPECT_EQ(RawControlAt(host.err), -1) << Visible(host.err);
+    if (run.textOut) {
+      EXPECT_EQ(RawControlAt(host.out), -1) << Visible(host.out);
+    }
+    EXPECT_NE((host.out + host.err).find(run.shown), std::string::npos) << Visible(host.out + host.err);
+  }
 }
 
 }  // namespace

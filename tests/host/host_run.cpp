@@ -1,7 +1,11 @@
 #include "host_run.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -31,8 +35,14 @@ std::vector<nlohmann::json> JsonLines(const std::string& out) {
   return lines;
 }
 
-BlockedHost::BlockedHost(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+BlockedHost::BlockedHost(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                         int pipeBytes) {
   if (pipe(pipe_) != 0) throw std::runtime_error("cannot make the child's pipe");
+  if (pipeBytes > 0 && fcntl(pipe_[1], F_SETPIPE_SZ, pipeBytes) < 0) {
+    close(pipe_[0]);
+    close(pipe_[1]);
+    throw std::runtime_error("cannot set the size of the child's pipe");
+  }
   std::vector<std::string> argv{PLEIADES_HOST_PROGRAM};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   try {
@@ -52,6 +62,37 @@ std::string BlockedHost::ReadLineAndClose() {
   close(pipe_[0]);
   pipe_[0] = -1;
   return line;
+}
+
+std::string BlockedHost::ReadLine() {
+  std::string line;
+  char c = 0;
+  while (read(pipe_[0], &c, 1) == 1) {
+    line += c;
+    if (c == '\n') break;
+  }
+  return line;
+}
+
+std::string BlockedHost::ReadToEnd(size_t chunk) {
+  std::string out;
+  std::string buffer(chunk, '\0');
+  ssize_t got = 0;
+  while ((got = read(pipe_[0], buffer.data(), buffer.size())) > 0) out.append(buffer.data(), static_cast<size_t>(got));
+  return out;
+}
+
+int BlockedHost::Pending() const {
+  int bytes = 0;
+  return ioctl(pipe_[0], FIONREAD, &bytes) == 0 ? bytes : -1;
+}
+
+bool BlockedHost::Sleeping() const {
+  // /proc/PID/stat: "PID (NAME) STATE ...", the name in parentheses (it may hold blanks).
+  std::ifstream stat("/proc/" + std::to_string(child_->Pid()) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t name = text.rfind(')');
+  return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'S';
 }
 
 BlockedHost::~BlockedHost() {

@@ -34,10 +34,13 @@ HostRun RunHostUnprivileged(const std::vector<std::string>& arguments);
 std::vector<nlohmann::json> JsonLines(const std::string& out);
 
 // pleiades-host of this build running in the background, its standard output a pipe that nobody
-// reads (so that a write blocks once the pipe is full), its standard error a file.
+// reads (so that a write blocks once the pipe is full) until the test reads it, its standard error a
+// file.
 class BlockedHost {
  public:
-  BlockedHost(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
+  // pipeBytes: what the pipe holds (0: the system's default; at least a page).
+  BlockedHost(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+              int pipeBytes = 0);
   // Kills the child if it still runs.
   ~BlockedHost();
   BlockedHost(const BlockedHost&) = delete;
@@ -51,6 +54,15 @@ class BlockedHost {
   // Reads its standard output up to the end of the first line, then closes the pipe as `| head -1`
   // does. Out: that line, without its newline.
   std::string ReadLineAndClose();
+  // Reads its standard output up to the end of the next line. Out: that line with its newline ("" at
+  // the end of the output).
+  std::string ReadLine();
+  // Reads its standard output to the end, `chunk` bytes at a time at most (a slow reader).
+  std::string ReadToEnd(size_t chunk);
+  // The bytes its standard output holds, written and not yet read.
+  int Pending() const;
+  // True when its main thread sleeps (in a blocked call).
+  bool Sleeping() const;
 
  private:
   int pipe_[2] = {-1, -1};

@@ -1,6 +1,7 @@
 // An interrupted pleiades-host ends with 128 plus the signal's number, also while a call blocks (here
 // a write to a full pipe that nobody reads), and leaves no temporary folder behind; so does a closed
-// pipe on its output (141, as SIGPIPE), whatever the number of jobs.
+// pipe on its output (141, as SIGPIPE), whatever the number of jobs. A line under way when the
+// request comes goes out whole, and nothing of the next.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -74,6 +75,36 @@ TEST(HostInterruption, BlockedWritingJsonLines) {
   host.Signal(SIGINT);
   EXPECT_EQ(host.Wait(10s), 130) << host.Err();
   EXPECT_TRUE(std::filesystem::is_empty(temporary.Path()));
+}
+
+// A slow reader: the request comes while a JSON line (some 58 KB) is half written to a pipe that
+// holds one page, the program blocked on it; the reader then reads on, a few bytes at a time. What
+// arrived is whole lines: the one under way, and nothing of the next.
+TEST(HostInterruption, LineUnderWayGoesOutWhole) {
+  const TempFolder documents;
+  std::vector<std::string> arguments = {"info", "--json", "--dimap", "--jobs", "1"};
+  for (int i = 0; i < 4; ++i) {
+    arguments.push_back(documents.Copy(SampleDocument("phr"), "DIM_" + std::to_string(i) + ".XML").string());
+  }
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const TempFolder temporary;
+    BlockedHost host(arguments, {"TMPDIR=" + temporary.Path().string()}, 4096);
+    const std::string first = host.ReadLine();
+    ASSERT_FALSE(first.empty()) << host.Err();
+    // The second line is in the pipe, and the program waits for room to write the rest of it.
+    ASSERT_TRUE(WaitFor([&] { return host.Pending() > 0 && host.Sleeping(); })) << host.Err();
+    host.Signal(signal);
+    const std::string out = first + host.ReadToEnd(7);
+    EXPECT_EQ(host.Wait(10s), 128 + signal) << host.Err();
+    ASSERT_GE(out.size(), first.size() + 4096);  // the seam held: the second line was under way
+    EXPECT_EQ(out.back(), '\n') << "a torn line of " << out.size() - out.rfind('\n') - 1 << " bytes at the end";
+    const std::vector<nlohmann::json> lines = JsonLines(out.substr(0, out.rfind('\n') + 1));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].at("path"), arguments[6]);
+    EXPECT_EQ(lines[1].at("status"), "loaded");
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.Path()));
+  }
 }
 
 TEST(HostInterruption, ClosedPipeEndsWithEveryFolderRemoved) {

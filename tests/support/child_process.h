@@ -42,6 +42,8 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   void Signal(int signal) const;
+  // Its process id; -1 once it has been waited for.
+  pid_t Pid() const { return pid_; }
   // Waits for its end. Result: its exit status, or 128 + the number of the signal that ended it.
   int Wait();
   // The same, or -1 when it still runs after timeout.

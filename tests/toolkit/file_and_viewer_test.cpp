@@ -138,28 +138,35 @@ TEST_F(FilesTest, ViewReportsFilesItCannotRead) {
   EXPECT_EQ(slot.Message(), "No file to show.");
 }
 
-// On a terminal, $PAGER is started directly: its own words, then the file name as one argument.
-TEST_F(FilesTest, ViewStartsThePagerWithTheNameAsOneArgument) {
-  const fs::path record = dir_ / "arguments";
-  const fs::path pager =
-      folder_.Write("pager", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + record.string() + "\"\n");
-  fs::permissions(pager, fs::perms::owner_all);
-  const fs::path file = folder_.Write("scene; rm -rf x $(id).xml", "content");
-
+// In: the $PAGER to set, a file. Out: what zkqvw_LpView gave and reported with standard output on a
+// pseudo-terminal, and what zkqvw_TakeViewOutcome then told.
+struct PagedView {
+  int32_t shown = -1;
+  std::string message;
+  int32_t outcome = -1;
+  std::string outcomeMessage;
+};
+PagedView ViewOnTerminal(const std::string& pagerCommand, const std::u16string& file) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
+  EXPECT_GE(master, 0);
+  EXPECT_EQ(grantpt(master), 0);
+  EXPECT_EQ(unlockpt(master), 0);
+  char name[128];
+  EXPECT_EQ(ptsname_r(master, name, sizeof name), 0);
+  const int terminal = open(name, O_RDWR | O_NOCTTY);
+  EXPECT_GE(terminal, 0);
   const char* oldPager = std::getenv("PAGER");
   const std::string savedPager = oldPager == nullptr ? "" : oldPager;
-  setenv("PAGER", (pager.string() + " -opt").c_str(), 1);
+  setenv("PAGER", pagerCommand.c_str(), 1);
   std::fflush(stdout);
   const int savedStdout = dup(STDOUT_FILENO);
   dup2(terminal, STDOUT_FILENO);
-  ReportSlot slot;
-  const int32_t shown = zkqvw_LpView(Host(file).c_str(), 0, slot.Slot());
+  PagedView view;
+  {
+    ReportSlot slot;
+    view.shown = zkqvw_LpView(file.c_str(), 0, slot.Slot());
+    view.message = slot.Message();
+  }
   dup2(savedStdout, STDOUT_FILENO);
   close(savedStdout);
   close(terminal);
@@ -169,10 +176,64 @@ TEST_F(FilesTest, ViewStartsThePagerWithTheNameAsOneArgument) {
   } else {
     setenv("PAGER", savedPager.c_str(), 1);
   }
+  ReportSlot outcome;
+  view.outcome = zkqvw_TakeViewOutcome(outcome.Slot());
+  view.outcomeMessage = outcome.Message();
+  return view;
+}
 
-  EXPECT_EQ(shown, 1);
-  EXPECT_EQ(slot.report, nullptr);
-  EXPECT_EQ(ReadBytes(record), "2\n-opt\n" + file.string() + "\n");
+// On a terminal, $PAGER is started directly, with its own words, and reads the file open on its
+// standard input: no name reaches it, which could mean nothing in its process or lead elsewhere
+// by the time it opens it. A pager that cannot start or that fails makes the viewer fail, and says
+// so, also to the host's query; the file is not copied to the terminal instead.
+TEST_F(FilesTest, ViewStartsThePagerWithTheFileOnItsInput) {
+  const fs::path record = dir_ / "received";
+  const fs::path reading =
+      folder_.Write("pager", "#!/bin/sh\n{ printf '%s\\n' \"$#\" \"$@\"; cat; } > \"" + record.string() + "\"\n");
+  const fs::path failing = folder_.Write("failing", "#!/bin/sh\nexit 3\n");
+  const fs::path killed = folder_.Write("killed", "#!/bin/sh\nkill -9 $$\n");
+  for (const fs::path& pager : {reading, failing, killed}) fs::permissions(pager, fs::perms::owner_all);
+  const std::string content = "line 1\n" + std::string(100000, 'x') + "\n";
+  const fs::path file = folder_.Write("scene; rm -rf x $(id).xml", content);
+  const struct {
+    std::string pager;
+    std::string message;  // "" when shown
+  } cases[] = {
+      {reading.string() + " -opt", ""},
+      {failing.string(), "Cannot show the file: the pager " + failing.string() + " ended with status 3."},
+      {killed.string(), "Cannot show the file: the pager " + killed.string() + " was ended by signal 9."},
+      {(dir_ / "missing").string() + " -R",
+       "Cannot show the file: cannot start the pager " + (dir_ / "missing").string() + ": No such file or directory."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pager);
+    fs::remove(record);
+    const PagedView view = ViewOnTerminal(c.pager, Host(file));
+    EXPECT_EQ(view.shown, c.message.empty() ? 1 : 0);
+    EXPECT_EQ(view.message, c.message);
+    EXPECT_EQ(view.outcome, view.shown);
+    EXPECT_EQ(view.outcomeMessage, c.message);
+  }
+  // The reading pager got its own words, and the file whole.
+  fs::remove(record);
+  ASSERT_EQ(ViewOnTerminal(reading.string() + " -opt", Host(file)).shown, 1);
+  EXPECT_EQ(ReadBytes(record), "1\n-opt\n" + content);
+  // Asked again, or with no view since: nothing to tell.
+  EXPECT_EQ(zkqvw_TakeViewOutcome(nullptr), -1);
+}
+
+// Off a terminal too, the host hears what the viewer came to.
+TEST_F(FilesTest, ViewOutcomeOffATerminal) {
+  const fs::path file = folder_.Write("scene.xml", "content");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(zkqvw_LpView(Host(file).c_str(), 0, nullptr), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "content");
+  EXPECT_EQ(zkqvw_TakeViewOutcome(nullptr), 1);
+  EXPECT_EQ(zkqvw_LpView(Host(dir_ / "missing.xml").c_str(), 0, nullptr), 0);
+  ReportSlot slot;
+  EXPECT_EQ(zkqvw_TakeViewOutcome(slot.Slot()), 0);
+  EXPECT_EQ(slot.Message(), "Cannot open the file to show.");
+  EXPECT_EQ(zkqvw_TakeViewOutcome(slot.Slot()), -1);
 }
 
 }  // namespace
