@@ -102,10 +102,11 @@ class DocumentsFolder {
 // The extracted documents by their canonical paths, and the names they are shown by. Written while
 // the operands are read, read by the threads that run the scenes.
 struct ShownNames {
+  using Member = std::pair<fs::path, fs::path>;  // the archive as named, the member's normalized name
   std::mutex mutex;
   std::map<fs::path, fs::path> names;
-  std::map<fs::path, fs::path> copies;        // shown -> extracted
-  std::map<fs::path, std::uint64_t> members;  // shown -> size, of every regular member read
+  std::map<Member, fs::path> copies;        // -> extracted
+  std::map<Member, std::uint64_t> members;  // -> size, of every regular member read
 };
 
 ShownNames& Shown() {
@@ -113,19 +114,19 @@ ShownNames& Shown() {
   return shown;
 }
 
-void RememberMember(const fs::path& shownAs, std::uint64_t size) {
+void RememberMember(const fs::path& archive, const fs::path& member, std::uint64_t size) {
   ShownNames& shown = Shown();
   const std::lock_guard lock(shown.mutex);
-  shown.members[shownAs.lexically_normal()] = size;
+  shown.members[{archive, member.lexically_normal()}] = size;
 }
 
-void Remember(const fs::path& extracted, const fs::path& shownAs) {
+void Remember(const fs::path& extracted, const fs::path& archive, const fs::path& member) {
   std::error_code error;
   const fs::path resolved = fs::canonical(extracted, error);
   ShownNames& shown = Shown();
   const std::lock_guard lock(shown.mutex);
-  shown.names[error ? extracted : resolved] = shownAs;
-  shown.copies[shownAs.lexically_normal()] = extracted;
+  shown.names[error ? extracted : resolved] = ArchiveMemberPath(archive, member);
+  shown.copies[{archive, member.lexically_normal()}] = extracted;
 }
 
 // A file descriptor closed at the end of its scope.
@@ -252,7 +253,7 @@ class Pass {
     } else {
       readable = Skip();
     }
-    if (member.refused.empty() && member.regular) RememberMember(ArchiveMemberPath(archive_, member.name), member.size);
+    if (member.refused.empty() && member.regular) RememberMember(archive_, member.name, member.size);
     listing_.members.push_back(std::move(member));
     return readable;
   }
@@ -386,7 +387,7 @@ class Pass {
     }
     budget_.extracted += produced;
     member.extracted = file.second;
-    Remember(member.extracted, ArchiveMemberPath(archive_, member.name));
+    Remember(member.extracted, archive_, member.name);
     return true;
   }
 
@@ -461,17 +462,18 @@ std::optional<fs::path> ExtractedDocumentShownAs(const fs::path& document) {
   return found->second;
 }
 
-fs::path ReadableCopyOf(const fs::path& shown) {
+std::optional<fs::path> ExtractedCopyOf(const fs::path& archive, const fs::path& member) {
   ShownNames& names = Shown();
   const std::lock_guard lock(names.mutex);
-  const auto found = names.copies.find(shown.lexically_normal());
-  return found == names.copies.end() ? shown : found->second;
+  const auto found = names.copies.find({archive, member.lexically_normal()});
+  if (found == names.copies.end()) return std::nullopt;
+  return found->second;
 }
 
-std::optional<std::uint64_t> ArchivedMemberSize(const fs::path& shown) {
+std::optional<std::uint64_t> ArchivedMemberSize(const fs::path& archive, const fs::path& member) {
   ShownNames& names = Shown();
   const std::lock_guard lock(names.mutex);
-  const auto found = names.members.find(shown.lexically_normal());
+  const auto found = names.members.find({archive, member.lexically_normal()});
   if (found == names.members.end()) return std::nullopt;
   return found->second;
 }

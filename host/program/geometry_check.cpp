@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/program/archive_reader.h"
 #include "host/program/json_values.h"
 #include "host/program/number_text.h"
 #include "host/program/scene_run.h"
@@ -34,12 +33,12 @@ void CheckVertices(const SceneGeometry& scene, GeometryReport& report) {
   }
 }
 
-void CompareRpc(const SceneGeometry& scene, const std::filesystem::path& path, double centreHeight,
-                GeometryReport& report) {
+void CompareRpc(const SceneGeometry& scene, const DeliveryFile& file, double centreHeight, GeometryReport& report) {
   RpcComparison comparison;
+  const std::filesystem::path& path = file.Shown();
   comparison.path = path;
   // A model of an archive is read from its extracted copy, and named by its member.
-  const std::filesystem::path readable = ReadableCopyOf(path);
+  const std::filesystem::path readable = file.Readable();
   try {
     const rpc::RpcModel model = rpc::RpcModel::Read(readable);
     const double origin = scene.pixelOrigin;
@@ -107,7 +106,7 @@ std::vector<std::string> GeometryReport::Failures() const {
   return failures;
 }
 
-GeometryReport CheckSceneGeometry(const SceneRoad& road, const std::filesystem::path& document) {
+GeometryReport CheckSceneGeometry(const SceneRoad& road, const DeliveryFile& document) {
   GeometryReport report;
   std::optional<SceneGeometry> scene;
   try {
@@ -199,7 +198,7 @@ Json GeometryJson(const GeometryReport& report) {
 }
 
 SceneGeometryCheck RunGeometryCheck(const PluginExports& plugin, const SceneTarget& target,
-                                    const std::filesystem::path& document, bool documentByImage) {
+                                    const DeliveryFile& document, bool documentByImage) {
   SceneGeometryCheck check;
   const PrintedLines printed(&target);
   // The host application asks the instance's name before each scene.
@@ -208,9 +207,10 @@ SceneGeometryCheck RunGeometryCheck(const PluginExports& plugin, const SceneTarg
   if (road.failed != RoadStep::kNone) {
     check.roadFailure = std::string(RoadFailureText(road.failed)) + "\n" + PrintedChain(road.FailureReport(), target);
   } else {
-    std::filesystem::path shown = document;
+    DeliveryFile shown = document;
+    // The support file the plug-in found beside an image handed as it is: on disk.
     if (documentByImage && road.supportFiles.SupportFile() != nullptr) {
-      shown = target.ShownPath(PathOfHostText(road.supportFiles.SupportFile()));
+      shown = DeliveryFile::OnDisk(target.ShownPath(PathOfHostText(road.supportFiles.SupportFile())));
     }
     check.report = CheckSceneGeometry(road, shown);
   }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "host/program/archive_reader.h"
 #include "host/program/delivery_kind.h"
 #include "host/program/number_text.h"
 
@@ -37,11 +36,15 @@ std::vector<DocumentVertex> DocumentVertices(const fs::path& document) {
 
 }  // namespace
 
-std::optional<fs::path> RpcModelOfScene(const fs::path& document) {
+std::optional<DeliveryFile> RpcModelOfScene(const DeliveryFile& document) {
   std::error_code error;
-  const fs::path folder = document.parent_path();
+  // Of an archive, a member with an extracted copy; on disk, a regular file.
+  auto isFile = [&](const DeliveryFile& file) {
+    const fs::path readable = file.Readable();
+    return !readable.empty() && fs::is_regular_file(readable, error);
+  };
   pugi::xml_document xml;
-  if (xml.load_file(ReadableCopyOf(document).c_str())) {
+  if (xml.load_file(document.Readable().c_str())) {
     const pugi::xml_node root = xml.document_element();
     // The geoposition models first, then any component of the dataset named RPC_....
     for (const pugi::xpath_node& found :
@@ -49,28 +52,27 @@ std::optional<fs::path> RpcModelOfScene(const fs::path& document) {
                            "Geoposition/Geoposition_Models/Rational_Function_Model/Component/COMPONENT_PATH | "
                            "Dataset_Content/Dataset_Components/Component/COMPONENT_PATH")) {
       const std::string href = found.node().attribute("href").value();
-      const fs::path rpc = folder / href;
-      if (UpperAscii(rpc.filename().string()).starts_with("RPC_") && fs::is_regular_file(ReadableCopyOf(rpc), error))
-        return rpc;
+      const DeliveryFile rpc = document.Beside(href);
+      if (UpperAscii(rpc.Shown().filename().string()).starts_with("RPC_") && isFile(rpc)) return rpc;
     }
   }
-  std::string name = document.filename().string();
+  std::string name = document.Shown().filename().string();
   const size_t word = name.find("DIM_");
   if (word == std::string::npos) return std::nullopt;
   name.replace(word, 4, "RPC_");
-  const fs::path rpc = folder / name;
-  if (fs::is_regular_file(ReadableCopyOf(rpc), error)) return rpc;
+  const DeliveryFile rpc = document.Beside(name);
+  if (isFile(rpc)) return rpc;
   return std::nullopt;
 }
 
-SceneGeometry MakeSceneGeometry(const SceneRoad& road, const fs::path& document) {
+SceneGeometry MakeSceneGeometry(const SceneRoad& road, const DeliveryFile& document) {
   SceneGeometry scene;
   scene.model = geometry::MakeSensorModel(*road.Parameters());
   const DimData* tree = road.MetaData() != nullptr ? road.MetaData()->dimData : nullptr;
   if (tree != nullptr && tree->rasterCS != nullptr) scene.pixelOrigin = tree->rasterCS->pixelOrigin;
   const DimFrameVertices* footprint =
       tree != nullptr && tree->frameVertices != nullptr ? *tree->frameVertices : nullptr;
-  const std::vector<DocumentVertex> inDocument = DocumentVertices(ReadableCopyOf(document));
+  const std::vector<DocumentVertex> inDocument = DocumentVertices(document.Empty() ? fs::path() : document.Readable());
   if (footprint != nullptr && footprint->vertices != nullptr) {
     for (int32_t i = 0; i < footprint->count; ++i) {
       const DimFrameVertex& v = footprint->vertices[i];
@@ -82,6 +84,6 @@ SceneGeometry MakeSceneGeometry(const SceneRoad& road, const fs::path& document)
       scene.vertices.push_back(vertex);
     }
   }
-  if (!document.empty()) scene.rpcModel = RpcModelOfScene(document);
+  if (!document.Empty()) scene.rpcModel = RpcModelOfScene(document);
   return scene;
 }

@@ -11,6 +11,7 @@
 
 #include "host/geometry/sensor_model.h"
 #include "host/plugin_loader/scene_road.h"
+#include "host/program/delivery.h"
 
 // A frame vertex as the document gives it: ROW/COL in its own numbering, LON/LAT, and H when given.
 struct DocumentVertex {
@@ -22,16 +23,17 @@ struct SceneGeometry {
   geometry::SensorModel model;
   int pixelOrigin = 0;  // the document's ROW/COL of the record's row 0, col 0
   std::vector<DocumentVertex> vertices;
-  std::optional<std::filesystem::path> rpcModel;  // the RPC_*.XML of the scene, when the delivery holds it
+  std::optional<DeliveryFile> rpcModel;  // the RPC_*.XML of the scene, when the delivery holds it
 };
 
 // In: a road that got to its generic parameters; the scene's DIMAP document (empty when unknown).
 // Out: the scene's geometry: vertices from the tree, their heights H read from the document.
 // Throws geometry::GeometryError when the record makes no model.
-SceneGeometry MakeSceneGeometry(const SceneRoad& road, const std::filesystem::path& document);
+SceneGeometry MakeSceneGeometry(const SceneRoad& road, const DeliveryFile& document);
 
 // In: a scene's DIMAP document. Out: its RPC model: the RPC document its Geoposition_Models (or its
-// components) name, else RPC_... beside it with the name of DIM_...; nothing when neither is a file.
-std::optional<std::filesystem::path> RpcModelOfScene(const std::filesystem::path& document);
+// components) name, else RPC_... beside it with the name of DIM_...; nothing when neither is a file
+// (of a document of an archive: an extracted member of the same archive).
+std::optional<DeliveryFile> RpcModelOfScene(const DeliveryFile& document);
 
 #endif  // PLEIADES_HOST_PROGRAM_SCENE_GEOMETRY_H

@@ -99,9 +99,11 @@ TEST(HostArchiveReader, OnlyPossibleDocumentsAreExtractedAndNeverBesideTheArchiv
               fs::path(archive.string() + "!/IMG_1/DIM_1.XML"));
 
     // What the walk asks of the files a document names: whether the archive holds them, and their size.
-    EXPECT_EQ(ArchivedMemberSize(archive.string() + "!/IMG_1/IMG_1_R1C1.JP2"), sizeof kDocument - 1);
-    EXPECT_EQ(ArchivedMemberSize(archive.string() + "!/IMG_1/MISSING_R1C2.JP2"), std::nullopt);
-    EXPECT_EQ(ArchivedMemberSize(archive.string() + "!/../ESCAPED.XML"), std::nullopt);
+    EXPECT_EQ(ArchivedMemberSize(archive, "IMG_1/IMG_1_R1C1.JP2"), sizeof kDocument - 1);
+    EXPECT_EQ(ArchivedMemberSize(archive, "IMG_1/MISSING_R1C2.JP2"), std::nullopt);
+    EXPECT_EQ(ArchivedMemberSize(archive, "../ESCAPED.XML"), std::nullopt);
+    EXPECT_EQ(ExtractedCopyOf(archive, "IMG_1/DIM_1.XML"), document->extracted);
+    EXPECT_EQ(ExtractedCopyOf(archive, "IMG_1/PREVIEW.JPG"), std::nullopt);
     ASSERT_TRUE(document->head.has_value());
     EXPECT_EQ(document->head->profile, "PHR_SENSOR");
     // Of a document that is never read again, only its head is kept.

@@ -18,8 +18,11 @@ struct ArchiveEntry {
   bool folder = false;
 };
 
-// Writes the members to file; throws std::runtime_error with libarchive's message when it cannot.
-void WriteArchive(const std::filesystem::path& file, ArchiveFormat format, const std::vector<ArchiveEntry>& entries);
+// Writes the members to file; throws std::runtime_error with libarchive's message when it cannot. A
+// zip's members are encrypted with passphrase when one is given (the zip's traditional encryption),
+// so that none can be read without it.
+void WriteArchive(const std::filesystem::path& file, ArchiveFormat format, const std::vector<ArchiveEntry>& entries,
+                  const std::string& passphrase = "");
 
 // In: a folder. Out: its folders and regular files as members named relative to it, in name order.
 std::vector<ArchiveEntry> FolderEntries(const std::filesystem::path& folder);
