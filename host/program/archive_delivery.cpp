@@ -218,10 +218,11 @@ class ArchiveTree {
     }
     // Its document may lie in the part of the archive that could not be read.
     if (!whole_) {
-      items.push_back(Of(DeliveryItem::Unreadable(
-                             shown, "no product document of its folder names it in the part of the archive that "
-                                    "could be read"),
-                         image));
+      items.push_back(
+          Of(DeliveryItem::Unreadable(shown,
+                                      "no product document of its folder names it in the part of the archive that "
+                                      "could be read"),
+             image));
       return;
     }
     items.push_back(DeliveryItem::LoneArchivedImage(archive_, image));

@@ -18,7 +18,8 @@
 // scene of its own, which the plug-in will call invalid.
 //
 // Each scene once: operands that reach the same document by its real path (a folder and a folder
-// inside it, a document and its tiles, a link and what it names) give one item, the first met. A
+// inside it, a document and its tiles, a link and what it names) give one item, the first met; so do
+// operands that reach the same member of an archive (by the archive's real path and the member). A
 // second scene document of a folder that names a tile of another is a duplicate of it
 // (FolderDocuments::FindOriginalOf): it is reported as such, never run, and the tiles and
 // components it names stay with the original.

@@ -503,11 +503,11 @@ class DeliveryWalk {
   bool followLinks_;
   bool withFields_;
   std::vector<DeliveryItem> items_;
-  std::set<std::string> seen_;    // the real paths of the items kept
+  std::set<std::string> seen_;                           // the real paths of the items kept
   std::set<std::pair<fs::path, fs::path>> seenMembers_;  // of the archives' items kept: real archive, member
   std::map<fs::path, fs::path> realArchives_;            // an archive as named -> its real path
-  std::set<FolderId> walked_;     // the folders walked or being walked
-  std::vector<FolderId> onPath_;  // the folders being walked, outermost first
+  std::set<FolderId> walked_;                            // the folders walked or being walked
+  std::vector<FolderId> onPath_;                         // the folders being walked, outermost first
   std::map<fs::path, FolderDocuments> folders_;
   std::map<fs::path, fs::path> realFolders_;      // a folder as named -> its real path
   const fs::directory_entry* walking_ = nullptr;  // the entry of a folder being walked, when one is

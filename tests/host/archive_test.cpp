@@ -206,7 +206,8 @@ TEST_F(HostArchive, AnInterruptedRunLeavesNoExtractedDocument) {
     // however often its archive is named, so each a name of its own).
     std::vector<std::string> arguments = {"info", "--json", "--jobs", "2"};
     for (int i = 0; i < 30; ++i) {
-      const fs::path another = archive.parent_path() / ("order-" + std::to_string(i) + ArchiveExtension(ArchiveFormat::kTarGz));
+      const fs::path another =
+          archive.parent_path() / ("order-" + std::to_string(i) + ArchiveExtension(ArchiveFormat::kTarGz));
       if (!fs::exists(another)) fs::create_hard_link(archive, another);
       arguments.push_back(another.string());
     }
@@ -273,7 +274,8 @@ TEST(HostArchiveNames, ARealFolderNamedAsAnArchiveShowsItIsJudgedByItsOwnFiles) 
     for (const Json& line : JsonLines(run.out)) {
       if (line.at("kind") != "scene") continue;  // the RPC models, skipped
       const Json geometry = line.value("geometry", Json());
-      const bool compared = geometry.is_object() && geometry.at("rpc").is_object() && geometry.at("rpc").contains("path");
+      const bool compared =
+          geometry.is_object() && geometry.at("rpc").is_object() && geometry.at("rpc").contains("path");
       verdicts.push_back({line.at("status"), compared});
     }
     ASSERT_EQ(verdicts.size(), c.verdicts.size()) << run.out;
@@ -296,7 +298,8 @@ TEST(HostArchiveNames, AnArchiveInsideAnArchiveIsNamedAndNotRead) {
   WriteArchive(innerZip, ArchiveFormat::kZip, {{"DIM_A.XML", ReadBytes(SampleDocument("phr"))}});
   WriteArchive(innerTar, ArchiveFormat::kTar, {{"DIM_A.XML", ReadBytes(SampleDocument("phr"))}});
   const fs::path nested = folder.Path() / "nested.zip";
-  WriteArchive(nested, ArchiveFormat::kZip, {{"inner.zip", ReadBytes(innerZip)}, {"IMG/inner.tar", ReadBytes(innerTar)}});
+  WriteArchive(nested, ArchiveFormat::kZip,
+               {{"inner.zip", ReadBytes(innerZip)}, {"IMG/inner.tar", ReadBytes(innerTar)}});
   const std::string shown = nested.string() + "!/";
   const std::string skippedZip =
       "skipped    " + shown + "inner.zip: not a scene: zip archive (an archive inside an archive is not read)\n";

@@ -188,9 +188,9 @@ TEST(HostCheck, UnreadableProductDocumentIsCountedUnreadable) {
       << walk.out;
 
   // Named directly, each the same; the tile named alone names the file it was not read for, once.
-  for (const std::vector<std::string>& operands : {std::vector<std::string>{locked.string(), tile.string()},
-                                                   std::vector<std::string>{tile.string()},
-                                                   std::vector<std::string>{tile.string(), locked.string()}}) {
+  for (const std::vector<std::string>& operands :
+       {std::vector<std::string>{locked.string(), tile.string()}, std::vector<std::string>{tile.string()},
+        std::vector<std::string>{tile.string(), locked.string()}}) {
     std::vector<std::string> arguments{"check"};
     arguments.insert(arguments.end(), operands.begin(), operands.end());
     const HostRun named = RunHostUnprivileged(arguments);
@@ -238,13 +238,14 @@ TEST(HostCheck, EachUnreadableFileIsNamedOnceWhateverTheImagesBesideIt) {
       members.push_back({name, document});
     }
     for (int i = 0; i < kImages; ++i) {
-      members.push_back({folder.Write(numbered("IMG/IMG_U", i, "_R1C1.JP2"), "").lexically_relative(folder.Path()).string(), ""});
+      members.push_back(
+          {folder.Write(numbered("IMG/IMG_U", i, "_R1C1.JP2"), "").lexically_relative(folder.Path()).string(), ""});
     }
     const std::filesystem::path archive = folder.Path() / "order.zip";
     WriteArchive(archive, ArchiveFormat::kZip, members, "secret");
     const std::string onDisk = (folder.Path() / "IMG").string(), inArchive = archive.string() + "!/IMG";
     const struct {
-      std::string folder;                  // as the lines name it
+      std::string folder;                 // as the lines name it
       std::vector<std::string> operands;  // the folder walked, or two of its images named
     } cases[] = {
         {onDisk, {onDisk}},
@@ -268,7 +269,8 @@ TEST(HostCheck, EachUnreadableFileIsNamedOnceWhateverTheImagesBesideIt) {
       const std::string counted =
           "(cannot read " + std::to_string(unreadable) + (unreadable == 1 ? " file" : " files") + " of its folder)\n";
       for (size_t i = 0; i < images; ++i) {
-        EXPECT_TRUE(Contains(run.out, "unreadable " + c.folder + "/" + numbered("IMG_U", static_cast<int>(i), "_R1C1.JP2") +
+        EXPECT_TRUE(Contains(run.out, "unreadable " + c.folder + "/" +
+                                          numbered("IMG_U", static_cast<int>(i), "_R1C1.JP2") +
                                           ": no product document of its folder that could be read names it " + counted))
             << run.out;
       }

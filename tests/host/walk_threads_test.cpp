@@ -151,13 +151,15 @@ TEST(HostSceneDocument, OneReadingGivesWhatTwoGave) {
       EXPECT_EQ(read.files.files[i].present, named.files[i].present);
     }
   }
-  const SceneDocument withPi = ReadSceneDocument(folder.Path() / "DIM_PI.XML", DeliveryFile::OnDisk(folder.Path() / "DIM_PI.XML"));
+  const SceneDocument withPi =
+      ReadSceneDocument(folder.Path() / "DIM_PI.XML", DeliveryFile::OnDisk(folder.Path() / "DIM_PI.XML"));
   ASSERT_TRUE(withPi.fields.has_value());
   EXPECT_EQ(withPi.fields->productId, "DS");
   EXPECT_EQ(withPi.fields->mission, "PHR");
   ASSERT_EQ(withPi.files.files.size(), 1u);
   EXPECT_EQ(withPi.files.files[0].role, NamedFileRole::kStyleSheet);
-  EXPECT_FALSE(ReadSceneDocument(folder.Path() / "LATE.XML", DeliveryFile::OnDisk(folder.Path() / "LATE.XML")).fields.has_value());
+  EXPECT_FALSE(ReadSceneDocument(folder.Path() / "LATE.XML", DeliveryFile::OnDisk(folder.Path() / "LATE.XML"))
+                   .fields.has_value());
   // Nothing asked, nothing read.
   const SceneDocument none = ReadSceneDocument({}, {});
   EXPECT_FALSE(none.fields.has_value());
