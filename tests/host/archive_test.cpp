@@ -284,10 +284,14 @@ TEST(HostArchiveNames, ARealFolderNamedAsAnArchiveShowsItIsJudgedByItsOwnFiles) 
       EXPECT_EQ(verdicts[i].rpc, c.verdicts[i].rpc) << i << "\n" << run.out;
     }
   }
-  const HostRun image = RunHost({"check", lone.string()});
-  EXPECT_EQ(image.out, "invalid    " + lone.string() +
+  // check's own road, the same.
+  const HostRun plain = RunHost({"check", order.string(), orderFolder, other.string(), otherFolder, lone.string()});
+  const std::string missing = "/IMG/DIM_A.XML: 1 of 1 tile missing, 1 other named file missing\n";
+  EXPECT_EQ(plain.out, "incomplete " + orderFolder + missing + "incomplete " + otherFolder + missing + "invalid    " +
+                           lone.string() +
                            "!/IMG/X.tif: no support file beside it, and no product document of its folder names it\n"
-                           "1 scene: 0 loaded, 0 failed, 0 incomplete, 1 invalid, 0 unreadable\n");
+                           "5 scenes: 2 loaded, 0 failed, 2 incomplete, 1 invalid, 0 unreadable; 2 other named files "
+                           "missing in 2 scenes (--verbose lists them); skipped 2 RPC models\n");
 }
 
 // An archive inside an archive is not read: a walk names it as skipped, with why, and so does the
