@@ -18,6 +18,14 @@ bool NamesFile(const std::vector<fs::path>& named, const fs::path& file) {
   });
 }
 
+// What an archive is by its name (a member is not read to tell).
+FileType ArchiveTypeByName(const fs::path& file) {
+  const std::string name = UpperAscii(file.filename().string());
+  if (name.ends_with(".ZIP")) return FileType::kZipArchive;
+  if (name.ends_with(".TAR")) return FileType::kTarArchive;
+  return FileType::kCompressedTarArchive;
+}
+
 // The members of an archive as the folders of its tree.
 class ArchiveTree {
  public:
@@ -60,16 +68,37 @@ class ArchiveTree {
       if (named && !Within(member.name, *named)) continue;
       const fs::path shown = ArchiveMemberPath(archive_, member.name);
       if (!member.refused.empty()) {
-        items.push_back(DeliveryItem::Unreadable(shown, member.refused));
+        items.push_back(Of(DeliveryItem::Unreadable(shown, member.refused), member.name));
       } else if (member.folder || !member.regular) {
         continue;
       } else if (IsImageName(member.name)) {
-        AddImage(items, member.name);
+        AddImage(items, member.name, /*walked=*/true);
+      } else if (IsArchiveName(member.name)) {
+        items.push_back(Of(DeliveryItem::ArchiveInArchive(shown, ArchiveTypeByName(member.name)), member.name));
       } else if (const Document* document = Find(member.name)) {
         AddDocument(items, member.name, *document);
       }
     }
     return items;
+  }
+
+  // The item of a member (and of the member that is its document), said to be of this archive.
+  DeliveryItem Of(DeliveryItem item, const fs::path& member, const fs::path& document = {}) const {
+    item.archived = DeliveryItem::Archived{archive_, member, document};
+    return item;
+  }
+
+  // In: a member's name that the archive does not hold. Out: the archive inside this one that it
+  // would lie in ("inner.zip" of "inner.zip!/DIM_1.XML"), if any.
+  std::optional<fs::path> ArchiveHolding(const fs::path& named) const {
+    const std::string text = named.string();
+    for (const ArchiveMember& member : members_) {
+      if (member.regular && member.refused.empty() && IsArchiveName(member.name) &&
+          text.starts_with(member.name.string() + "!/")) {
+        return member.name;
+      }
+    }
+    return std::nullopt;
   }
 
  private:
@@ -145,20 +174,21 @@ class ArchiveTree {
     if (Find(product) == nullptr) product = ProductOfImage(image).value_or(fs::path());
     const Document* document = product.empty() ? nullptr : Find(product);
     if (document == nullptr) {
-      AddImage(items, image);
+      AddImage(items, image, /*walked=*/false);
     } else if (document->kind == DimapKind::kScene) {
-      items.push_back(DeliveryItem::ExtractedScene(shown, ArchiveMemberPath(archive_, product), document->extracted));
+      items.push_back(DeliveryItem::ExtractedScene(archive_, image, product, document->extracted));
     } else {
-      items.push_back(DeliveryItem::Skipped(
-          shown, ArchiveMemberPath(archive_, product), document->kind,
-          "an image of " + product.filename().string() + ", " + DescribeKind(document->kind, document->profile)));
+      items.push_back(Of(DeliveryItem::Skipped(shown, ArchiveMemberPath(archive_, product), document->kind,
+                                               "an image of " + product.filename().string() + ", " +
+                                                   DescribeKind(document->kind, document->profile)),
+                         image, product));
     }
   }
 
   void AddDocument(std::vector<DeliveryItem>& items, const fs::path& member, const Document& document) {
     const fs::path shown = ArchiveMemberPath(archive_, member);
     if (document.kind == DimapKind::kScene) {
-      items.push_back(DeliveryItem::ExtractedScene(shown, shown, document.extracted));
+      items.push_back(DeliveryItem::ExtractedScene(archive_, member, member, document.extracted));
       return;
     }
     std::string description = DescribeKind(document.kind, document.profile);
@@ -166,33 +196,36 @@ class ArchiveTree {
       const std::optional<fs::path> scene = SceneOfComponent(member, document.kind);
       description += scene ? " of " + scene->filename().string() : " (no product document beside it names it)";
     }
-    items.push_back(DeliveryItem::Skipped(shown, shown, document.kind, std::move(description)));
+    items.push_back(Of(DeliveryItem::Skipped(shown, shown, document.kind, std::move(description)), member, member));
   }
 
   // An image is part of the entry of the document of its own name, or of the product document of its
-  // folder that names it; else a scene of its own.
-  void AddImage(std::vector<DeliveryItem>& items, const fs::path& image) {
+  // folder that names it; else a scene of its own. walked: the whole archive or a folder of it is
+  // read, whose members that could not be read are each reported by themselves.
+  void AddImage(std::vector<DeliveryItem>& items, const fs::path& image, bool walked) {
     if (Find(SupportFileNameOf(image)) != nullptr) return;
     if (ProductOfImage(image)) return;
     const fs::path shown = ArchiveMemberPath(archive_, image);
-    std::string unread;
     if (const auto folder = unreadable_.find(image.parent_path()); folder != unreadable_.end()) {
-      for (const auto& [member, why] : folder->second) {
-        unread += (unread.empty() ? "" : ", ") + member.filename().string() + ": " + why;
+      // Each once, by itself: the image's own line only counts them, however many there are.
+      if (!walked) {
+        for (const auto& [member, why] : folder->second) {
+          items.push_back(Of(DeliveryItem::Unreadable(ArchiveMemberPath(archive_, member), why), member));
+        }
       }
-    }
-    if (!unread.empty()) {
-      items.push_back(DeliveryItem::Unreadable(
-          shown, "no product document of its folder that could be read names it (cannot read " + unread + ")"));
+      items.push_back(Of(DeliveryItem::Unreadable(shown, UnreadCandidatesText(folder->second.size())), image));
       return;
     }
     // Its document may lie in the part of the archive that could not be read.
     if (!whole_) {
-      items.push_back(DeliveryItem::Unreadable(
-          shown, "no product document of its folder names it in the part of the archive that could be read"));
+      items.push_back(
+          Of(DeliveryItem::Unreadable(shown,
+                                      "no product document of its folder names it in the part of the archive that "
+                                      "could be read"),
+             image));
       return;
     }
-    items.push_back(DeliveryItem::LoneImage(shown));
+    items.push_back(DeliveryItem::LoneArchivedImage(archive_, image));
   }
 
   fs::path archive_;
@@ -223,10 +256,14 @@ std::vector<DeliveryItem> FindArchiveItems(const fs::path& archive, ArchiveBudge
 std::vector<DeliveryItem> FindArchiveMemberItems(const fs::path& archive, const std::optional<fs::path>& member,
                                                  ArchiveBudget& budget) {
   ArchiveListing listing = ReadArchive(archive, budget);
-  std::vector<DeliveryItem> items =
-      ArchiveTree(archive, std::move(listing.members), listing.unreadable.empty()).Items(member);
+  ArchiveTree tree(archive, std::move(listing.members), listing.unreadable.empty());
+  std::vector<DeliveryItem> items = tree.Items(member);
   if (member && items.empty() && listing.unreadable.empty()) {
-    items.push_back(DeliveryItem::Unreadable(ArchiveMemberPath(archive, *member), "no such member in the archive"));
+    const std::optional<fs::path> inner = tree.ArchiveHolding(*member);
+    const std::string why = inner ? "it lies in " + ArchiveMemberPath(archive, *inner).string() +
+                                        ", an archive inside the archive, which is not read"
+                                  : "no such member in the archive";
+    items.push_back(tree.Of(DeliveryItem::Unreadable(ArchiveMemberPath(archive, *member), why), *member));
   }
   if (!listing.unreadable.empty()) {
     items.push_back(DeliveryItem::Unreadable(archive, "cannot read the archive: " + listing.unreadable));

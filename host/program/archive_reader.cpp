@@ -91,12 +91,15 @@ class DocumentsFolder {
 
 }  // namespace
 
-// The extracted documents by their canonical paths, and the names they are shown by, of one budget.
-// Written while the operands are read, read by the threads that run the scenes.
+// The extracted documents by their canonical paths, and the names they are shown by, of one budget;
+// a member is known by its archive (as named when it was read) and its normalized name, never by the
+// text it is shown by: a real folder may be called "order.zip!". Written while the operands are read,
+// read by the threads that run the scenes.
 struct ArchiveNameMaps {
+  using Member = std::pair<fs::path, fs::path>;
   std::map<fs::path, fs::path> names;
-  std::map<fs::path, fs::path> copies;        // shown -> extracted
-  std::map<fs::path, std::uint64_t> members;  // shown -> size, of every regular member read
+  std::map<Member, fs::path> copies;        // -> extracted
+  std::map<Member, std::uint64_t> members;  // -> size, of every regular member read
 };
 
 namespace {
@@ -326,9 +329,7 @@ class Pass {
     } else {
       readable = Skip();
     }
-    if (member.refused.empty() && member.regular) {
-      budget_.names.AddMember(ArchiveMemberPath(archive_, member.name), member.size);
-    }
+    if (member.refused.empty() && member.regular) budget_.names.AddMember(archive_, member.name, member.size);
     listing_.members.push_back(std::move(member));
     return readable;
   }
@@ -462,7 +463,7 @@ class Pass {
     }
     budget_.extracted += produced;
     member.extracted = file.second;
-    budget_.names.AddCopy(member.extracted, ArchiveMemberPath(archive_, member.name));
+    budget_.names.AddCopy(member.extracted, archive_, member.name);
     return true;
   }
 
@@ -557,17 +558,17 @@ void ArchiveNames::Forget() noexcept {
   maps_.reset();
 }
 
-void ArchiveNames::AddMember(const fs::path& shownAs, std::uint64_t size) {
+void ArchiveNames::AddMember(const fs::path& archive, const fs::path& member, std::uint64_t size) {
   const std::lock_guard lock(Live().mutex);
-  maps_->members[shownAs.lexically_normal()] = size;
+  maps_->members[{archive, member.lexically_normal()}] = size;
 }
 
-void ArchiveNames::AddCopy(const fs::path& extracted, const fs::path& shownAs) {
+void ArchiveNames::AddCopy(const fs::path& extracted, const fs::path& archive, const fs::path& member) {
   std::error_code error;
   const fs::path resolved = fs::canonical(extracted, error);
   const std::lock_guard lock(Live().mutex);
-  maps_->names[error ? extracted : resolved] = shownAs;
-  maps_->copies[shownAs.lexically_normal()] = extracted;
+  maps_->names[error ? extracted : resolved] = ArchiveMemberPath(archive, member);
+  maps_->copies[{archive, member.lexically_normal()}] = extracted;
 }
 
 std::size_t ArchiveNames::Held() {
@@ -586,20 +587,19 @@ std::optional<fs::path> ExtractedDocumentShownAs(const fs::path& document) {
   });
 }
 
-fs::path ReadableCopyOf(const fs::path& shown) {
-  const fs::path normal = shown.lexically_normal();
+std::optional<fs::path> ExtractedCopyOf(const fs::path& archive, const fs::path& member) {
+  const ArchiveNameMaps::Member key{archive, member.lexically_normal()};
   return FindInLive<fs::path>([&](const ArchiveNameMaps& maps) -> std::optional<fs::path> {
-           const auto found = maps.copies.find(normal);
-           if (found == maps.copies.end()) return std::nullopt;
-           return found->second;
-         })
-      .value_or(shown);
+    const auto found = maps.copies.find(key);
+    if (found == maps.copies.end()) return std::nullopt;
+    return found->second;
+  });
 }
 
-std::optional<std::uint64_t> ArchivedMemberSize(const fs::path& shown) {
-  const fs::path normal = shown.lexically_normal();
+std::optional<std::uint64_t> ArchivedMemberSize(const fs::path& archive, const fs::path& member) {
+  const ArchiveNameMaps::Member key{archive, member.lexically_normal()};
   return FindInLive<std::uint64_t>([&](const ArchiveNameMaps& maps) -> std::optional<std::uint64_t> {
-    const auto found = maps.members.find(normal);
+    const auto found = maps.members.find(key);
     if (found == maps.members.end()) return std::nullopt;
     return found->second;
   });

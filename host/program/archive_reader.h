@@ -61,9 +61,10 @@ class ArchiveNames {
   ArchiveNames& operator=(const ArchiveNames&) = delete;
   ~ArchiveNames();
 
-  // The reader's: a regular member read, shown as shownAs; a copy extracted of one, kept.
-  void AddMember(const std::filesystem::path& shownAs, std::uint64_t size);
-  void AddCopy(const std::filesystem::path& extracted, const std::filesystem::path& shownAs);
+  // The reader's: a regular member of archive read; a copy extracted of one, kept.
+  void AddMember(const std::filesystem::path& archive, const std::filesystem::path& member, std::uint64_t size);
+  void AddCopy(const std::filesystem::path& extracted, const std::filesystem::path& archive,
+               const std::filesystem::path& member);
 
   // How many names the budgets alive hold together, what the lookups search (for tests: it does not
   // grow with every archive read).
@@ -118,14 +119,19 @@ ArchiveListing ReadArchive(const std::filesystem::path& archive, ArchiveBudget& 
 // nothing.
 std::optional<std::filesystem::path> ExtractedDocumentShownAs(const std::filesystem::path& document);
 
-// In: a path as it is shown. Out: the extracted copy when the path names an extracted member of an
-// archive ("order.zip!/IMG_1/RPC_1.XML"), else the path itself: what the host program reads for it.
-std::filesystem::path ReadableCopyOf(const std::filesystem::path& shown);
+// A member is asked for by its archive (as named when it was read) and its name in it, never by the
+// text it is shown by: a real folder may be called "order.zip!".
 
-// In: a path as it is shown. Out: the size of the regular member of an archive read under a budget
-// alive that it names ("order.zip!/IMG_1/IMG_1_R1C1.JP2"), as the archive says; nothing for another path. What
-// tells whether a file a document names is in the archive.
-std::optional<std::uint64_t> ArchivedMemberSize(const std::filesystem::path& shown);
+// In: an archive read under a budget alive, a member's name in it ("IMG_1/RPC_1.XML"). Out: the
+// member's extracted copy, what the host program reads for it; nothing when it has none.
+std::optional<std::filesystem::path> ExtractedCopyOf(const std::filesystem::path& archive,
+                                                     const std::filesystem::path& member);
+
+// In: an archive read under a budget alive, a member's name in it ("IMG_1/IMG_1_R1C1.JP2"). Out: the
+// size of that regular member, as the archive says; nothing when the archive holds no such regular
+// member. What tells whether a file a document names is in the archive.
+std::optional<std::uint64_t> ArchivedMemberSize(const std::filesystem::path& archive,
+                                                const std::filesystem::path& member);
 
 // The budget of this run, with the default limits.
 ArchiveBudget& RunArchiveBudget();

@@ -89,11 +89,11 @@ Finding RunWholeRoad(const PluginExports& plugin, const DeliveryItem& item, cons
     return Refused(target, road.supportFiles.SupportFile());
   }
   // The scene's document: the one presented, or the support file the plug-in found beside the image.
-  std::filesystem::path document = item.document;
+  DeliveryFile document = item.DocumentFile();
   if (item.byImage && road.supportFiles.SupportFile() != nullptr) {
-    document = target.ShownPath(PathOfHostText(road.supportFiles.SupportFile()));
+    document = DeliveryFile::OnDisk(target.ShownPath(PathOfHostText(road.supportFiles.SupportFile())));
   }
-  NamedFiles files = road.validity.Valid() && !document.empty() ? ReadNamedFiles(document) : NamedFiles();
+  NamedFiles files = road.validity.Valid() && !document.Empty() ? ReadNamedFiles(document) : NamedFiles();
   if (road.failed != RoadStep::kNone) {
     Finding failed{SceneStatus::kFailed, RoadFailureText(road.failed), PrintedCause(printed.Lines())};
     const std::string why =
@@ -127,11 +127,11 @@ Finding Check(const PluginExports& plugin, const DeliveryItem& item, const Check
       break;
   }
   try {
-    const SceneTarget target(item.path, item.DocumentToPresent());
+    const SceneTarget target(item.path, item.DocumentToPresent(), item.ImageToHand());
     if (!options.quick) return RunWholeRoad(plugin, item, target, options.geometry);
     Finding finding = TestScene(plugin, target);
     if (options.geometry && finding.status == SceneStatus::kValid) {
-      finding.geometry = RunGeometryCheck(plugin, target, item.document, item.byImage);
+      finding.geometry = RunGeometryCheck(plugin, target, item.DocumentFile(), item.byImage);
     }
     return finding;
   } catch (const std::runtime_error& error) {

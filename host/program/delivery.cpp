@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/program/archive_reader.h"
+#include "host/program/delivery_tally.h"
+#include "host/program/user_file.h"
+
 namespace fs = std::filesystem;
 
 DeliveryItem DeliveryItem::ImageWithSupportFile(const fs::path& image, const fs::path& supportFile) {
@@ -34,10 +38,57 @@ DeliveryItem DeliveryItem::PresentedScene(const fs::path& named, const fs::path&
   return item;
 }
 
-DeliveryItem DeliveryItem::ExtractedScene(const fs::path& named, const fs::path& document, const fs::path& extracted) {
-  DeliveryItem item = PresentedScene(named, document);
+DeliveryItem DeliveryItem::ExtractedScene(const fs::path& archive, const fs::path& namedMember,
+                                          const fs::path& documentMember, const fs::path& extracted) {
+  DeliveryItem item =
+      PresentedScene(ArchiveMemberPath(archive, namedMember), ArchiveMemberPath(archive, documentMember));
   item.extracted = extracted;
+  item.archived = Archived{archive, namedMember, documentMember};
   return item;
+}
+
+DeliveryItem DeliveryItem::LoneArchivedImage(const fs::path& archive, const fs::path& member) {
+  DeliveryItem item = LoneImage(ArchiveMemberPath(archive, member));
+  item.archived = Archived{archive, member, {}};
+  return item;
+}
+
+DeliveryItem DeliveryItem::ArchiveInArchive(const fs::path& shown, FileType type) {
+  DeliveryItem item = NotAScene(shown, type);
+  item.description += " (an archive inside an archive is not read)";
+  return item;
+}
+
+DeliveryFile DeliveryItem::DocumentFile() const {
+  if (document.empty()) return {};
+  if (archived) return DeliveryFile::InArchive(document, {archived->archive, archived->documentMember});
+  return DeliveryFile::OnDisk(document);
+}
+
+DeliveryFile DeliveryFile::OnDisk(fs::path path) {
+  DeliveryFile file;
+  file.shown_ = std::move(path);
+  return file;
+}
+
+DeliveryFile DeliveryFile::InArchive(fs::path shown, ArchiveMemberName member) {
+  DeliveryFile file;
+  file.shown_ = std::move(shown);
+  member.member = member.member.lexically_normal();
+  file.member_ = std::move(member);
+  return file;
+}
+
+fs::path DeliveryFile::Readable() const {
+  if (!member_) return shown_;
+  return ExtractedCopyOf(member_->archive, member_->member).value_or(fs::path());
+}
+
+DeliveryFile DeliveryFile::Beside(const fs::path& relative) const {
+  // Shown as the folder's names join, whatever the archive's name looks like.
+  fs::path shown = shown_.parent_path() / relative;
+  if (!member_) return OnDisk(std::move(shown));
+  return InArchive(std::move(shown), {member_->archive, member_->member.parent_path() / relative});
 }
 
 DeliveryItem DeliveryItem::Skipped(const fs::path& path, const fs::path& document, DimapKind kind,
@@ -103,6 +154,11 @@ std::size_t CountScenes(const std::vector<DeliveryItem>& items) {
 
 fs::path SupportFileNameOf(const fs::path& image) { return image.parent_path() / (image.stem().string() + ".xml"); }
 
+std::string UnreadCandidatesText(std::size_t unread) {
+  return "no product document of its folder that could be read names it (cannot read " +
+         Counted(unread, "file", "files") + " of its folder)";
+}
+
 std::string UnreadableSupportFile(const fs::path& supportFile) {
   struct stat status {};
   if (lstat(supportFile.c_str(), &status) != 0) return "";  // nothing there
@@ -110,6 +166,11 @@ std::string UnreadableSupportFile(const fs::path& supportFile) {
     return "cannot read its support file " + supportFile.string() + ": " + std::strerror(errno);
   }
   if (!S_ISREG(status.st_mode)) return "its support file " + supportFile.string() + " is not a regular file";
+  // More than the plug-in reads of a document: it refuses the file unread.
+  if (static_cast<std::uintmax_t>(status.st_size) > kUserFileCap) {
+    return "cannot read its support file " + supportFile.string() + ": it holds more than the " +
+           std::to_string(kUserFileCap) + " bytes a document may hold";
+  }
   if (access(supportFile.c_str(), R_OK) != 0) {
     return "cannot read its support file " + supportFile.string() + ": " + std::strerror(errno);
   }

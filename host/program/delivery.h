@@ -18,7 +18,8 @@
 // scene of its own, which the plug-in will call invalid.
 //
 // Each scene once: operands that reach the same document by its real path (a folder and a folder
-// inside it, a document and its tiles, a link and what it names) give one item, the first met. A
+// inside it, a document and its tiles, a link and what it names) give one item, the first met; so do
+// operands that reach the same member of an archive (by the archive's real path and the member). A
 // second scene document of a folder that names a tile of another is a duplicate of it
 // (FolderDocuments::FindOriginalOf): it is reported as such, never run, and the tiles and
 // components it names stay with the original.
@@ -32,6 +33,38 @@
 #include <vector>
 
 #include "host/program/delivery_kind.h"
+
+// A member of an archive by what it is: the archive (a regular file, as named) and the member's
+// name inside it. Outputs show it as ARCHIVE!/MEMBER (ArchiveMemberPath, archive_reader.h), but that
+// text is never taken for it: a real folder may be called "order.zip!".
+struct ArchiveMemberName {
+  std::filesystem::path archive;
+  std::filesystem::path member;  // relative, normalized
+};
+
+// A file of a delivery as the host program reads and names it: a file on disk, or a member of an
+// archive read in place, the one or the other by how it was made.
+class DeliveryFile {
+ public:
+  DeliveryFile() = default;  // none
+  static DeliveryFile OnDisk(std::filesystem::path path);
+  // shown: how the outputs name it ("order.zip!/IMG_1/DIM_1.XML").
+  static DeliveryFile InArchive(std::filesystem::path shown, ArchiveMemberName member);
+
+  bool Empty() const { return shown_.empty(); }
+  const std::filesystem::path& Shown() const { return shown_; }
+  const std::optional<ArchiveMemberName>& Member() const { return member_; }
+  // What the program reads for it: the file itself, or the extracted copy of the member (empty when
+  // the member has none).
+  std::filesystem::path Readable() const;
+  // In: a name written in this file, relative to its folder. Out: the file it leads to: beside it on
+  // disk, or a member of the same archive.
+  DeliveryFile Beside(const std::filesystem::path& relative) const;
+
+ private:
+  std::filesystem::path shown_;
+  std::optional<ArchiveMemberName> member_;
+};
 
 struct DeliveryItem {
   enum class Role {
@@ -49,10 +82,16 @@ struct DeliveryItem {
   // A scene whose document is presented to the plug-in: the named path is the document itself or
   // an image tile it names.
   static DeliveryItem PresentedScene(const std::filesystem::path& named, const std::filesystem::path& document);
-  // A scene of an archive: named and document are member names ("order.zip!/IMG_1/DIM_1.XML"), the
-  // document is presented through its extracted copy (archive_reader.h).
-  static DeliveryItem ExtractedScene(const std::filesystem::path& named, const std::filesystem::path& document,
+  // A scene of an archive: named and document are members, shown as "order.zip!/IMG_1/DIM_1.XML";
+  // the document is presented through its extracted copy (archive_reader.h).
+  static DeliveryItem ExtractedScene(const std::filesystem::path& archive, const std::filesystem::path& namedMember,
+                                     const std::filesystem::path& documentMember,
                                      const std::filesystem::path& extracted);
+  // An image of an archive that no document was found for: handed to the plug-in by a name beneath
+  // the archive, beside which no support file can lie.
+  static DeliveryItem LoneArchivedImage(const std::filesystem::path& archive, const std::filesystem::path& member);
+  // A member of an archive that is an archive itself: skipped, never read.
+  static DeliveryItem ArchiveInArchive(const std::filesystem::path& shown, FileType type);
   // A DIMAP file that is no scene, or an image of one; described for the user.
   static DeliveryItem Skipped(const std::filesystem::path& path, const std::filesystem::path& document, DimapKind kind,
                               std::string description);
@@ -89,12 +128,27 @@ struct DeliveryItem {
   // file of an image handed as it is; empty when it has no DIMAP document.
   std::filesystem::path fieldsFrom;
 
+  // An item of an archive: the archive (as named) and the names in it of the members that path and
+  // document show (documentMember empty when it has no document). Nothing for the files on disk:
+  // only this says that a path is a member, never its text.
+  struct Archived {
+    std::filesystem::path archive, pathMember, documentMember;
+  };
+  std::optional<Archived> archived;
+
   // A scene: the document presented to the plug-in for it; nothing when path is handed as it is.
   std::optional<std::filesystem::path> DocumentToPresent() const {
     if (byImage) return std::nullopt;
     if (!extracted.empty()) return extracted;
     return document;
   }
+  // A scene handed as it is: the image name the plug-in is handed (path, or of an archive's image a
+  // name beneath the archive).
+  std::filesystem::path ImageToHand() const {
+    return archived && byImage ? archived->archive / archived->pathMember : path;
+  }
+  // The scene's document, on disk or in an archive; none when it has none.
+  DeliveryFile DocumentFile() const;
 
  private:
   DeliveryItem() = default;
@@ -122,8 +176,14 @@ std::size_t CountScenes(const std::vector<DeliveryItem>& items);
 // the extension, ".xml".
 std::filesystem::path SupportFileNameOf(const std::filesystem::path& image);
 
+// In: how many files of an image's folder that might name it could not be read (each reported by
+// itself). Out: why the image, which no product document of its folder names, is unreadable: "no
+// product document of its folder that could be read names it (cannot read 3 files of its folder)".
+std::string UnreadCandidatesText(std::size_t unread);
+
 // In: a support file the plug-in did not take. Out: why it cannot be read ("is not a regular
-// file", what stat says of a link loop, ...), or "" when there is nothing there or it is a readable file.
+// file", what stat says of a link loop, more than the plug-in reads of a document, ...), or "" when
+// there is nothing there or it is a readable file.
 std::string UnreadableSupportFile(const std::filesystem::path& supportFile);
 
 #endif  // PLEIADES_HOST_PROGRAM_DELIVERY_H

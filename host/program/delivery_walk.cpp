@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -245,13 +244,26 @@ class DeliveryWalk {
   void AddArchive(const fs::path& archive) { AddArchiveItems(FindArchiveItems(archive)); }
 
   void AddArchiveItems(std::vector<DeliveryItem> found) {
-    // The fields of an archived scene come from the extracted copy of its document.
-    if (withFields_) {
-      for (DeliveryItem& item : found) {
-        if (item.role == DeliveryItem::Role::kScene && !item.extracted.empty()) item.fieldsFrom = item.extracted;
+    for (DeliveryItem& item : found) {
+      // Each member once, as each file (Add): by the archive's real path and the member's name.
+      if (item.archived) {
+        const bool byDocument = item.role == DeliveryItem::Role::kScene && !item.archived->documentMember.empty();
+        const fs::path& member = byDocument ? item.archived->documentMember : item.archived->pathMember;
+        if (!seenMembers_.emplace(RealArchive(item.archived->archive), member).second) continue;
       }
+      // The fields of an archived scene come from the extracted copy of its document.
+      if (withFields_ && item.role == DeliveryItem::Role::kScene && !item.extracted.empty()) {
+        item.fieldsFrom = item.extracted;
+      }
+      items_.push_back(std::move(item));
     }
-    items_.insert(items_.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+  }
+
+  // In: an archive as named. Out: its real path, resolved once.
+  const fs::path& RealArchive(const fs::path& archive) {
+    auto found = realArchives_.find(archive);
+    if (found == realArchives_.end()) found = realArchives_.emplace(archive, RealPathOf(archive)).first;
+    return found->second;
   }
 
   // Keeps an item unless one for the same file (the scene's document, else the path) came first. A
@@ -346,7 +358,7 @@ class DeliveryWalk {
     FolderDocuments& folder = DocumentsOf(image.parent_path());
     const std::optional<fs::path> product = folder.FindProductOfImage(image);
     if (!product) {
-      AddLoneImage(folder, image);
+      AddLoneImage(folder, image, /*walked=*/false);
     } else if (folder.FindKind(*product) == DimapKind::kScene) {
       AddScene(DeliveryItem::PresentedScene(image, *product), FieldsIn(folder, *product));
     } else {
@@ -467,16 +479,21 @@ class DeliveryWalk {
     if (folder.FindKind(supportFile) != DimapKind::kNone) return;  // part of that document's entry
     if (AddWithOwnSupportFile(image)) return;
     if (folder.FindProductOfImage(image)) return;  // a tile of a product document found in this walk
-    AddLoneImage(folder, image);
+    AddLoneImage(folder, image, /*walked=*/true);
   }
 
   // An image that no product document of its folder names: a scene of its own, or unreadable when
-  // a file of its folder that might name it could not be read.
-  void AddLoneImage(FolderDocuments& folder, const fs::path& image) {
-    const std::string unread = folder.ListUnreadCandidates();
+  // a file of its folder that might name it could not be read. Each such file is reported once, by
+  // itself (walked: where the walk of the folder meets it; else here, before the image), and the
+  // image's line only counts them: a folder of many images and many unreadable files gives a line
+  // a file.
+  void AddLoneImage(FolderDocuments& folder, const fs::path& image, bool walked) {
+    const std::vector<FolderDocuments::UnreadFile>& unread = folder.UnreadCandidates();
     if (!unread.empty()) {
-      AddUnreadable(image,
-                    "no product document of its folder that could be read names it (cannot read " + unread + ")");
+      if (!walked) {
+        for (const FolderDocuments::UnreadFile& file : unread) AddUnreadable(file.file, "cannot read it: " + file.why);
+      }
+      AddUnreadable(image, UnreadCandidatesText(unread.size()));
       return;
     }
     Add(DeliveryItem::LoneImage(image));
@@ -486,9 +503,11 @@ class DeliveryWalk {
   bool followLinks_;
   bool withFields_;
   std::vector<DeliveryItem> items_;
-  std::set<std::string> seen_;    // the real paths of the items kept
-  std::set<FolderId> walked_;     // the folders walked or being walked
-  std::vector<FolderId> onPath_;  // the folders being walked, outermost first
+  std::set<std::string> seen_;                           // the real paths of the items kept
+  std::set<std::pair<fs::path, fs::path>> seenMembers_;  // of the archives' items kept: real archive, member
+  std::map<fs::path, fs::path> realArchives_;            // an archive as named -> its real path
+  std::set<FolderId> walked_;                            // the folders walked or being walked
+  std::vector<FolderId> onPath_;                         // the folders being walked, outermost first
   std::map<fs::path, FolderDocuments> folders_;
   std::map<fs::path, fs::path> realFolders_;      // a folder as named -> its real path
   const fs::directory_entry* walking_ = nullptr;  // the entry of a folder being walked, when one is

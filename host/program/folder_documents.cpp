@@ -1,6 +1,7 @@
 #include "host/program/folder_documents.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -62,18 +63,16 @@ std::string FolderDocuments::FindUnreadable(const fs::path& file) const {
   return found == unreadable_.end() ? std::string() : found->second;
 }
 
-std::string FolderDocuments::ListUnreadCandidates() {
-  std::string text;
-  auto add = [&](const fs::path& file, const std::string& why) {
-    text += (text.empty() ? "" : ", ") + file.filename().string() + ": " + why;
-  };
-  for (const auto& [file, why] : unreadable_) add(file, why);
+const std::vector<FolderDocuments::UnreadFile>& FolderDocuments::UnreadCandidates() {
+  if (unreadCandidates_) return *unreadCandidates_;
+  std::vector<UnreadFile> unread;
+  for (const auto& [file, why] : unreadable_) unread.push_back({file, why});
   for (const auto& [document, entry] : documents_) {
     if (IsProductKind(entry.kind) && !ReadFilesOf(document).unreadable.empty()) {
-      add(document, ReadFilesOf(document).unreadable);
+      unread.push_back({document, ReadFilesOf(document).unreadable});
     }
   }
-  return text;
+  return *(unreadCandidates_ = std::move(unread));
 }
 
 DimapKind FolderDocuments::FindKind(const fs::path& file) const {

@@ -26,9 +26,16 @@ class FolderDocuments {
   // Why a file of the folder could not be read; "" for one that could.
   std::string FindUnreadable(const std::filesystem::path& file) const;
 
+  // A file of the folder that might name an image but could not be read, and why ("Permission
+  // denied").
+  struct UnreadFile {
+    std::filesystem::path file;
+    std::string why;
+  };
   // For an image that no product document names: the files of the folder that might name it but
-  // could not be read ("DIM_B.XML: Permission denied"), or "" when there is none.
-  std::string ListUnreadCandidates();
+  // could not be read (whose heads could not be read, then the product documents that could not be
+  // read whole), each in name order; found once for the folder, however many images ask.
+  const std::vector<UnreadFile>& UnreadCandidates();
 
   // What DIMAP document a file of the folder is; kNone for another file.
   DimapKind FindKind(const std::filesystem::path& file) const;
@@ -67,6 +74,7 @@ class FolderDocuments {
   std::map<std::filesystem::path, ProductFiles> files_;
   bool mayHoldTiles_ = false;  // it holds an image or a folder
   bool paired_ = false;
+  std::optional<std::vector<UnreadFile>> unreadCandidates_;
   std::map<std::filesystem::path, std::filesystem::path> originals_;  // duplicate -> the document it duplicates
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/program/archive_reader.h"
 #include "host/program/json_values.h"
 #include "host/program/number_text.h"
 #include "host/program/scene_run.h"
@@ -36,16 +35,16 @@ void CheckVertices(const SceneGeometry& scene, GeometryReport& report) {
   }
 }
 
-void CompareRpc(const SceneGeometry& scene, const std::filesystem::path& path, double centreHeight,
-                GeometryReport& report) {
+void CompareRpc(const SceneGeometry& scene, const DeliveryFile& file, double centreHeight, GeometryReport& report) {
   RpcComparison comparison;
+  const std::filesystem::path& path = file.Shown();
   comparison.path = path;
   std::string bytes;
   try {
     // Through the one safe open: a FIFO or a device there is refused without waiting on it, and no
     // more than a document may hold is read. A model of an archive is read from its extracted copy,
     // and named by its member.
-    bytes = ReadUserFile(ReadableCopyOf(path));
+    bytes = ReadUserFile(file.Readable());
   } catch (const UnreadableFile& error) {
     report.rpcError = path.filename().string() + ": cannot read it: " + error.what();
     return;
@@ -110,7 +109,7 @@ std::vector<std::string> GeometryReport::Failures() const {
   return failures;
 }
 
-GeometryReport CheckSceneGeometry(const SceneRoad& road, const std::filesystem::path& document) {
+GeometryReport CheckSceneGeometry(const SceneRoad& road, const DeliveryFile& document) {
   GeometryReport report;
   std::optional<SceneGeometry> scene;
   try {
@@ -206,7 +205,7 @@ Json GeometryJson(const GeometryReport& report) {
 }
 
 SceneGeometryCheck RunGeometryCheck(const PluginExports& plugin, const SceneTarget& target,
-                                    const std::filesystem::path& document, bool documentByImage) {
+                                    const DeliveryFile& document, bool documentByImage) {
   SceneGeometryCheck check;
   const PrintedLines printed(&target);
   // The host application asks the instance's name before each scene.
@@ -215,9 +214,10 @@ SceneGeometryCheck RunGeometryCheck(const PluginExports& plugin, const SceneTarg
   if (road.failed != RoadStep::kNone) {
     check.roadFailure = std::string(RoadFailureText(road.failed)) + "\n" + PrintedChain(road.FailureReport(), target);
   } else {
-    std::filesystem::path shown = document;
+    DeliveryFile shown = document;
+    // The support file the plug-in found beside an image handed as it is: on disk.
     if (documentByImage && road.supportFiles.SupportFile() != nullptr) {
-      shown = target.ShownPath(PathOfHostText(road.supportFiles.SupportFile()));
+      shown = DeliveryFile::OnDisk(target.ShownPath(PathOfHostText(road.supportFiles.SupportFile())));
     }
     check.report = CheckSceneGeometry(road, shown);
   }

@@ -50,7 +50,7 @@ struct GeometryReport {
 
 // In: a road that got to its generic parameters, the scene's DIMAP document (empty when unknown).
 // Out: its geometry check.
-GeometryReport CheckSceneGeometry(const SceneRoad& road, const std::filesystem::path& document);
+GeometryReport CheckSceneGeometry(const SceneRoad& road, const DeliveryFile& document);
 
 // The report as text: one line of vertices, one of the RPC model when there is one, each indented by
 // two and without a line end at the end; names and messages as a terminal shows them (shown_names.h).
@@ -68,6 +68,6 @@ struct SceneGeometryCheck {
   bool Failed() const { return !roadFailure.empty() || !report.Failures().empty(); }
 };
 SceneGeometryCheck RunGeometryCheck(const PluginExports& plugin, const SceneTarget& target,
-                                    const std::filesystem::path& document, bool documentByImage);
+                                    const DeliveryFile& document, bool documentByImage);
 
 #endif  // PLEIADES_HOST_PROGRAM_GEOMETRY_CHECK_H

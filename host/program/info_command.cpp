@@ -161,7 +161,7 @@ std::string CatalogText(const CatalogRecord& record, CatalogFormat format) {
 void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOptions& options, InfoResult& result) {
   std::optional<SceneTarget> target;
   try {
-    target.emplace(item.path, item.DocumentToPresent());
+    target.emplace(item.path, item.DocumentToPresent(), item.ImageToHand());
   } catch (const std::runtime_error& error) {
     result.status = SceneStatus::kUnreadable;
     result.error = error.what();
@@ -180,8 +180,12 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
   const HostText instanceName = CallQueryDLLInstance(input.plugin);
   const SceneRoad road = RunSceneRoad(input.plugin, SceneNames(target->Image()), RoadEnd::kGenericParameters);
   const ZkChar* supportFile = road.supportFiles.SupportFile();
-  // Of an image handed as it is, the document is the support file the plug-in found.
-  if (item.byImage && supportFile != nullptr) result.document = target->ShownPath(PathOfHostText(supportFile));
+  // Of an image handed as it is, the document is the support file the plug-in found, on disk.
+  DeliveryFile document = item.DocumentFile();
+  if (item.byImage && supportFile != nullptr) {
+    document = DeliveryFile::OnDisk(target->ShownPath(PathOfHostText(supportFile)));
+    result.document = document.Shown();
+  }
   result.printed = printed.Lines();
   if (road.failed != RoadStep::kNone) {
     const bool refused = road.failed == RoadStep::kSupportFiles || !road.validity.Valid();
@@ -192,12 +196,11 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
     if (!refused) result.cause = PrintedCause(result.printed);
     if (!result.cause.empty()) result.error += ": " + result.cause;
   } else if (options.geometry) {
-    result.geometry = CheckSceneGeometry(road, result.document);
+    result.geometry = CheckSceneGeometry(road, document);
   }
   // The files a valid scene's document names, beside it, and the fields, from one reading of it.
   {
-    SceneDocument read =
-        ReadSceneDocument(item.fieldsFrom, road.validity.Valid() ? result.document : std::filesystem::path());
+    SceneDocument read = ReadSceneDocument(item.fieldsFrom, road.validity.Valid() ? document : DeliveryFile());
     result.fields = std::move(read.fields);
     result.files = std::move(read.files);
   }

@@ -73,20 +73,30 @@ std::string StyleSheetHref(std::string_view value) {
 // case only (deliveries made elsewhere may differ in case from what their documents say).
 class Lookup {
  public:
-  void Look(NamedFile& file) {
-    // A document read from an archive names the archive's members: the archive says their sizes.
-    if (const std::optional<std::uint64_t> size = ArchivedMemberSize(file.path)) {
-      file.present = true;
-      file.bytes = static_cast<std::uintmax_t>(*size);
+  void Look(NamedFile& file, const DeliveryFile& where) {
+    // A document read from an archive names the archive's members, never files on disk: the archive
+    // says their sizes.
+    if (const std::optional<ArchiveMemberName>& member = where.Member()) {
+      if (const std::optional<std::uint64_t> size = ArchivedMemberSize(member->archive, member->member)) {
+        file.present = true;
+        file.bytes = static_cast<std::uintmax_t>(*size);
+      } else {
+        file.reason = "no such file";
+      }
       return;
     }
+    LookOnDisk(file);
+  }
+
+ private:
+  void LookOnDisk(NamedFile& file) {
     struct stat status {};
     if (stat(file.path.c_str(), &status) != 0) {
       const int error = errno;
       if (error == ENOENT || error == ENOTDIR) {
         if (const std::optional<fs::path> other = SameButCase(file.path)) {
           file.path = *other;
-          Look(file);
+          LookOnDisk(file);
           return;
         }
         file.reason = "no such file";
@@ -103,7 +113,6 @@ class Lookup {
     file.bytes = static_cast<std::uintmax_t>(status.st_size);
   }
 
- private:
   std::optional<fs::path> SameButCase(const fs::path& path) {
     const fs::path folder = path.parent_path();
     auto found = folders_.find(folder);
@@ -127,24 +136,26 @@ class Lookup {
 
 class Collector {
  public:
-  explicit Collector(const fs::path& document) : document_(document) {}
+  explicit Collector(const DeliveryFile& document) : document_(document) {}
 
   void Add(const std::string& name, NamedFileRole role) {
     if (name.empty() || Contains(name, "://")) return;  // nothing, or a web address
     NamedFile file;
+    DeliveryFile beside;
     file.role = role;
     NamedPath named = NamedPathOf(document_, name);
+    beside = std::move(named.file);
     file.path = std::move(named.path);
     file.reason = std::move(named.refused);
     if (!seen_.insert(file.path).second) return;  // named before (an RPC model is named twice)
-    if (file.reason.empty()) lookup_.Look(file);
+    if (file.reason.empty()) lookup_.Look(file, beside);
     files_.push_back(std::move(file));
   }
 
   std::vector<NamedFile> Take() { return std::move(files_); }
 
  private:
-  fs::path document_;
+  DeliveryFile document_;
   std::set<fs::path> seen_;
   std::vector<NamedFile> files_;
   Lookup lookup_;
@@ -162,14 +173,18 @@ void Walk(const pugi::xml_node& node, Collector& collector) {
 
 }  // namespace
 
-NamedPath NamedPathOf(const fs::path& document, std::string_view name) {
+NamedPath NamedPathOf(const DeliveryFile& document, std::string_view name) {
   const fs::path written(name);
   const fs::path normal = written.lexically_normal();
   if (written.is_absolute()) {
-    return {written, "an absolute name, not looked at: the files of a product lie beside its document"};
+    return {{}, written, "an absolute name, not looked at: the files of a product lie beside its document"};
   }
-  if (!normal.empty() && *normal.begin() == "..") return {written, "leads out of the document's folder, not looked at"};
-  return {(document.parent_path() / normal).lexically_normal(), ""};
+  if (!normal.empty() && *normal.begin() == "..") {
+    return {{}, written, "leads out of the document's folder, not looked at"};
+  }
+  DeliveryFile beside = document.Beside(normal);
+  fs::path shown = beside.Shown().lexically_normal();
+  return {std::move(beside), std::move(shown), ""};
 }
 
 const char* NamedFileRoleName(NamedFileRole role) {
@@ -227,14 +242,14 @@ std::size_t NamedFiles::MissingOthers() const {
   }));
 }
 
-NamedFiles NamedFilesOf(std::string& bytes, const fs::path& document) {
+NamedFiles NamedFilesOf(std::string& bytes, const DeliveryFile& document) {
   pugi::xml_document xml;
   const bool parsed =
       static_cast<bool>(xml.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_pi));
   return NamedFilesOf(xml, parsed, document);
 }
 
-NamedFiles NamedFilesOf(const pugi::xml_document& xml, bool parsed, const fs::path& document) {
+NamedFiles NamedFilesOf(const pugi::xml_document& xml, bool parsed, const DeliveryFile& document) {
   NamedFiles named;
   named.read = true;
   if (!parsed) return named;
@@ -249,10 +264,10 @@ NamedFiles NamedFilesOf(const pugi::xml_document& xml, bool parsed, const fs::pa
   return named;
 }
 
-NamedFiles ReadNamedFiles(const fs::path& document) {
+NamedFiles ReadNamedFiles(const DeliveryFile& document) {
   std::string bytes;
   try {
-    bytes = ReadUserFile(ReadableCopyOf(document));  // of an archive's member, its extracted copy
+    bytes = ReadUserFile(document.Readable());  // of an archive's member, its extracted copy
   } catch (const UnreadableFile& error) {
     NamedFiles named;
     named.unreadable = error.what();

@@ -3,7 +3,8 @@
 // with its size, or missing and why. A name is taken relative to the document's folder; an absolute
 // name, or one whose ".." leads out of that folder, is reported as it is written and never looked at.
 // Nothing named is opened: a present file is one that stat finds to be a regular file, or, for a
-// document read from an archive, a regular member of that archive.
+// document read from an archive, a regular member of that archive (and only that: a real folder
+// called "order.zip!" is not the archive's).
 #ifndef PLEIADES_HOST_PROGRAM_NAMED_FILES_H
 #define PLEIADES_HOST_PROGRAM_NAMED_FILES_H
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "host/program/delivery.h"
 
 namespace pugi {
 class xml_document;
@@ -49,26 +52,28 @@ struct NamedFiles {
 };
 
 // A name as a product document writes it, taken by the rule above: the file it names beside the
-// document, or, for an absolute name or one whose ".." leads out of the document's folder, the name as
-// written and why it is never looked at. Whatever else reads a file a document names (the geometry
-// check's RPC model) takes the name by this rule too.
+// document (on disk, or a member of the same archive), or, for an absolute name or one whose ".."
+// leads out of the document's folder, the name as written and why it is never looked at. Whatever
+// else reads a file a document names (the geometry check's RPC model) takes the name by this rule too.
 struct NamedPath {
-  std::filesystem::path path;  // beside the document, or the name as written when refused
+  DeliveryFile file;           // beside the document; none when refused
+  std::filesystem::path path;  // how the outputs name it: the file's, or the name as written when refused
   std::string refused;         // why it is not looked at; "" for a name inside the document's folder
 };
-NamedPath NamedPathOf(const std::filesystem::path& document, std::string_view name);
+NamedPath NamedPathOf(const DeliveryFile& document, std::string_view name);
 
-// In: the bytes of a DIMAP document (parsed in place), its path as the user named it. Out: the files
-// it names, each looked for beside it. Bytes that do not parse name no file.
-NamedFiles NamedFilesOf(std::string& bytes, const std::filesystem::path& document);
+// In: the bytes of a DIMAP document (parsed in place), the document as the user named it (on disk,
+// or a member of an archive). Out: the files it names, each looked for beside it. Bytes that do not
+// parse name no file.
+NamedFiles NamedFilesOf(std::string& bytes, const DeliveryFile& document);
 
 // The same of a document parsed already, with its processing instructions (pugi::parse_pi); parsed
 // false: the parse failed, and no file is named.
-NamedFiles NamedFilesOf(const pugi::xml_document& xml, bool parsed, const std::filesystem::path& document);
+NamedFiles NamedFilesOf(const pugi::xml_document& xml, bool parsed, const DeliveryFile& document);
 
-// In: a DIMAP document. Out: NamedFilesOf its bytes, read through user_file.h; unreadable set when
-// it cannot be read.
-NamedFiles ReadNamedFiles(const std::filesystem::path& document);
+// In: a DIMAP document. Out: NamedFilesOf its bytes (of an archive's member, of its extracted copy),
+// read through user_file.h; unreadable set when it cannot be read.
+NamedFiles ReadNamedFiles(const DeliveryFile& document);
 
 // The JSON member files: an array of {path, role, present, bytes (present), reason (not present)},
 // with pathBytes beside a path that is not UTF-8; null when the document was not read.

@@ -5,18 +5,17 @@
 
 #include <pugixml.hpp>
 
-#include "host/program/archive_reader.h"
 #include "host/program/dimap_head.h"
 #include "host/program/user_file.h"
 
 namespace fs = std::filesystem;
 
-SceneDocument ReadSceneDocument(const fs::path& fieldsFrom, const fs::path& namedOf) {
+SceneDocument ReadSceneDocument(const fs::path& fieldsFrom, const DeliveryFile& namedOf) {
   SceneDocument read;
-  const fs::path readable = namedOf.empty() ? fs::path() : ReadableCopyOf(namedOf);
-  if (fieldsFrom.empty() || namedOf.empty() || readable != fieldsFrom) {
+  const fs::path readable = namedOf.Empty() ? fs::path() : namedOf.Readable();
+  if (fieldsFrom.empty() || namedOf.Empty() || readable != fieldsFrom) {
     if (!fieldsFrom.empty()) read.fields = ReadDimapHead(fieldsFrom, true).fields;
-    if (!namedOf.empty()) read.files = ReadNamedFiles(namedOf);
+    if (!namedOf.Empty()) read.files = ReadNamedFiles(namedOf);
     return read;
   }
   std::string bytes;

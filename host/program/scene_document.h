@@ -19,10 +19,9 @@ struct SceneDocument {
 };
 
 // In: the file the scene's fields are read from (DeliveryItem::fieldsFrom; empty: none wanted), the
-// document whose named files are wanted, as it is shown (an archive's member stands for its
-// extracted copy; empty: none wanted). Out: both, as ReadDimapHead(fieldsFrom, true) and
-// ReadNamedFiles(namedOf) give them, with the same errors; the file is read once and parsed once
-// when both name it.
-SceneDocument ReadSceneDocument(const std::filesystem::path& fieldsFrom, const std::filesystem::path& namedOf);
+// document whose named files are wanted (an archive's member is read from its extracted copy; empty:
+// none wanted). Out: both, as ReadDimapHead(fieldsFrom, true) and ReadNamedFiles(namedOf) give them,
+// with the same errors; the file is read once and parsed once when both name it.
+SceneDocument ReadSceneDocument(const std::filesystem::path& fieldsFrom, const DeliveryFile& namedOf);
 
 #endif  // PLEIADES_HOST_PROGRAM_SCENE_DOCUMENT_H

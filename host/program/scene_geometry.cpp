@@ -7,7 +7,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "host/program/archive_reader.h"
 #include "host/program/delivery_kind.h"
 #include "host/program/named_files.h"
 #include "host/program/number_text.h"
@@ -40,16 +39,17 @@ std::vector<DocumentVertex> DocumentVertices(const pugi::xml_document& xml) {
 // True when something is at the path (of an archive's member, its extracted copy). What it is, the
 // comparison finds out when it opens it as it opens every file: a FIFO or a folder there is an RPC
 // model that cannot be read, not one that is absent.
-bool SomethingAt(const fs::path& path) {
+bool SomethingAt(const DeliveryFile& file) {
+  const fs::path readable = file.Readable();
   struct stat status {};
-  return stat(ReadableCopyOf(path).c_str(), &status) == 0;
+  return !readable.empty() && stat(readable.c_str(), &status) == 0;
 }
 
 // In: a scene's DIMAP document, parsed (empty when it could not be read). Out: its RPC model: the RPC
 // document its Geoposition_Models (or its components) name, else RPC_... beside it with the name of
 // DIM_...; nothing when neither is there. A name the document writes is taken as its named files are:
 // an absolute one, or one whose ".." leads out of its folder, is never looked at.
-std::optional<fs::path> RpcModelOfScene(const pugi::xml_document& xml, const fs::path& document) {
+std::optional<DeliveryFile> RpcModelOfScene(const pugi::xml_document& xml, const DeliveryFile& document) {
   // The geoposition models first, then any component of the dataset named RPC_....
   for (const pugi::xpath_node& found : xml.document_element().select_nodes(
            "Geometric_Data/Geoposition_Models/Rational_Function_Model/Component/COMPONENT_PATH | "
@@ -57,20 +57,20 @@ std::optional<fs::path> RpcModelOfScene(const pugi::xml_document& xml, const fs:
            "Dataset_Content/Dataset_Components/Component/COMPONENT_PATH")) {
     const NamedPath named = NamedPathOf(document, found.node().attribute("href").value());
     if (!named.refused.empty()) continue;
-    if (UpperAscii(named.path.filename().string()).starts_with("RPC_") && SomethingAt(named.path)) return named.path;
+    if (UpperAscii(named.path.filename().string()).starts_with("RPC_") && SomethingAt(named.file)) return named.file;
   }
-  std::string name = document.filename().string();
+  std::string name = document.Shown().filename().string();
   const size_t word = name.find("DIM_");
   if (word == std::string::npos) return std::nullopt;
   name.replace(word, 4, "RPC_");
-  const fs::path rpc = document.parent_path() / name;
+  const DeliveryFile rpc = document.Beside(name);
   if (SomethingAt(rpc)) return rpc;
   return std::nullopt;
 }
 
 }  // namespace
 
-SceneGeometry MakeSceneGeometry(const SceneRoad& road, const fs::path& document) {
+SceneGeometry MakeSceneGeometry(const SceneRoad& road, const DeliveryFile& document) {
   SceneGeometry scene;
   scene.model = geometry::MakeSensorModel(*road.Parameters());
   const DimData* tree = road.MetaData() != nullptr ? road.MetaData()->dimData : nullptr;
@@ -81,9 +81,9 @@ SceneGeometry MakeSceneGeometry(const SceneRoad& road, const fs::path& document)
   // copy), for its vertices' H and the RPC model it names. One that cannot be read or parsed gives
   // neither: the vertices' heights are fitted, and an RPC model is looked for beside it by name.
   pugi::xml_document xml;
-  if (!document.empty()) {
+  if (!document.Empty()) {
     try {
-      const std::string bytes = ReadUserFile(ReadableCopyOf(document));
+      const std::string bytes = ReadUserFile(document.Readable());
       if (!xml.load_buffer(bytes.data(), bytes.size())) xml.reset();
     } catch (const UnreadableFile&) {
       // as said above: no H, no named RPC model
@@ -101,6 +101,6 @@ SceneGeometry MakeSceneGeometry(const SceneRoad& road, const fs::path& document)
       scene.vertices.push_back(vertex);
     }
   }
-  if (!document.empty()) scene.rpcModel = RpcModelOfScene(xml, document);
+  if (!document.Empty()) scene.rpcModel = RpcModelOfScene(xml, document);
   return scene;
 }

@@ -11,6 +11,7 @@
 
 #include "host/geometry/sensor_model.h"
 #include "host/plugin_loader/scene_road.h"
+#include "host/program/delivery.h"
 
 // A frame vertex as the document gives it: ROW/COL in its own numbering, LON/LAT, and H when given.
 struct DocumentVertex {
@@ -24,13 +25,13 @@ struct SceneGeometry {
   std::vector<DocumentVertex> vertices;
   // The RPC_*.XML of the scene, when the delivery holds one: the RPC document its Geoposition_Models
   // (or its components) name inside its folder, else RPC_... beside it with the name of DIM_....
-  std::optional<std::filesystem::path> rpcModel;
+  std::optional<DeliveryFile> rpcModel;
 };
 
 // In: a road that got to its generic parameters; the scene's DIMAP document (empty when unknown).
 // Out: the scene's geometry: vertices from the tree, their heights H read from the document, its RPC
 // model.
 // Throws geometry::GeometryError when the record makes no model.
-SceneGeometry MakeSceneGeometry(const SceneRoad& road, const std::filesystem::path& document);
+SceneGeometry MakeSceneGeometry(const SceneRoad& road, const DeliveryFile& document);
 
 #endif  // PLEIADES_HOST_PROGRAM_SCENE_GEOMETRY_H

@@ -38,7 +38,7 @@ int WithSceneGeometry(const CommandInput& input, const std::filesystem::path& sc
 
   std::optional<SceneTarget> target;
   try {
-    target.emplace(found->path, found->DocumentToPresent());
+    target.emplace(found->path, found->DocumentToPresent(), found->ImageToHand());
   } catch (const std::runtime_error& error) {
     return Refuse(found->path, error.what(), 1);
   }
@@ -57,9 +57,9 @@ int WithSceneGeometry(const CommandInput& input, const std::filesystem::path& sc
                  RoadFailureText(road->failed), PrintedChain(road->FailureReport(), *target).c_str());
     return 1;
   }
-  std::filesystem::path document = found->document;
+  DeliveryFile document = found->DocumentFile();
   if (found->byImage && road->supportFiles.SupportFile() != nullptr) {
-    document = target->ShownPath(PathOfHostText(road->supportFiles.SupportFile()));
+    document = DeliveryFile::OnDisk(target->ShownPath(PathOfHostText(road->supportFiles.SupportFile())));
   }
   std::optional<SceneGeometry> geometry;
   try {

@@ -42,6 +42,11 @@ PresentedDocument::PresentedDocument(const std::filesystem::path& document)
   } catch (const UnreadableFile& error) {
     throw std::runtime_error("cannot read " + document.string() + ": " + error.what());
   }
+  // The plug-in refuses such a document unread; it is not one it judged.
+  if (static_cast<std::uintmax_t>(opened->Status().st_size) > kUserFileCap) {
+    throw std::runtime_error("cannot read " + document.string() + ": it holds more than the " +
+                             std::to_string(kUserFileCap) + " bytes a document may hold");
+  }
   // A folder found replaced is given up; the document goes to a new one, once.
   for (int attempt = 0;; ++attempt) {
     PresentationFolder& folder = PresentationFolder::Acquire();
@@ -62,12 +67,13 @@ const std::filesystem::path& PresentedDocument::Image() const noexcept { return 
 
 const std::filesystem::path& PresentedDocument::SupportFile() const noexcept { return folder_->SupportFile(); }
 
-SceneTarget::SceneTarget(const std::filesystem::path& named, const std::optional<std::filesystem::path>& document)
-    : named_(named) {
+SceneTarget::SceneTarget(const std::filesystem::path& named, const std::optional<std::filesystem::path>& document,
+                         const std::filesystem::path& handed)
+    : named_(named), handed_(handed.empty() ? named : handed) {
   if (document) presented_.emplace(*document);
 }
 
-const std::filesystem::path& SceneTarget::Image() const noexcept { return presented_ ? presented_->Image() : named_; }
+const std::filesystem::path& SceneTarget::Image() const noexcept { return presented_ ? presented_->Image() : handed_; }
 
 std::optional<std::filesystem::path> SceneTarget::PresentedDocumentPath() const {
   if (!presented_) return std::nullopt;
@@ -75,14 +81,17 @@ std::optional<std::filesystem::path> SceneTarget::PresentedDocumentPath() const 
 }
 
 std::filesystem::path SceneTarget::ShownPath(const std::filesystem::path& pluginPath) const {
-  if (!presented_) return pluginPath;
+  if (!presented_) return pluginPath == handed_ ? named_ : pluginPath;
   if (pluginPath == presented_->SupportFile()) return presented_->Shown();
   if (pluginPath == presented_->Image()) return named_;
   return pluginPath;
 }
 
 std::string SceneTarget::ShownText(std::string text) const {
-  if (!presented_) return text;
+  if (!presented_) {
+    if (handed_ != named_) ReplaceAll(text, handed_.string(), named_.string());
+    return text;
+  }
   ReplaceAll(text, presented_->SupportFile().string(), presented_->Shown().string());
   ReplaceAll(text, presented_->Image().string(), named_.string());
   return text;

@@ -19,7 +19,8 @@ class PresentedDocument {
  public:
   // In: the document's path. Presents it in the private folder of this thread (private_folder.h),
   // made the first time. Throws std::runtime_error when the document is not a readable regular
-  // file or the folder cannot be made or is no longer ours; nothing is left behind then.
+  // file, holds more than the plug-in reads of a document (kUserFileCap), or the folder cannot be
+  // made or is no longer ours; nothing is left behind then.
   explicit PresentedDocument(const std::filesystem::path& document);
   // Lets go of the document; the folder stays for the thread's next scene. The document is never touched.
   // Made and destroyed on the same thread (the folder belongs to it).
@@ -44,8 +45,11 @@ class SceneTarget {
  public:
   // In: the path the user named; the DIMAP document presented for it (the named document itself, or
   // the product document of a named image tile), or nothing when the named image is handed to the
-  // plug-in as it is. Throws std::runtime_error when a document cannot be presented.
-  SceneTarget(const std::filesystem::path& named, const std::optional<std::filesystem::path>& document);
+  // plug-in as it is; the name it is handed by then, when another than the named one (an archive's
+  // image: a name beneath the archive, where no support file can lie). Throws std::runtime_error
+  // when a document cannot be presented.
+  SceneTarget(const std::filesystem::path& named, const std::optional<std::filesystem::path>& document,
+              const std::filesystem::path& handed = {});
 
   // The image name to hand to the plug-in.
   const std::filesystem::path& Image() const noexcept;
@@ -62,6 +66,7 @@ class SceneTarget {
 
  private:
   std::filesystem::path named_;
+  std::filesystem::path handed_;  // the image the plug-in is handed when no document is presented
   std::optional<PresentedDocument> presented_;
 };
 

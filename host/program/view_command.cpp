@@ -21,7 +21,7 @@ int Fail(const std::string& named, const std::string& what) {
 }
 
 int View(const CommandInput& input, const DeliveryItem& item) {
-  const SceneTarget target(item.path, item.DocumentToPresent());
+  const SceneTarget target(item.path, item.DocumentToPresent(), item.ImageToHand());
   std::string printed;
   SceneRoad road;
   {

@@ -100,9 +100,11 @@ TEST(HostArchiveReader, OnlyPossibleDocumentsAreExtractedAndNeverBesideTheArchiv
               fs::path(archive.string() + "!/IMG_1/DIM_1.XML"));
 
     // What the walk asks of the files a document names: whether the archive holds them, and their size.
-    EXPECT_EQ(ArchivedMemberSize(archive.string() + "!/IMG_1/IMG_1_R1C1.JP2"), sizeof kDocument - 1);
-    EXPECT_EQ(ArchivedMemberSize(archive.string() + "!/IMG_1/MISSING_R1C2.JP2"), std::nullopt);
-    EXPECT_EQ(ArchivedMemberSize(archive.string() + "!/../ESCAPED.XML"), std::nullopt);
+    EXPECT_EQ(ArchivedMemberSize(archive, "IMG_1/IMG_1_R1C1.JP2"), sizeof kDocument - 1);
+    EXPECT_EQ(ArchivedMemberSize(archive, "IMG_1/MISSING_R1C2.JP2"), std::nullopt);
+    EXPECT_EQ(ArchivedMemberSize(archive, "../ESCAPED.XML"), std::nullopt);
+    EXPECT_EQ(ExtractedCopyOf(archive, "IMG_1/DIM_1.XML"), document->extracted);
+    EXPECT_EQ(ExtractedCopyOf(archive, "IMG_1/PREVIEW.JPG"), std::nullopt);
     ASSERT_TRUE(document->head.has_value());
     EXPECT_EQ(document->head->profile, "PHR_SENSOR");
     // Of a document that is never read again, only its head is kept.
@@ -339,14 +341,14 @@ TEST(HostArchiveReader, TheNamesOfABudgetGoWithIt) {
     held = ArchiveNames::Held() - before;
     EXPECT_GT(held, 0u);
     extracted = Member(listing, "IMG_1/DIM_1.XML")->extracted;
-    EXPECT_EQ(ReadableCopyOf(shown + "DIM_1.XML"), extracted);
-    EXPECT_EQ(ArchivedMemberSize(shown + "IMG_1_R1C1.JP2"), 4u);
+    EXPECT_EQ(ExtractedCopyOf(archive, "IMG_1/DIM_1.XML"), extracted);
+    EXPECT_EQ(ArchivedMemberSize(archive, "IMG_1/IMG_1_R1C1.JP2"), 4u);
     EXPECT_EQ(ExtractedDocumentShownAs(fs::canonical(extracted)), fs::path(shown + "DIM_1.XML"));
   }
   // Its budget gone, nothing answers for what was read under it.
   EXPECT_EQ(ArchiveNames::Held(), before);
-  EXPECT_EQ(ReadableCopyOf(shown + "DIM_1.XML"), fs::path(shown + "DIM_1.XML"));
-  EXPECT_EQ(ArchivedMemberSize(shown + "IMG_1_R1C1.JP2"), std::nullopt);
+  EXPECT_EQ(ExtractedCopyOf(archive, "IMG_1/DIM_1.XML"), std::nullopt);
+  EXPECT_EQ(ArchivedMemberSize(archive, "IMG_1/IMG_1_R1C1.JP2"), std::nullopt);
   EXPECT_EQ(ExtractedDocumentShownAs(fs::canonical(extracted)), std::nullopt);
 
   // Archive after archive, each under a budget of its own as a fuzz target or a server reads them:
@@ -365,8 +367,8 @@ TEST(HostArchiveReader, TheNamesOfABudgetGoWithIt) {
   ArchiveBudget second;
   ReadArchive(folder.Write("other.zip", ReadBytes(archive)), second);
   EXPECT_EQ(ArchiveNames::Held() - before, 2 * held);
-  EXPECT_EQ(ArchivedMemberSize(shown + "IMG_1_R1C1.JP2"), 4u);
-  EXPECT_EQ(ArchivedMemberSize(folder.Path().string() + "/other.zip!/IMG_1/IMG_1_R1C1.JP2"), 4u);
+  EXPECT_EQ(ArchivedMemberSize(archive, "IMG_1/IMG_1_R1C1.JP2"), 4u);
+  EXPECT_EQ(ArchivedMemberSize(folder.Path() / "other.zip", "IMG_1/IMG_1_R1C1.JP2"), 4u);
 }
 
 TEST(HostArchiveReader, ArchivesThatCannotBeReadSayWhy) {

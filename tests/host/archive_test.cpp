@@ -203,9 +203,15 @@ TEST_F(HostArchive, AnInterruptedRunLeavesNoExtractedDocument) {
   // extracted, when the request comes; then when the reader goes away after the first line.
   for (const int signal : {SIGINT, SIGPIPE}) {
     SCOPED_TRACE(signal);
-    // Enough scenes that the jobs still run when the run ends.
+    // Enough scenes that the jobs still run when the run ends: 30 archives (each member is one scene
+    // however often its archive is named, so each a name of its own).
     std::vector<std::string> arguments = {"info", "--json", "--jobs", "2"};
-    for (int i = 0; i < 30; ++i) arguments.push_back(archive.string());
+    for (int i = 0; i < 30; ++i) {
+      const fs::path another =
+          archive.parent_path() / ("order-" + std::to_string(i) + ArchiveExtension(ArchiveFormat::kTarGz));
+      if (!fs::exists(another)) fs::create_hard_link(archive, another);
+      arguments.push_back(another.string());
+    }
     BlockedHost host(arguments, {"TMPDIR=" + temporary_.string()});
     if (signal == SIGINT) {
       std::this_thread::sleep_for(1s);
@@ -251,6 +257,117 @@ TEST(HostArchiveDamage, ADamagedTarHeaderLosesOnlyItsMember) {
   EXPECT_EQ(run.out, expected);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+// Members of an archive and files on disk are told apart by what they are, never by the names the
+// outputs show: a real folder "order.zip!" beside order.zip holds files of its own, and each of the two
+// is judged by its own files (its tiles, its RPC model, the support file of an image), whichever
+// comes first.
+TEST(HostArchiveNames, ARealFolderNamedAsAnArchiveShowsItIsJudgedByItsOwnFiles) {
+  const TempFolder folder;
+  const std::string document = ReadBytes(SampleDocument("phr"));
+  const std::string tile = "IMG/" + SampleImage("phr").filename().string();
+  const std::string rpc = "IMG/" + SampleRpc("phr").filename().string();
+  // order.zip holds the tile and the RPC model, its namesake folder only the document; other.zip only
+  // the document, its folder the tile and the RPC model too; lone.zip an image alone, its folder a
+  // support file of the image's name.
+  const fs::path order = folder.Path() / "order.zip", other = folder.Path() / "other.zip";
+  const fs::path lone = folder.Path() / "lone.zip";
+  WriteArchive(order, ArchiveFormat::kZip,
+               {{"IMG/DIM_A.XML", document}, {tile, ""}, {rpc, ReadBytes(SampleRpc("phr"))}});
+  folder.Write("order.zip!/IMG/DIM_A.XML", document);
+  WriteArchive(other, ArchiveFormat::kZip, {{"IMG/DIM_A.XML", document}});
+  folder.Write("other.zip!/IMG/DIM_A.XML", document);
+  folder.Write("other.zip!/" + tile, "");
+  folder.Copy(SampleRpc("phr"), "other.zip!/" + rpc);
+  WriteArchive(lone, ArchiveFormat::kZip, {{"IMG/X.tif", ""}});
+  folder.Write("lone.zip!/IMG/X.xml", document);
+
+  struct Verdict {
+    std::string status;
+    bool rpc;  // an RPC model was compared
+    bool operator==(const Verdict&) const = default;
+  };
+  const Verdict complete{"loaded", true}, withoutTileAndRpc{"incomplete", false};
+  const std::string orderFolder = order.string() + "!", otherFolder = other.string() + "!";
+  const struct {
+    std::vector<std::string> operands;
+    std::vector<Verdict> verdicts;
+  } cases[] = {
+      {{order.string(), orderFolder, other.string(), otherFolder, lone.string()},
+       {complete, withoutTileAndRpc, withoutTileAndRpc, complete, {"invalid", false}}},
+      {{orderFolder, order.string(), otherFolder, other.string()},
+       {withoutTileAndRpc, complete, complete, withoutTileAndRpc}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operands.front());
+    std::vector<std::string> arguments{"check", "--json", "--geometry"};
+    arguments.insert(arguments.end(), c.operands.begin(), c.operands.end());
+    const HostRun run = RunHost(arguments);
+    EXPECT_EQ(run.exitStatus, 1);
+    std::vector<Verdict> verdicts;
+    for (const Json& line : JsonLines(run.out)) {
+      if (line.at("kind") != "scene") continue;  // the RPC models, skipped
+      const Json geometry = line.value("geometry", Json());
+      const bool compared =
+          geometry.is_object() && geometry.at("rpc").is_object() && geometry.at("rpc").contains("path");
+      verdicts.push_back({line.at("status"), compared});
+    }
+    ASSERT_EQ(verdicts.size(), c.verdicts.size()) << run.out;
+    for (size_t i = 0; i < verdicts.size(); ++i) {
+      EXPECT_EQ(verdicts[i].status, c.verdicts[i].status) << i << "\n" << run.out;
+      EXPECT_EQ(verdicts[i].rpc, c.verdicts[i].rpc) << i << "\n" << run.out;
+    }
+  }
+  // check's own road, the same.
+  const HostRun plain = RunHost({"check", order.string(), orderFolder, other.string(), otherFolder, lone.string()});
+  const std::string missing = "/IMG/DIM_A.XML: 1 of 1 tile missing, 1 other named file missing\n";
+  EXPECT_EQ(plain.out, "incomplete " + orderFolder + missing + "incomplete " + otherFolder + missing + "invalid    " +
+                           lone.string() +
+                           "!/IMG/X.tif: no support file beside it, and no product document of its folder names it\n"
+                           "5 scenes: 2 loaded, 0 failed, 2 incomplete, 1 invalid, 0 unreadable; 2 other named files "
+                           "missing in 2 scenes (--verbose lists them); skipped 2 RPC models\n");
+}
+
+// An archive inside an archive is not read: a walk names it as skipped, with why, and so does the
+// member named; a member named inside it says where it lies.
+TEST(HostArchiveNames, AnArchiveInsideAnArchiveIsNamedAndNotRead) {
+  const TempFolder folder;
+  const fs::path innerZip = folder.Path() / "inner.zip", innerTar = folder.Path() / "inner.tar";
+  WriteArchive(innerZip, ArchiveFormat::kZip, {{"DIM_A.XML", ReadBytes(SampleDocument("phr"))}});
+  WriteArchive(innerTar, ArchiveFormat::kTar, {{"DIM_A.XML", ReadBytes(SampleDocument("phr"))}});
+  const fs::path nested = folder.Path() / "nested.zip";
+  WriteArchive(nested, ArchiveFormat::kZip,
+               {{"inner.zip", ReadBytes(innerZip)}, {"IMG/inner.tar", ReadBytes(innerTar)}});
+  const std::string shown = nested.string() + "!/";
+  const std::string skippedZip =
+      "skipped    " + shown + "inner.zip: not a scene: zip archive (an archive inside an archive is not read)\n";
+  const std::string skippedTar =
+      "skipped    " + shown + "IMG/inner.tar: not a scene: tar archive (an archive inside an archive is not read)\n";
+  const std::string none = "0 scenes: 0 loaded, 0 failed, 0 incomplete, 0 invalid, 0 unreadable";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string out;
+  } cases[] = {
+      {{"check", "--verbose", nested.string()}, skippedTar + skippedZip + none + "; skipped 2 archives\n"},
+      {{"check", nested.string()}, none + "; skipped 2 archives\n"},
+      {{"check", "--verbose", shown + "inner.zip"}, skippedZip + none + "; skipped 1 archive\n"},
+      {{"check", shown + "inner.zip!/DIM_A.XML"},
+       "unreadable " + shown + "inner.zip!/DIM_A.XML: it lies in " + shown +
+           "inner.zip, an archive inside the archive, which is not read\n"
+           "1 scene: 0 loaded, 0 failed, 0 incomplete, 0 invalid, 1 unreadable\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const HostRun run = RunHost(c.arguments);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, c.out);
+  }
+  const std::vector<Json> lines = JsonLines(RunHost({"info", "--json", shown + "IMG/inner.tar"}).out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["status"], "skipped");
+  EXPECT_EQ(lines[0]["kind"], "archive");
+  EXPECT_EQ(lines[0]["description"], "not a scene: tar archive (an archive inside an archive is not read)");
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ const char* ArchiveExtension(ArchiveFormat format) {
   return "";
 }
 
-void WriteArchive(const fs::path& file, ArchiveFormat format, const std::vector<ArchiveEntry>& entries) {
+void WriteArchive(const fs::path& file, ArchiveFormat format, const std::vector<ArchiveEntry>& entries,
+                  const std::string& passphrase) {
   // Names as UTF-8, as a zip made on any system stores them (the tests run in the C locale).
   const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
   if (utf8 == static_cast<locale_t>(nullptr)) throw std::runtime_error("no C.UTF-8 locale");
@@ -44,6 +45,10 @@ void WriteArchive(const fs::path& file, ArchiveFormat format, const std::vector<
   };
   if (format == ArchiveFormat::kZip) {
     check(archive_write_set_format_zip(writer.get()));
+    if (!passphrase.empty()) {
+      check(archive_write_set_options(writer.get(), "zip:encryption=traditional"));
+      check(archive_write_set_passphrase(writer.get(), passphrase.c_str()));
+    }
   } else {
     check(archive_write_set_format_pax_restricted(writer.get()));
     if (format == ArchiveFormat::kTarGz) check(archive_write_add_filter_gzip(writer.get()));

@@ -19,8 +19,11 @@ struct ArchiveEntry {
   bool folder = false;
 };
 
-// Writes the members to file; throws std::runtime_error with libarchive's message when it cannot.
-void WriteArchive(const std::filesystem::path& file, ArchiveFormat format, const std::vector<ArchiveEntry>& entries);
+// Writes the members to file; throws std::runtime_error with libarchive's message when it cannot. A
+// zip's members are encrypted with passphrase when one is given (the zip's traditional encryption),
+// so that none can be read without it.
+void WriteArchive(const std::filesystem::path& file, ArchiveFormat format, const std::vector<ArchiveEntry>& entries,
+                  const std::string& passphrase = "");
 
 // Writes bytes (a tar made with WriteArchive, say, and then changed) compressed with gzip to file.
 void WriteGzip(const std::filesystem::path& file, const std::string& bytes);

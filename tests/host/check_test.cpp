@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include "archive_writer.h"
 #include "delivery_tree.h"
 #include "host_run.h"
 #include "tests/support/document_folders.h"
@@ -21,6 +22,9 @@ const char kOtherProfile[] =
     "<METADATA_PROFILE>SPOT_SCENE</METADATA_PROFILE></Metadata_Identification></Dimap_Document>";
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The most the plug-in reads of a document.
+constexpr std::uintmax_t kDocumentCap = std::uintmax_t{64} << 20;
 
 TEST(HostCheck, WalksFoldersForScenesAndGivesReasons) {
   const TempFolder folder;
@@ -171,7 +175,7 @@ TEST(HostCheck, UnreadableProductDocumentIsCountedUnreadable) {
   const std::string lockedLine = "unreadable " + locked.string() + ": cannot read it: Permission denied\n";
   const std::string tileLine = "unreadable " + tile.string() +
                                ": no product document of its folder that could be read names it (cannot read "
-                               "DIM_B.XML: Permission denied)\n";
+                               "1 file of its folder)\n";
 
   const HostRun walk = RunHostUnprivileged({"check", "--verbose", product.string()});
   EXPECT_EQ(walk.exitStatus, 1) << walk.err;
@@ -183,10 +187,17 @@ TEST(HostCheck, UnreadableProductDocumentIsCountedUnreadable) {
                        "file missing in 1 scene\n"))
       << walk.out;
 
-  // Named directly, each the same.
-  const HostRun named = RunHostUnprivileged({"check", locked.string(), tile.string()});
-  EXPECT_EQ(named.exitStatus, 1);
-  EXPECT_EQ(named.out, lockedLine + tileLine + "2 scenes: 0 loaded, 0 failed, 0 incomplete, 0 invalid, 2 unreadable\n");
+  // Named directly, each the same; the tile named alone names the file it was not read for, once.
+  for (const std::vector<std::string>& operands :
+       {std::vector<std::string>{locked.string(), tile.string()}, std::vector<std::string>{tile.string()},
+        std::vector<std::string>{tile.string(), locked.string()}}) {
+    std::vector<std::string> arguments{"check"};
+    arguments.insert(arguments.end(), operands.begin(), operands.end());
+    const HostRun named = RunHostUnprivileged(arguments);
+    EXPECT_EQ(named.exitStatus, 1);
+    EXPECT_EQ(named.out,
+              lockedLine + tileLine + "2 scenes: 0 loaded, 0 failed, 0 incomplete, 0 invalid, 2 unreadable\n");
+  }
 
   const HostRun json = RunHostUnprivileged({"info", "--json", product.string()});
   EXPECT_EQ(json.exitStatus, 1);
@@ -199,12 +210,88 @@ TEST(HostCheck, UnreadableProductDocumentIsCountedUnreadable) {
   EXPECT_EQ(lines.at(tile.string()).at("status"), "unreadable");
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+// Images that no readable document of their folder names, beside many files that could not be read:
+// each unreadable file is named once, on its own line, and each image's line counts them without
+// naming them again, so that what check writes grows with the files, not with images times
+// unreadable files. The same in a folder (its documents locked to the user check runs as) and in a
+// zip (its members encrypted); walked, or the images named.
+TEST(HostCheck, EachUnreadableFileIsNamedOnceWhateverTheImagesBesideIt) {
+  constexpr int kImages = 30;
+  const std::string document = ReadBytes(SampleDocument("phr"));
+  auto numbered = [](const char* prefix, int i, const char* end) {
+    return std::string(prefix) + (i < 10 ? "0" : "") + std::to_string(i) + end;
+  };
+  for (const int unreadable : {1, kImages}) {
+    SCOPED_TRACE(std::to_string(unreadable) + " unreadable");
+    const TempFolder folder;
+    OpenToOthers(folder);
+    std::vector<ArchiveEntry> members;
+    for (int i = 0; i < unreadable; ++i) {
+      const std::string name = numbered("IMG/DIM_U", i, ".XML");
+      std::filesystem::permissions(folder.Write(name, document), std::filesystem::perms::none);
+      members.push_back({name, document});
+    }
+    for (int i = 0; i < kImages; ++i) {
+      members.push_back(
+          {folder.Write(numbered("IMG/IMG_U", i, "_R1C1.JP2"), "").lexically_relative(folder.Path()).string(), ""});
+    }
+    const std::filesystem::path archive = folder.Path() / "order.zip";
+    WriteArchive(archive, ArchiveFormat::kZip, members, "secret");
+    const std::string onDisk = (folder.Path() / "IMG").string(), inArchive = archive.string() + "!/IMG";
+    const struct {
+      std::string folder;                 // as the lines name it
+      std::vector<std::string> operands;  // the folder walked, or two of its images named
+    } cases[] = {
+        {onDisk, {onDisk}},
+        {onDisk, {onDisk + "/" + numbered("IMG_U", 0, "_R1C1.JP2"), onDisk + "/" + numbered("IMG_U", 1, "_R1C1.JP2")}},
+        {inArchive, {archive.string()}},
+        {inArchive,
+         {inArchive + "/" + numbered("IMG_U", 0, "_R1C1.JP2"), inArchive + "/" + numbered("IMG_U", 1, "_R1C1.JP2")}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.operands.front());
+      std::vector<std::string> arguments{"check"};
+      arguments.insert(arguments.end(), c.operands.begin(), c.operands.end());
+      const HostRun run = RunHostUnprivileged(arguments);
+      EXPECT_EQ(run.exitStatus, 1);
+      for (int i = 0; i < unreadable; ++i) {
+        const std::string name = numbered("DIM_U", i, ".XML");
+        EXPECT_EQ(Occurrences(run.out, name), 1u) << name << "\n" << run.out;
+        EXPECT_TRUE(Contains(run.out, "unreadable " + c.folder + "/" + name + ": cannot read it: ")) << run.out;
+      }
+      const size_t images = c.operands.size() == 1 ? kImages : c.operands.size();
+      const std::string counted =
+          "(cannot read " + std::to_string(unreadable) + (unreadable == 1 ? " file" : " files") + " of its folder)\n";
+      for (size_t i = 0; i < images; ++i) {
+        EXPECT_TRUE(Contains(run.out, "unreadable " + c.folder + "/" +
+                                          numbered("IMG_U", static_cast<int>(i), "_R1C1.JP2") +
+                                          ": no product document of its folder that could be read names it " + counted))
+            << run.out;
+      }
+      // Nothing else: a line a file, and the closing count.
+      const size_t files = unreadable + images;
+      EXPECT_EQ(Occurrences(run.out, "\n"), files + 1) << run.out;
+      EXPECT_TRUE(Contains(run.out, std::to_string(files) + " scenes: 0 loaded, 0 failed, 0 incomplete, 0 invalid, " +
+                                        std::to_string(files) + " unreadable\n"))
+          << run.out;
+    }
+  }
+}
+
 // A support file that is there but cannot be read as one: unreadable, with the reason.
 TEST(HostCheck, OddSupportFilesAreUnreadableWithTheReason) {
   const TempFolder folder;
   folder.Write("folder.xml/inside", "");
   std::filesystem::create_symlink("loop.xml", folder.Path() / "loop.xml");
   std::filesystem::create_symlink("/dev/zero", folder.Path() / "zero.xml");
+  // Past what the plug-in reads of a document (sparse: nothing of it is written).
+  std::filesystem::resize_file(folder.Copy(SampleDocument("phr"), "large.xml"), kDocumentCap + 1);
   const struct {
     const char* image;
     const char* reason;
@@ -212,6 +299,7 @@ TEST(HostCheck, OddSupportFilesAreUnreadableWithTheReason) {
       {"folder.tif", " is not a regular file"},
       {"loop.tif", ": Too many levels of symbolic links"},
       {"zero.tif", " is not a regular file"},
+      {"large.tif", ": it holds more than the 67108864 bytes a document may hold"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.image);
@@ -228,7 +316,39 @@ TEST(HostCheck, OddSupportFilesAreUnreadableWithTheReason) {
   }
   // Found by a walk, the same.
   const HostRun walk = RunHost({"check", folder.Path().string()});
-  EXPECT_TRUE(Contains(walk.out, "3 scenes: 0 loaded, 0 failed, 0 incomplete, 0 invalid, 3 unreadable\n")) << walk.out;
+  EXPECT_TRUE(Contains(walk.out, "4 scenes: 0 loaded, 0 failed, 0 incomplete, 0 invalid, 4 unreadable\n")) << walk.out;
+}
+
+// A document larger than the plug-in reads is refused unread: it is unreadable, and says so, never
+// "not a Pleiades or Pleiades Neo DIMAP document", however it is reached.
+TEST(HostCheck, ADocumentPastWhatThePlugInReadsIsUnreadable) {
+  const TempFolder folder;
+  // Sparse: the sample's head, then a hole; nothing of the rest is written or read.
+  const std::filesystem::path document = folder.Copy(SampleDocument("phr"), "IMG/DIM_LARGE.XML");
+  std::filesystem::resize_file(document, kDocumentCap + 1);
+  const std::string tooLarge = "it holds more than the 67108864 bytes a document may hold";
+  const std::string line = "unreadable " + document.string() + ": cannot read " + document.string() + ": " + tooLarge;
+  const struct {
+    std::vector<std::string> arguments;
+    std::string out;
+  } cases[] = {
+      {{"check", document.string()}, line + "\n1 scene: 0 loaded, 0 failed, 0 incomplete, 0 invalid, 1 unreadable\n"},
+      {{"check", "--quick", document.string()}, line + "\n1 scene: 0 valid, 0 invalid, 1 unreadable\n"},
+      {{"check", "--dimap", document.string()},
+       line + "\n1 scene: 0 loaded, 0 failed, 0 incomplete, 0 invalid, 1 unreadable\n"},
+      {{"check", (folder.Path() / "IMG").string()},
+       line + "\n1 scene: 0 loaded, 0 failed, 0 incomplete, 0 invalid, 1 unreadable\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    const HostRun run = RunHost(c.arguments);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, c.out);
+  }
+  const std::vector<nlohmann::json> lines = JsonLines(RunHost({"info", "--json", document.string()}).out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].at("status"), "unreadable");
+  EXPECT_EQ(lines[0].at("error"), "cannot read " + document.string() + ": " + tooLarge);
 }
 
 // Below a folder, the product documents of the two sensor profiles are the scenes; the others (the

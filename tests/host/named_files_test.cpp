@@ -69,7 +69,7 @@ TEST(HostNamedFiles, EachFileOnceWithItsRoleAndWhetherItIsThere) {
   folder.Write("ORDER/IMG_A/NOTES.TXT", "");
   folder.Write("ORDER/IMG_A/LIBRARY/STYLE.XSL", "<xsl/>");
 
-  const NamedFiles named = ReadNamedFiles(document);
+  const NamedFiles named = ReadNamedFiles(DeliveryFile::OnDisk(document));
   ASSERT_TRUE(named.read) << named.unreadable;
   const struct {
     fs::path path;
@@ -131,7 +131,7 @@ TEST(HostNamedFiles, NamesAreTakenBesideTheDocument) {
   const fs::path document = folder.Write("IMG_A/DIM_A.XML", text);
   const fs::path here = fs::current_path();
   ASSERT_EQ(chdir(folder.Path().c_str()), 0);
-  const NamedFiles relative = ReadNamedFiles("IMG_A/DIM_A.XML");
+  const NamedFiles relative = ReadNamedFiles(DeliveryFile::OnDisk("IMG_A/DIM_A.XML"));
   ASSERT_EQ(chdir(here.c_str()), 0);
   std::set<fs::path> present;
   for (const NamedFile& file : relative.files) {
@@ -140,10 +140,10 @@ TEST(HostNamedFiles, NamesAreTakenBesideTheDocument) {
   EXPECT_EQ(present, std::set<fs::path>{"IMG_A/IMG_A_R1C1.JP2"});
 
   std::string broken = "<Dimap_Document><Raster_Data><Data_Files>";
-  const NamedFiles unparsed = NamedFilesOf(broken, document);
+  const NamedFiles unparsed = NamedFilesOf(broken, DeliveryFile::OnDisk(document));
   EXPECT_TRUE(unparsed.read);
   EXPECT_TRUE(unparsed.files.empty());
-  const NamedFiles missing = ReadNamedFiles(folder.Path() / "IMG_A/DIM_MISSING.XML");
+  const NamedFiles missing = ReadNamedFiles(DeliveryFile::OnDisk(folder.Path() / "IMG_A/DIM_MISSING.XML"));
   EXPECT_FALSE(missing.read);
   EXPECT_EQ(missing.unreadable, "No such file or directory");
   EXPECT_TRUE(NamedFilesJson(missing).is_null());
@@ -169,7 +169,7 @@ TEST(HostNamedFiles, RealDocumentsNameTheirTilesMasksAndRpcModel) {
         if (href.rfind("RPC_", 0) == 0) rpc.insert(href);
       }
       ASSERT_FALSE(tiles.empty());
-      const NamedFiles named = ReadNamedFiles(document);
+      const NamedFiles named = ReadNamedFiles(DeliveryFile::OnDisk(document));
       EXPECT_EQ(named.Count(NamedFileRole::kTile), tiles.size());
       EXPECT_EQ(named.Count(NamedFileRole::kMask), masks.size());
       EXPECT_EQ(named.Count(NamedFileRole::kRpcModel), rpc.size());

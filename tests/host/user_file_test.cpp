@@ -42,7 +42,7 @@ const struct {
      }},
     {"ReadNamedFiles",
      [](const fs::path& file) {
-       const NamedFiles named = ReadNamedFiles(file);
+       const NamedFiles named = ReadNamedFiles(DeliveryFile::OnDisk(file));
        return named.read ? "read " + std::to_string(named.files.size()) : "unreadable: " + named.unreadable;
      }},
 };

@@ -59,7 +59,7 @@ struct Delivery {
     folder.Write("scene/lone.tif", "");
     Make("dups/DIM_X.XML", SampleDocument("phr"));
     Make("dups/DIM_X (1).XML", SampleDocument("phr"));
-    for (const NamedFile& file : ReadNamedFiles(folder.Path() / "dups/DIM_X.XML").files) {
+    for (const NamedFile& file : ReadNamedFiles(DeliveryFile::OnDisk(folder.Path() / "dups/DIM_X.XML")).files) {
       if (file.role == NamedFileRole::kTile) folder.Write(file.path.lexically_relative(folder.Path()).string(), "");
     }
     folder.Write("odd/DIM_BROKEN.XML",
@@ -139,9 +139,9 @@ TEST(HostSceneDocument, OneReadingGivesWhatTwoGave) {
   for (const fs::path& document : RealDocuments("phr")) documents.push_back(document);
   for (const fs::path& document : documents) {
     SCOPED_TRACE(document.string());
-    const SceneDocument read = ReadSceneDocument(document, document);
+    const SceneDocument read = ReadSceneDocument(document, DeliveryFile::OnDisk(document));
     EXPECT_EQ(read.fields, ReadDimapHead(document, true).fields);
-    const NamedFiles named = ReadNamedFiles(document);
+    const NamedFiles named = ReadNamedFiles(DeliveryFile::OnDisk(document));
     EXPECT_EQ(read.files.read, named.read);
     EXPECT_EQ(read.files.unreadable, named.unreadable);
     ASSERT_EQ(read.files.files.size(), named.files.size());
@@ -151,13 +151,15 @@ TEST(HostSceneDocument, OneReadingGivesWhatTwoGave) {
       EXPECT_EQ(read.files.files[i].present, named.files[i].present);
     }
   }
-  const SceneDocument withPi = ReadSceneDocument(folder.Path() / "DIM_PI.XML", folder.Path() / "DIM_PI.XML");
+  const SceneDocument withPi =
+      ReadSceneDocument(folder.Path() / "DIM_PI.XML", DeliveryFile::OnDisk(folder.Path() / "DIM_PI.XML"));
   ASSERT_TRUE(withPi.fields.has_value());
   EXPECT_EQ(withPi.fields->productId, "DS");
   EXPECT_EQ(withPi.fields->mission, "PHR");
   ASSERT_EQ(withPi.files.files.size(), 1u);
   EXPECT_EQ(withPi.files.files[0].role, NamedFileRole::kStyleSheet);
-  EXPECT_FALSE(ReadSceneDocument(folder.Path() / "LATE.XML", folder.Path() / "LATE.XML").fields.has_value());
+  EXPECT_FALSE(ReadSceneDocument(folder.Path() / "LATE.XML", DeliveryFile::OnDisk(folder.Path() / "LATE.XML"))
+                   .fields.has_value());
   // Nothing asked, nothing read.
   const SceneDocument none = ReadSceneDocument({}, {});
   EXPECT_FALSE(none.fields.has_value());
@@ -186,10 +188,10 @@ TEST(HostSceneDocument, ADocumentGoneSinceTheWalkHasNoFields) {
   for (size_t i = 0; i < items.size(); ++i) {
     SCOPED_TRACE(items[i].document.string());
     ASSERT_EQ(items[i].document, cases[i].document);
-    const SceneDocument read = ReadSceneDocument(items[i].fieldsFrom, items[i].document);
+    const SceneDocument read = ReadSceneDocument(items[i].fieldsFrom, items[i].DocumentFile());
     EXPECT_FALSE(read.fields.has_value());
     EXPECT_EQ(read.files.unreadable, cases[i].why);
-    EXPECT_EQ(read.files.unreadable, ReadNamedFiles(items[i].document).unreadable);
+    EXPECT_EQ(read.files.unreadable, ReadNamedFiles(items[i].DocumentFile()).unreadable);
   }
 }
 
