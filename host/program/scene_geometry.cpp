@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "host/program/archive_reader.h"
 #include "host/program/delivery_kind.h"
@@ -20,19 +21,26 @@ std::optional<double> ChildNumber(const pugi::xml_node& node, const char* name) 
   return ParseNumber(child.text().get());
 }
 
-// The frame vertices' H values, by position, from the document's Dataset_Extent.
-std::vector<DocumentVertex> DocumentVertices(const fs::path& document) {
-  std::vector<DocumentVertex> vertices;
+// What the geometry takes of the document itself.
+struct DocumentGeometry {
+  std::vector<DocumentVertex> vertices;  // the frame vertices with their H values, by position
+  DocumentFields fields;
+};
+
+// The frame vertices from the document's Dataset_Extent, and its fields.
+DocumentGeometry ReadDocumentGeometry(const fs::path& document) {
+  DocumentGeometry read;
   pugi::xml_document xml;
-  if (document.empty() || !xml.load_file(document.c_str())) return vertices;
+  if (document.empty() || !xml.load_file(document.c_str())) return read;
   const pugi::xml_node extent = xml.document_element().child("Dataset_Content").child("Dataset_Extent");
   for (const pugi::xml_node& vertex : extent.children("Vertex")) {
     const auto row = ChildNumber(vertex, "ROW"), col = ChildNumber(vertex, "COL");
     const auto lon = ChildNumber(vertex, "LON"), lat = ChildNumber(vertex, "LAT");
-    vertices.push_back(
+    read.vertices.push_back(
         {row.value_or(NAN), col.value_or(NAN), lon.value_or(NAN), lat.value_or(NAN), ChildNumber(vertex, "H")});
   }
-  return vertices;
+  read.fields = ReadDocumentFields(xml.document_element());
+  return read;
 }
 
 }  // namespace
@@ -63,14 +71,29 @@ std::optional<fs::path> RpcModelOfScene(const fs::path& document) {
   return std::nullopt;
 }
 
-SceneGeometry MakeSceneGeometry(const SceneRoad& road, const fs::path& document) {
+bool AppliesRefraction(RefractionChoice choice, const DocumentFields& fields) {
+  switch (choice) {
+    case RefractionChoice::kOn:
+      return true;
+    case RefractionChoice::kOff:
+      return false;
+    case RefractionChoice::kAuto:
+      break;
+  }
+  return fields.refractionRpc.value_or(fields.refraction.value_or(false));
+}
+
+SceneGeometry MakeSceneGeometry(const SceneRoad& road, const fs::path& document, RefractionChoice refraction) {
   SceneGeometry scene;
   scene.model = geometry::MakeSensorModel(*road.Parameters());
   const DimData* tree = road.MetaData() != nullptr ? road.MetaData()->dimData : nullptr;
   if (tree != nullptr && tree->rasterCS != nullptr) scene.pixelOrigin = tree->rasterCS->pixelOrigin;
   const DimFrameVertices* footprint =
       tree != nullptr && tree->frameVertices != nullptr ? *tree->frameVertices : nullptr;
-  const std::vector<DocumentVertex> inDocument = DocumentVertices(ReadableCopyOf(document));
+  DocumentGeometry read = ReadDocumentGeometry(ReadableCopyOf(document));
+  const std::vector<DocumentVertex>& inDocument = read.vertices;
+  scene.fields = std::move(read.fields);
+  scene.model.refraction = AppliesRefraction(refraction, scene.fields);
   if (footprint != nullptr && footprint->vertices != nullptr) {
     for (int32_t i = 0; i < footprint->count; ++i) {
       const DimFrameVertex& v = footprint->vertices[i];
