@@ -55,7 +55,7 @@ fs::path WriteFixture(const TempFolder& folder, const LookAngles& look) {
   pugi::xml_node polynomial = band.append_child("Polynomial_Look_Angles");
   const char* names[4] = {"XLOS_0", "XLOS_1", "YLOS_0", "YLOS_1"};
   for (int k = 0; k < 4; ++k) polynomial.append_child(names[k]).text().set(Shortest(look[k]).c_str());
-  const fs::path fixture = folder.Path() / kDocument;
+  fs::path fixture = folder.Path() / kDocument;
   EXPECT_TRUE(xml.save_file(fixture.c_str()));
   return fixture;
 }
