@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace geometry {
 
@@ -232,7 +233,22 @@ Vector3 SatelliteLineOfSight(const SensorModel& model, double col) noexcept {
 
 namespace {
 
-// In: a state, a column, a height. Out: location. Result: false when the line misses the ellipsoid.
+// The header's d, of the zenith angle's sine and cosine.
+double Displacement(double sinZenith, double cosZenith, double height) noexcept {
+  return sinZenith / (cosZenith * cosZenith * cosZenith) * kRefractivityAtHeightZero * kRefractivityScaleHeight *
+         std::exp(-height / kRefractivityScaleHeight);
+}
+
+}  // namespace
+
+double RefractionDisplacement(double zenith, double height) noexcept {
+  return Displacement(std::sin(zenith), std::cos(zenith), height);
+}
+
+namespace {
+
+// In: a state, a column, a height. Out: location, the straight line of sight's point at that
+// height. Result: false when the line misses the ellipsoid.
 bool LocateFromState(const SensorModel& model, const SatelliteState& state, double col, double height,
                      GroundLocation& location) noexcept {
   const Vector3 lineOfSight = Rotate(state.attitude, SatelliteLineOfSight(model, col));
@@ -240,6 +256,37 @@ bool LocateFromState(const SensorModel& model, const SatelliteState& state, doub
   const std::optional<Vector3> ground = IntersectAtHeight(state.position, lineOfSight, height, &g);
   if (!ground) return false;
   location = {g.lon, g.lat, height, *ground, state.position, lineOfSight};
+  return true;
+}
+
+// In: location, the straight line of sight's point at its height. Out: the same moved by
+// refraction (the header's formula) toward the satellite's nadir, at the same height.
+void Refract(GroundLocation& location) noexcept {
+  const double lat = location.lat * std::numbers::pi / 180.0, lon = location.lon * std::numbers::pi / 180.0;
+  const Vector3 up = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
+  const Vector3& u = location.lineOfSight;
+  const double cosZenith = -(u[0] * up[0] + u[1] * up[1] + u[2] * up[2]);
+  // The line of sight's part along the ground, pointing away from the nadir; its length is sin theta.
+  const Vector3 away = {u[0] + cosZenith * up[0], u[1] + cosZenith * up[1], u[2] + cosZenith * up[2]};
+  const double sinZenith = std::sqrt(away[0] * away[0] + away[1] * away[1] + away[2] * away[2]);
+  // Straight down there is nothing to move, and a ray from below the horizon reaches no ground.
+  if (!(sinZenith > 0.0) || !(cosZenith > 0.0)) return;
+  const double step = Displacement(sinZenith, cosZenith, location.height) / sinZenith;
+  const Vector3 moved = {location.ground[0] - step * away[0], location.ground[1] - step * away[1],
+                         location.ground[2] - step * away[2]};
+  // A step along the tangent plane rises by d^2 / 2R (a fraction of a micrometre): back to the height.
+  const Geodetic g = GeodeticOf(moved);
+  location.lon = g.lon;
+  location.lat = g.lat;
+  location.ground = CartesianOf({g.lon, g.lat, location.height});
+}
+
+// In: a state, a column, a height. Out: location, where that column's line of sight reaches the
+// height, refracted when the model says so. Result: false when the line misses the ellipsoid.
+bool LocateSeen(const SensorModel& model, const SatelliteState& state, double col, double height,
+                GroundLocation& location) noexcept {
+  if (!LocateFromState(model, state, col, height, location)) return false;
+  if (model.refraction) Refract(location);
   return true;
 }
 
@@ -253,7 +300,7 @@ GroundLocation ImageToGround(const SensorModel& model, double row, double col, d
   SatelliteState state;
   GroundLocation location;
   if (!StateAtRowNoThrow(model, row, state, false)) throw GeometryError("the row lies outside the record's samples");
-  if (!LocateFromState(model, state, col, height, location)) {
+  if (!LocateSeen(model, state, col, height, location)) {
     throw GeometryError("the line of sight misses the ellipsoid raised by the height");
   }
   return location;
@@ -274,7 +321,7 @@ std::vector<BatchGround> ImageToGroundBatch(const SensorModel& model, std::span<
       stateRow = row;
     }
     GroundLocation location;
-    if (stateOk && LocateFromState(model, state, col, height, location)) out[i] = {location.lon, location.lat, true};
+    if (stateOk && LocateSeen(model, state, col, height, location)) out[i] = {location.lon, location.lat, true};
   }
   return out;
 }
@@ -382,25 +429,17 @@ void FitFirstGuess(SensorModel& model) {
 
 }  // namespace
 
-ImageLocation GroundToImage(const SensorModel& model, double lon, double lat, double height, double margin) {
-  if (!std::isfinite(lon) || !std::isfinite(lat) || !std::isfinite(height) || std::fabs(lat) > 90.0) {
-    throw GeometryError("the ground point is not a finite geodetic point");
-  }
-  const Vector3 p = CartesianOf({lon, lat, height});
+namespace {
+
+constexpr char kUnseen[] = "no line of the scene sees the ground point";
+
+// In: a model, an Earth-fixed point p, a first guess of its row and col (the row within the samples).
+// Out: the image point whose straight line of sight passes through p, anywhere within the samples'
+// rows (the image's edges are the caller's). Throws GeometryError as GroundToImage does.
+ImageLocation SeeStraight(const SensorModel& model, const Vector3& p, double row, double col) {
   // The rows whose times the samples cover.
   const double firstRow = model.samples.front().time / model.linePeriod;
   const double lastRow = model.samples.back().time / model.linePeriod;
-  // The first guess, from the quadratic fit; for a point far from the scene, the image's centre.
-  const std::array<double, 10> terms = GuessTerms(model, lon, lat, height);
-  double row = 0.0, col = 0.0;
-  for (int a = 0; a < 10; ++a) {
-    row += model.guessRow[a] * terms[a];
-    col += model.guessCol[a] * terms[a];
-  }
-  if (!(row >= firstRow && row <= lastRow) || !std::isfinite(col)) {
-    row = 0.5 * (model.rows - 1);
-    col = 0.5 * (model.columns - 1);
-  }
   // Newton on the two look-angle misclosures with their exact derivatives: along the columns the
   // look angles' own slope, along the rows that of the interpolated position and attitude. It
   // converges quadratically: a last correction below kSettled leaves an error of the order of its
@@ -410,7 +449,6 @@ ImageLocation GroundToImage(const SensorModel& model, double lon, double lat, do
   int heldAtEnd = 0;
   ImageLocation result{row, col, 0, std::nan("")};
   constexpr int kMaxIterations = 30;
-  constexpr char kUnseen[] = "no line of the scene sees the ground point";
   for (int iteration = 1; iteration <= kMaxIterations; ++iteration) {
     SatelliteState state;
     StateRates rates;
@@ -443,12 +481,68 @@ ImageLocation GroundToImage(const SensorModel& model, double lon, double lat, do
     if (result.misclosure < kSettled) break;
   }
   if (!(result.misclosure < kSettled)) throw GeometryError("the ground-to-image iteration did not settle");
+  return result;
+}
+
+// In: a model, an Earth-fixed point p at height (metres above the ellipsoid), the image point
+// whose straight line of sight passes through p. Out: the image point whose refracted ray reaches
+// p. The straight line's point whose refracted point is p lies d beyond p (away from the nadir):
+// each round moves that aim by what the refracted point of its image misses p by, which shrinks the
+// miss by the change of d across it (1e-4 of it or less), and the round after a miss below
+// kSettledMetres leaves far less than a micrometre.
+ImageLocation SeeRefracted(const SensorModel& model, const Vector3& p, double height, ImageLocation image) {
+  constexpr double kSettledMetres = 1e-4;
+  constexpr int kMaxRounds = 10;
+  Vector3 aim = p;
+  int iterations = image.iterations;
+  for (int round = 0; round < kMaxRounds; ++round) {
+    SatelliteState state;
+    GroundLocation seen;
+    if (!StateAtRowNoThrow(model, image.row, state, false) || !LocateSeen(model, state, image.col, height, seen)) {
+      throw GeometryError(std::string(kUnseen) + " (its line of sight misses the ellipsoid raised by the height)");
+    }
+    const Vector3 miss = {p[0] - seen.ground[0], p[1] - seen.ground[1], p[2] - seen.ground[2]};
+    const Geodetic moved = GeodeticOf({aim[0] + miss[0], aim[1] + miss[1], aim[2] + miss[2]});
+    aim = CartesianOf({moved.lon, moved.lat, height});
+    image = SeeStraight(model, aim, image.row, image.col);
+    iterations += image.iterations;
+    if (std::sqrt(miss[0] * miss[0] + miss[1] * miss[1] + miss[2] * miss[2]) < kSettledMetres) {
+      image.iterations = iterations;
+      return image;
+    }
+  }
+  throw GeometryError("the ground-to-image iteration through the refracting air did not settle");
+}
+
+}  // namespace
+
+ImageLocation GroundToImage(const SensorModel& model, double lon, double lat, double height, double margin) {
+  if (!std::isfinite(lon) || !std::isfinite(lat) || !std::isfinite(height) || std::fabs(lat) > 90.0) {
+    throw GeometryError("the ground point is not a finite geodetic point");
+  }
+  const Vector3 p = CartesianOf({lon, lat, height});
+  // The rows whose times the samples cover.
+  const double firstRow = model.samples.front().time / model.linePeriod;
+  const double lastRow = model.samples.back().time / model.linePeriod;
+  // The first guess, from the quadratic fit; for a point far from the scene, the image's centre.
+  const std::array<double, 10> terms = GuessTerms(model, lon, lat, height);
+  double row = 0.0, col = 0.0;
+  for (int a = 0; a < 10; ++a) {
+    row += model.guessRow[a] * terms[a];
+    col += model.guessCol[a] * terms[a];
+  }
+  if (!(row >= firstRow && row <= lastRow) || !std::isfinite(col)) {
+    row = 0.5 * (model.rows - 1);
+    col = 0.5 * (model.columns - 1);
+  }
+  ImageLocation result = SeeStraight(model, p, row, col);
+  if (model.refraction) result = SeeRefracted(model, p, height, result);
   // A point on the image's very edge stays on it, whatever the iteration's last rounding.
   margin += 1e-6;
-  if (row < -0.5 - margin || row > model.rows - 0.5 + margin) {
+  if (result.row < -0.5 - margin || result.row > model.rows - 0.5 + margin) {
     throw GeometryError(std::string(kUnseen) + " (it lies before or after the scene)");
   }
-  if (col < -0.5 - margin || col > model.columns - 0.5 + margin) {
+  if (result.col < -0.5 - margin || result.col > model.columns - 0.5 + margin) {
     throw GeometryError(std::string(kUnseen) + " (it lies beside the scene, outside its columns)");
   }
   return result;

@@ -15,6 +15,18 @@
 //   L = lookAngleCoeffs), tan psi_x = (x - (L[1] + L[2] x)) / f and tan psi_y = (L[4] + L[5] x) / f;
 // - the line of sight in the satellite frame is the unit vector of (tan psi_y, -tan psi_x, 1); the
 //   attitude matrix turns it into the Earth-fixed frame, where it meets the raised ellipsoid.
+//
+// Atmospheric refraction, applied only when the model's `refraction` is set (by the caller, where
+// the scene's document says its products were made with it): the air bends a ray toward the
+// vertical, so the ground it reaches lies nearer the satellite's nadir than the straight line of
+// sight's point. In a plane-parallel atmosphere of refractivity N(h) = N0 exp(-h / H), N0 = 2.77e-4,
+// H = 8000 m, a ray reaching height h (metres above the ellipsoid) at zenith angle theta (the angle
+// between the line of sight and the ellipsoid's normal there) lands
+//     d = sin(theta) / cos^3(theta) x N0 H exp(-h / H)
+// metres from the straight line's point at that height (about 1 m at 22 degrees, at sea level).
+// Image to ground takes the straight line's point at height h and moves it by d on the ground,
+// along the horizontal (the tangent plane there) toward the satellite's nadir, keeping height h;
+// ground to image inverts that, to 1e-6 pixel. It is a correction with no free parameter.
 #ifndef PLEIADES_HOST_GEOMETRY_SENSOR_MODEL_H
 #define PLEIADES_HOST_GEOMETRY_SENSOR_MODEL_H
 
@@ -56,7 +68,20 @@ struct SensorModel {
   std::array<double, 3> guessCentre{}, guessScale{};
   std::array<double, 10> guessRow{}, guessCol{};
   double alongRow0 = 0.0, alongRow1 = 0.0;
+  // Whether image to ground and ground to image apply atmospheric refraction (above). The record
+  // does not say: MakeSensorModel leaves it off, and the caller sets it from the document.
+  bool refraction = false;
 };
+
+// The constants of atmospheric refraction (above): the air's refractivity at height 0 and the
+// height over which it falls by a factor e.
+inline constexpr double kRefractivityAtHeightZero = 2.77e-4;
+inline constexpr double kRefractivityScaleHeight = 8000.0;  // metres
+
+// In: the zenith angle (radians, 0 up to below pi / 2) at which a ray reaches the ground, the
+// ground's height (metres above the ellipsoid). Result: how far (metres) refraction moves the ray's
+// ground point from the straight line's, toward the nadir.
+double RefractionDisplacement(double zenith, double height) noexcept;
 
 // In: a record as the plug-in makes it. Out: its model. Throws GeometryError when the record cannot
 // make one: fewer than 8 samples, times that do not increase, a value that is not finite, a line
@@ -83,25 +108,28 @@ struct GroundLocation {
   double lon, lat, height;  // degrees, metres above the ellipsoid
   Vector3 ground;           // Earth-fixed point
   Vector3 satellite;        // Earth-fixed satellite position at the row's time
-  Vector3 lineOfSight;      // Earth-fixed unit line of sight, from the satellite to the ground
+  Vector3 lineOfSight;      // Earth-fixed unit line of sight, from the satellite to the ground; with
+                            // refraction, the straight line's (ground lies d from it, above)
 };
 
 // In: a model, a 0-based row and col inside the image (-0.5 .. rows - 0.5, -0.5 .. columns - 0.5),
-// a height above the ellipsoid. Out: the ground point seen there at that height. Throws
-// GeometryError for a point outside the image or a line of sight that misses the raised ellipsoid.
+// a height above the ellipsoid. Out: the ground point seen there at that height, refracted when the
+// model says so. Throws GeometryError for a point outside the image or a line of sight that misses
+// the raised ellipsoid.
 GroundLocation ImageToGround(const SensorModel& model, double row, double col, double height);
 
 // Ground to image for one point.
 struct ImageLocation {
   double row, col;    // 0-based, pixel centres on whole numbers
-  int iterations;     // Newton steps taken
-  double misclosure;  // the size of the last correction, in pixels
+  int iterations;     // Newton steps taken (with refraction, over all its rounds)
+  double misclosure;  // the size of the last Newton correction, in pixels
 };
 
 // In: a model, lon, lat (degrees), height above the ellipsoid; margin, how far (pixels) beyond the
-// image's edges an answer is still taken. Out: the image point that sees it, to 1e-6 pixel. Throws
-// GeometryError when no line of the scene sees the point: the row or column that would see it lies
-// outside the image (and its margin), it lies behind the satellite, or the iteration does not settle.
+// image's edges an answer is still taken. Out: the image point that sees it (through the air, when
+// the model applies refraction), to 1e-6 pixel. Throws GeometryError when no line of the scene sees
+// the point: the row or column that would see it lies outside the image (and its margin), it lies
+// behind the satellite, or the iteration does not settle.
 ImageLocation GroundToImage(const SensorModel& model, double lon, double lat, double height, double margin = 0.0);
 
 // One point of a batch: its answer, or why there is none.
@@ -110,8 +138,8 @@ struct BatchGround {
   bool ok;
 };
 
-// In: a model, points as (row, col) pairs, one height for all. Out: lon/lat of each, ok false for a
-// point ImageToGround would refuse. Rows repeated in a run of points share one interpolated state.
+// In: a model, points as (row, col) pairs, one height for all. Out: lon/lat of each, as ImageToGround
+// gives them, ok false for a point it would refuse. Rows repeated in a run of points share one interpolated state.
 std::vector<BatchGround> ImageToGroundBatch(const SensorModel& model, std::span<const std::array<double, 2>> points,
                                             double height);
 

@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include "host/program/delivery_kind.h"
 #include "host/program/number_text.h"
 
 namespace {
@@ -57,6 +58,14 @@ pugi::xml_node StripSource(const pugi::xml_node& root) {
   return {};
 }
 
+// "true" or "false", case ignored, as the text of the element at the end of the path; nothing else.
+std::optional<bool> TruthAt(const pugi::xml_node& node, std::initializer_list<const char*> path) {
+  const std::optional<std::string> text = TextAt(node, path);
+  if (text && EqualsIgnoringAsciiCase(*text, "true")) return true;
+  if (text && EqualsIgnoringAsciiCase(*text, "false")) return false;
+  return std::nullopt;
+}
+
 pugi::xml_node CentreValues(const pugi::xml_node& root) {
   for (pugi::xml_node values = Child(Child(Child(root, "Geometric_Data"), "Use_Area"), "Located_Geometric_Values");
        values; values = NextSameName(values)) {
@@ -90,5 +99,9 @@ DocumentFields ReadDocumentFields(const pugi::xml_node& root) {
   fields.sunElevation = NumberAt(centre, {"Solar_Incidences", "SUN_ELEVATION"});
   fields.gsdAlongTrack = NumberAt(centre, {"Ground_Sample_Distance", "GSD_ALONG_TRACK"});
   fields.gsdAcrossTrack = NumberAt(centre, {"Ground_Sample_Distance", "GSD_ACROSS_TRACK"});
+  const pugi::xml_node geometric =
+      Child(Child(Child(root, "Processing_Information"), "Product_Settings"), "Geometric_Settings");
+  fields.refraction = TruthAt(geometric, {"ATMOSPHERIC_REFRACTION_SETTING"});
+  fields.refractionRpc = TruthAt(geometric, {"ATMOSPHERIC_REFRACTION_SETTING_RPC"});
   return fields;
 }

@@ -1,7 +1,8 @@
 // What a product document says of its scene that the plug-in does not give: the satellite, the
-// processing level, the identifiers, the cloud cover, the acquisition's time range, and the sun
-// angles and ground sample distances at the scene's centre. The host reads them in the same parse
-// in which it reads the document's head, and only when the output shows them.
+// processing level, the identifiers, the cloud cover, the acquisition's time range, the sun angles
+// and ground sample distances at the scene's centre, and whether its geometry was made with
+// atmospheric refraction. The host reads them in the same parse in which it reads the document's
+// head, and only when the output shows them; the geometry commands read them with the frame vertices.
 #ifndef PLEIADES_HOST_PROGRAM_DOCUMENT_FIELDS_H
 #define PLEIADES_HOST_PROGRAM_DOCUMENT_FIELDS_H
 
@@ -25,6 +26,9 @@ struct DocumentFields {
   // Of the Use_Area's Located_Geometric_Values whose LOCATION_TYPE is Center:
   std::optional<double> sunAzimuth, sunElevation;       // Solar_Incidences, degrees
   std::optional<double> gsdAlongTrack, gsdAcrossTrack;  // Ground_Sample_Distance, metres
+  // Of Processing_Information/Product_Settings/Geometric_Settings, true or false (case ignored):
+  std::optional<bool> refraction;     // ATMOSPHERIC_REFRACTION_SETTING: the products made with it
+  std::optional<bool> refractionRpc;  // ATMOSPHERIC_REFRACTION_SETTING_RPC: the RPC model fitted with it
 
   // The satellite as its name is written: MISSION and MISSION_INDEX together ("PHR1B", "PNEO3").
   std::optional<std::string> Satellite() const;

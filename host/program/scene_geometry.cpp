@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "host/program/delivery_kind.h"
 #include "host/program/named_files.h"
@@ -23,17 +24,24 @@ std::optional<double> ChildNumber(const pugi::xml_node& node, const char* name) 
   return ParseNumber(child.text().get());
 }
 
-// The frame vertices with their H values, by position, from the document's Dataset_Extent.
-std::vector<DocumentVertex> DocumentVertices(const pugi::xml_document& xml) {
-  std::vector<DocumentVertex> vertices;
+// What the geometry takes of the document itself.
+struct DocumentGeometry {
+  std::vector<DocumentVertex> vertices;  // the frame vertices with their H values, by position
+  DocumentFields fields;
+};
+
+// The frame vertices from the document's Dataset_Extent, and its fields.
+DocumentGeometry ReadDocumentGeometry(const pugi::xml_document& xml) {
+  DocumentGeometry read;
   const pugi::xml_node extent = xml.document_element().child("Dataset_Content").child("Dataset_Extent");
   for (const pugi::xml_node& vertex : extent.children("Vertex")) {
     const auto row = ChildNumber(vertex, "ROW"), col = ChildNumber(vertex, "COL");
     const auto lon = ChildNumber(vertex, "LON"), lat = ChildNumber(vertex, "LAT");
-    vertices.push_back(
+    read.vertices.push_back(
         {row.value_or(NAN), col.value_or(NAN), lon.value_or(NAN), lat.value_or(NAN), ChildNumber(vertex, "H")});
   }
-  return vertices;
+  read.fields = ReadDocumentFields(xml.document_element());
+  return read;
 }
 
 // True when something is at the path (of an archive's member, its extracted copy). What it is, the
@@ -70,7 +78,19 @@ std::optional<DeliveryFile> RpcModelOfScene(const pugi::xml_document& xml, const
 
 }  // namespace
 
-SceneGeometry MakeSceneGeometry(const SceneRoad& road, const DeliveryFile& document) {
+bool AppliesRefraction(RefractionChoice choice, const DocumentFields& fields) {
+  switch (choice) {
+    case RefractionChoice::kOn:
+      return true;
+    case RefractionChoice::kOff:
+      return false;
+    case RefractionChoice::kAuto:
+      break;
+  }
+  return fields.refractionRpc.value_or(fields.refraction.value_or(false));
+}
+
+SceneGeometry MakeSceneGeometry(const SceneRoad& road, const DeliveryFile& document, RefractionChoice refraction) {
   SceneGeometry scene;
   scene.model = geometry::MakeSensorModel(*road.Parameters());
   const DimData* tree = road.MetaData() != nullptr ? road.MetaData()->dimData : nullptr;
@@ -89,7 +109,10 @@ SceneGeometry MakeSceneGeometry(const SceneRoad& road, const DeliveryFile& docum
       // as said above: no H, no named RPC model
     }
   }
-  const std::vector<DocumentVertex> inDocument = DocumentVertices(xml);
+  DocumentGeometry read = ReadDocumentGeometry(xml);
+  const std::vector<DocumentVertex>& inDocument = read.vertices;
+  scene.fields = std::move(read.fields);
+  scene.model.refraction = AppliesRefraction(refraction, scene.fields);
   if (footprint != nullptr && footprint->vertices != nullptr) {
     for (int32_t i = 0; i < footprint->count; ++i) {
       const DimFrameVertex& v = footprint->vertices[i];

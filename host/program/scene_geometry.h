@@ -1,6 +1,7 @@
-// What the geometry commands know of one scene: the record's sensor model, the document's pixel
-// numbering, its frame vertices (with the height each has in the document, if any) and the RPC
-// model the delivery holds for it.
+// What the geometry commands know of one scene: the record's sensor model (with atmospheric
+// refraction or without, as the document or the user says), the document's pixel numbering, its
+// frame vertices (with the height each has in the document, if any) and the RPC model the delivery
+// holds for it.
 #ifndef PLEIADES_HOST_PROGRAM_SCENE_GEOMETRY_H
 #define PLEIADES_HOST_PROGRAM_SCENE_GEOMETRY_H
 
@@ -12,6 +13,7 @@
 #include "host/geometry/sensor_model.h"
 #include "host/plugin_loader/scene_road.h"
 #include "host/program/delivery.h"
+#include "host/program/document_fields.h"
 
 // A frame vertex as the document gives it: ROW/COL in its own numbering, LON/LAT, and H when given.
 struct DocumentVertex {
@@ -19,19 +21,32 @@ struct DocumentVertex {
   std::optional<double> height;
 };
 
+// Whether a scene's model applies atmospheric refraction (geometry/sensor_model.h): as its document
+// says (auto), or always (on) or never (off), whatever it says.
+enum class RefractionChoice { kAuto, kOn, kOff };
+
+// In: the choice, what the scene's document says. Result: whether its model applies refraction.
+// auto: on when the document says ATMOSPHERIC_REFRACTION_SETTING_RPC true (its RPC model was fitted
+// with refraction), or, saying nothing of the RPC model, ATMOSPHERIC_REFRACTION_SETTING true (its
+// products were made with it); off when it says false, or nothing. The PNEO documents say true, the
+// PHR documents nothing.
+bool AppliesRefraction(RefractionChoice choice, const DocumentFields& fields);
+
 struct SceneGeometry {
-  geometry::SensorModel model;
-  int pixelOrigin = 0;  // the document's ROW/COL of the record's row 0, col 0
+  geometry::SensorModel model;  // its refraction as MakeSceneGeometry's choice decided
+  int pixelOrigin = 0;          // the document's ROW/COL of the record's row 0, col 0
   std::vector<DocumentVertex> vertices;
   // The RPC_*.XML of the scene, when the delivery holds one: the RPC document its Geoposition_Models
   // (or its components) name inside its folder, else RPC_... beside it with the name of DIM_....
   std::optional<DeliveryFile> rpcModel;
+  DocumentFields fields;  // what the document says of itself (its refraction settings)
 };
 
-// In: a road that got to its generic parameters; the scene's DIMAP document (empty when unknown).
-// Out: the scene's geometry: vertices from the tree, their heights H read from the document, its RPC
-// model.
-// Throws geometry::GeometryError when the record makes no model.
-SceneGeometry MakeSceneGeometry(const SceneRoad& road, const DeliveryFile& document);
+// In: a road that got to its generic parameters; the scene's DIMAP document (empty when unknown);
+// whether the model applies refraction. Out: the scene's geometry: vertices from the tree, their
+// heights H and the refraction settings read from the document, its RPC model. Throws
+// geometry::GeometryError when the record makes no model.
+SceneGeometry MakeSceneGeometry(const SceneRoad& road, const DeliveryFile& document,
+                                RefractionChoice refraction = RefractionChoice::kAuto);
 
 #endif  // PLEIADES_HOST_PROGRAM_SCENE_GEOMETRY_H

@@ -126,6 +126,11 @@ DocumentValues ReadDocumentValues(const std::string& xml) {
   d.vertices.push_back(
       {NumberAt(center, "LON"), NumberAt(center, "LAT"), NumberAt(center, "ROW"), NumberAt(center, "COL")});
 
+  d.refraction =
+      std::string_view(root.first_element_by_path("Processing_Information/Product_Settings/Geometric_Settings/"
+                                                  "ATMOSPHERIC_REFRACTION_SETTING")
+                           .child_value()) == "true";
+
   const pugi::xml_node model = Required(root, "Geometric_Data/Refined_Model");
   const DayAndSeconds start = ParseTime(Required(model, "Time/Time_Range/START").child_value());
   d.referenceSecondsOfDay = start.seconds;
@@ -195,9 +200,26 @@ Vec3 DocumentGroundPoint(const DocumentValues& d, const simulator::LookAngles& l
   // the satellite frame the line of sight is (tan psi_y, -tan psi_x, 1).
   const double tanX = look.x0 + look.x1 * k, tanY = look.y0 + look.y1 * k;
   const Vec3 los = simulator::Apply(simulator::RotationFromQuaternion(DocumentAttitude(d, t)), {tanY, -tanX, 1.0});
-  const auto ground = simulator::IntersectAtHeight(InterpolatedPosition(d, t), los, height);
+  const Vec3 satellite = InterpolatedPosition(d, t);
+  const auto ground = simulator::IntersectAtHeight(satellite, los, height);
   EXPECT_TRUE(ground.has_value()) << "line of sight of row " << row << ", col " << col << " misses";
-  return ground.value_or(Vec3{});
+  if (!ground) return Vec3{};
+  return d.refraction ? RefractedPoint(satellite, *ground, height) : *ground;
+}
+
+Vec3 RefractedPoint(Vec3 satellite, Vec3 straight, double height) {
+  const simulator::Geodetic g = simulator::GeodeticFromEarthFixed(straight);
+  const Vec3 up = simulator::EllipsoidNormal(g.lonDeg, g.latDeg);
+  // Toward the satellite, then its part along the ground: the way to the nadir.
+  const Vec3 back = simulator::Normalized(satellite - straight);
+  const double zenith = std::acos(simulator::Dot(back, up));
+  const Vec3 toNadir = back - simulator::Dot(back, up) * up;
+  if (simulator::Norm(toNadir) == 0.0) return straight;
+  const double shift =
+      2.77e-4 * 8000.0 * std::exp(-height / 8000.0) * std::tan(zenith) / (std::cos(zenith) * std::cos(zenith));
+  const simulator::Geodetic moved =
+      simulator::GeodeticFromEarthFixed(straight + shift * simulator::Normalized(toNadir));
+  return simulator::EarthFixedFromGeodetic({moved.lonDeg, moved.latDeg, height});
 }
 
 }  // namespace simulator_test

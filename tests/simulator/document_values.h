@@ -41,6 +41,9 @@ struct DocumentValues {
   simulator::LookAngles productLookAngles;  // re-based to product columns from 0
   simulator::LookAngles writtenLookAngles;  // as written
   std::vector<FootprintPoint> vertices;     // the four vertices, then the centre
+  // Processing_Information/.../Geometric_Settings/ATMOSPHERIC_REFRACTION_SETTING is true: the
+  // document's ground points are where the refracted rays land.
+  bool refraction = false;
 };
 
 // Parses the document; fails the current test (and returns what it has) when a path is missing.
@@ -52,9 +55,15 @@ simulator::Vec3 InterpolatedPosition(const DocumentValues& d, double t);
 simulator::Quaternion DocumentAttitude(const DocumentValues& d, double t);
 // Earth-fixed point where pixel (row, col), both from 1, meets the given geodetic height,
 // computed from the document's values alone: line of sight (tan psi_y, -tan psi_x, 1) in the
-// satellite frame that the attitude quaternion turns into the Earth-fixed one.
+// satellite frame that the attitude quaternion turns into the Earth-fixed one; refracted
+// (RefractedPoint) when the document says its products were made with refraction.
 simulator::Vec3 DocumentGroundPoint(const DocumentValues& d, const simulator::LookAngles& look, double row, double col,
                                     double height);
+// In: where a straight line of sight from `satellite` meets the geodetic height `height`. Out: the
+// point refraction puts there instead, written out here apart from the simulator's code: moved by
+// N0 H exp(-h / H) tan(z) / cos^2(z) (N0 = 2.77e-4, H = 8000 m, z the zenith angle of the line at
+// the point) along the ground toward the satellite's nadir, at the same height.
+simulator::Vec3 RefractedPoint(simulator::Vec3 satellite, simulator::Vec3 straight, double height);
 
 }  // namespace simulator_test
 

@@ -2,8 +2,9 @@
 // vertex is re-located from the document's own values (ephemeris, attitude quaternions, look
 // angles) with a line of sight (tan psi_y, -tan psi_x, 1) in the satellite frame, turned into the
 // Earth-fixed frame by the matrix of the scalar-first quaternion and met with the WGS84 ellipsoid
-// raised by the vertex's height. Matrix and intersection are written out here, apart from the
-// simulator's code, so that the check does not share its mistakes.
+// raised by the vertex's height, then moved by refraction where the document says its products were
+// made with it (the PNEO sample). Matrix, intersection and refraction are written out here, apart
+// from the simulator's code, so that the check does not share its mistakes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -83,7 +84,9 @@ double WorstVertexMiss(const DocumentValues& d, double height, LineOfSight lineO
     const double t = (v.row - 1.0) * d.linePeriod, k = v.col - 1.0;
     const simulator::LookAngles& look = d.productLookAngles;
     const Vec3 los = Rotate(DocumentAttitude(d, t), lineOfSight(look.x0 + look.x1 * k, look.y0 + look.y1 * k));
-    const Vec3 ground = MeetHeight(InterpolatedPosition(d, t), los, height);
+    const Vec3 satellite = InterpolatedPosition(d, t);
+    const Vec3 straight = MeetHeight(satellite, los, height);
+    const Vec3 ground = d.refraction ? RefractedPoint(satellite, straight, height) : straight;
     worst = std::fmax(worst, simulator::Norm(ground - EarthFixed(v.lon, v.lat, height)));
   }
   return worst;

@@ -84,10 +84,18 @@ void AddGeoposition(pugi::xml_node root) {
   AddText(raster, "PIXEL_ORIGIN", "1");
 }
 
-void AddProcessingInformation(pugi::xml_node root, const SensorStyle& style) {
+void AddProcessingInformation(pugi::xml_node root, const Scene& scene, const SensorStyle& style) {
   pugi::xml_node settings = AddElement(AddElement(root, "Processing_Information"), "Product_Settings");
   AddText(settings, "PROCESSING_LEVEL", "SENSOR");
   AddText(settings, "SPECTRAL_PROCESSING", style.spectralProcessing);
+  // PNEO documents say whether their products and RPC model were made with refraction; PHR ones
+  // say nothing (and are made without it).
+  if (!IsPhr(scene) || scene.config.refraction) {
+    pugi::xml_node geometric = AddElement(settings, "Geometric_Settings");
+    const char* made = scene.config.refraction ? "true" : "false";
+    AddText(geometric, "ATMOSPHERIC_REFRACTION_SETTING", made);
+    AddText(geometric, "ATMOSPHERIC_REFRACTION_SETTING_RPC", made);
+  }
 }
 
 void AddRasterData(pugi::xml_node root, const Scene& scene, const SensorStyle& style) {
@@ -246,7 +254,7 @@ std::string WriteDimapDocument(const Scene& scene, const std::string& rpcCompone
   AddProductInformation(root, scene);
   AddCoordinateReferenceSystem(root);
   AddGeoposition(root);
-  AddProcessingInformation(root, style);
+  AddProcessingInformation(root, scene, style);
   AddRasterData(root, scene, style);
   AddGeometricData(root, scene, style);
   AddDatasetSources(root, scene, style);

@@ -49,6 +49,8 @@ SceneConfig SamplePneoConfig() {
   c.quaternionCount = 32;
   c.focalLength = 25.2;
   c.detectorSize = 12e-6;
+  // PNEO products and their RPC models are made with atmospheric refraction, and say so.
+  c.refraction = true;
   return c;
 }
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "tools/simulator/pointing.h"
+#include "tools/simulator/refraction.h"
 
 namespace simulator {
 namespace {
@@ -58,9 +59,10 @@ Geodetic GroundPointOfPixel(const Scene& scene, double row, double column) {
 
 Geodetic GroundPointOfPixelAt(const Scene& scene, double row, double column, double height) {
   const double t = LineTime(scene, row);
-  const auto ground = IntersectAtHeight(StateAtTime(scene, t).position, LineOfSightAt(scene, t, column - 1.0), height);
+  const Vec3 lineOfSight = LineOfSightAt(scene, t, column - 1.0);
+  const auto ground = IntersectAtHeight(StateAtTime(scene, t).position, lineOfSight, height);
   if (!ground) throw std::runtime_error("a line of sight of the scene misses the Earth");
-  return GeodeticFromEarthFixed(*ground);
+  return GeodeticFromEarthFixed(scene.config.refraction ? RefractedGroundPoint(*ground, lineOfSight, height) : *ground);
 }
 
 std::vector<int64_t> EphemerisTimes(const Scene& scene) {

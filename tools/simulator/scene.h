@@ -43,6 +43,7 @@ struct SceneConfig {
   int32_t quaternionCount = 0;  // entries of a quaternion list
   double focalLength = 0.0;     // metres
   double detectorSize = 0.0;    // metres
+  bool refraction = false;      // the ground points are where the refracted rays land (refraction.h)
 };
 
 struct Scene {
@@ -72,7 +73,8 @@ Vec3 LineOfSightAt(const Scene& scene, double t, double column);
 // The middle one of count rows or columns counted from 1 (the lower of the two for an even count):
 // where the document puts the centre of the scene.
 inline int32_t MiddleOf(int32_t count) { return (count + 1) / 2; }
-// Where pixel (row, column), both counted from 1, meets the ground height; the model's truth.
+// Where pixel (row, column), both counted from 1, meets the ground height; the model's truth
+// (through the refracting air when the scene has refraction).
 Geodetic GroundPointOfPixel(const Scene& scene, double row, double column);
 // The same at any geodetic height (metres above the ellipsoid).
 Geodetic GroundPointOfPixelAt(const Scene& scene, double row, double column, double height);
