@@ -6,7 +6,7 @@
 // std::bad_alloc when the heap refuses a block. model/ and tree/ never throw: their routines are
 // noexcept and return a value (a failed assembly returns its message).
 //
-// Who catches, and why. Four routines, no others; every routine between a throw and its catch lets
+// Who catches, and why. Five routines, no others; every routine between a throw and its catch lets
 // the exception pass and gives back what it holds by RAII.
 // - ReadDimapDocument (import/loader.cpp) lets a runtime error pass and turns any other exception
 //   into the runtime error "Unknown error whilst reading DIMAP Document", so that every failed read
@@ -15,6 +15,9 @@
 //   failed load into reports is its own work: it makes the detailed report (the exception's
 //   message), prints it, and hands its caller the single report "Cannot load metadata" instead. Its
 //   callers look at their slot; they never catch.
+// - ReportRuntimeError (import/loader.cpp), the loader's own, catches a failure to widen the cause
+//   into host text (no memory for it), because the load's failure must still be reported: it reports
+//   "Unknown error whilst reading DIMAP Document" instead of the cause.
 // - IsSupportFileValid (plugin/support_file.cpp) catches whatever the opening of the document
 //   throws, because for the validity test an unreadable or malformed file is simply not valid: the
 //   result is 0 and nothing is reported.
