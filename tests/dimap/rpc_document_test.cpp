@@ -78,6 +78,7 @@ std::vector<RpcFile> RpcFiles() {
 class RpcDocumentFiles : public testing::TestWithParam<RpcFile> {};
 
 TEST_P(RpcDocumentFiles, GiveBackEveryValueTheyWrite) {
+  SKIP_WITHOUT_REAL_DOCUMENT(GetParam().path);
   const zkdimap::RpcCoefficients rpc = zkdimap::ReadRpcDocument(GetParam().path);
   EXPECT_EQ(rpc.profile, GetParam().profile);
   EXPECT_EQ(ReadValues(rpc), WrittenValues(GetParam().path));
@@ -87,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Documents, RpcDocumentFiles, testing::ValuesIn(RpcFiles
                          [](const auto& param) { return param.param.label; });
 
 TEST(RpcDocument, RealPneoValuesLandInTheirOwnMembers) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const zkdimap::RpcCoefficients rpc =
       zkdimap::ReadRpcDocument(RealDocument("pneo", "RPC_PNEO3_202111071029126_PAN_trimmed.XML"));
   EXPECT_EQ(rpc.lineOff, 16543);

@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "tests/support/temp_folder.h"
 
@@ -22,6 +23,17 @@ HostRun RunHostUnprivileged(const std::vector<std::string>& arguments) {
   std::vector<std::string> unprivileged{"--reuid=65534", "--regid=65534", "--clear-groups", PLEIADES_HOST_PROGRAM};
   unprivileged.insert(unprivileged.end(), arguments.begin(), arguments.end());
   return RunProgram("setpriv", unprivileged, {"TMPDIR=" + temporary.Path().string()});
+}
+
+std::string UnprivilegedStartFailure() {
+  static const std::string failure = [] {
+    const HostRun run = RunHostUnprivileged({"--version"});
+    if (run.exitStatus == 0) return std::string();
+    std::string said = run.err;
+    while (!said.empty() && said.back() == '\n') said.pop_back();
+    return "exit status " + std::to_string(run.exitStatus) + ": " + said;
+  }();
+  return failure;
 }
 
 std::vector<nlohmann::json> JsonLines(const std::string& out) {

@@ -29,6 +29,14 @@ inline HostRun RunHost(const std::vector<std::string>& arguments, const std::vec
 // uid and gid 65534 through setpriv (no user is made for it), with a TMPDIR of its own. What it
 // reads must be open to others.
 HostRun RunHostUnprivileged(const std::vector<std::string>& arguments);
+// Why RunHostUnprivileged cannot start the program at all (a folder above the build closed to
+// others, as a private temporary folder is), or empty when it can.
+std::string UnprivilegedStartFailure();
+// First statement of a test that runs RunHostUnprivileged.
+#define SKIP_UNLESS_UNPRIVILEGED_STARTS()                                                              \
+  if (const std::string failure = UnprivilegedStartFailure(); !failure.empty())                        \
+  GTEST_SKIP() << "the program cannot be started as another user from where it was built (" << failure \
+               << "): build it in a folder open to others to run this test"
 
 // Each line of out parsed as one JSON document (info --json writes one a line).
 std::vector<nlohmann::json> JsonLines(const std::string& out);
