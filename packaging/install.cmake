@@ -21,10 +21,17 @@ set(PLEIADES_PROGRAM_PACKAGE pleiades-host)
 
 set(plugin_libraries pleiades zktoolkit zkgop zkdimap)
 file(RELATIVE_PATH program_to_plugins /${CMAKE_INSTALL_BINDIR} /${PLEIADES_INSTALL_PLUGINDIR})
+# What is installed is built with the RUNPATH it is installed with, the same in the build (where the
+# libraries lie beside the program, host/program/CMakeLists.txt) as in an install. CMake would
+# otherwise build it with the absolute folders of the build and an empty entry after them, padding to
+# rewrite at install, and an empty entry is the working folder: a library of a user's folder would be
+# loaded. The libraries find each other beside themselves; the program finds them where it finds the
+# plug-in, beside itself (the build's), else installed.
 set_target_properties(${plugin_libraries} pleiades_host_gdal PROPERTIES INSTALL_RPATH "$ORIGIN")
-set_target_properties(pleiades-host PROPERTIES INSTALL_RPATH "$ORIGIN/${program_to_plugins}")
+set_target_properties(pleiades-host PROPERTIES INSTALL_RPATH "$ORIGIN;$ORIGIN/${program_to_plugins}")
 # RUNPATH, not RPATH: LD_LIBRARY_PATH keeps its say.
 foreach(target ${plugin_libraries} pleiades_host_gdal pleiades-host)
+  set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
   target_link_options(${target} PRIVATE -Wl,--enable-new-dtags)
 endforeach()
 

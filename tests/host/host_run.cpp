@@ -15,6 +15,16 @@ HostRun RunProgram(const std::string& program, const std::vector<std::string>& a
   return RunToEnd(argv, environment);
 }
 
+std::filesystem::path CopyHostProgram(const TempFolder& folder, std::string_view name) {
+  const std::filesystem::path program = folder.Copy(PLEIADES_HOST_PROGRAM, name);
+  std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  std::istringstream libraries(PLEIADES_HOST_LIBRARIES);
+  for (std::string library; std::getline(libraries, library, ':');) {
+    std::filesystem::copy_file(library, program.parent_path() / std::filesystem::path(library).filename());
+  }
+  return program;
+}
+
 HostRun RunHostUnprivileged(const std::vector<std::string>& arguments) {
   if (geteuid() != 0) return RunHost(arguments);
   // Its own temporary folder, whatever TMPDIR this process has.

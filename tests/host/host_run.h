@@ -4,11 +4,14 @@
 #define PLEIADES_TESTS_HOST_HOST_RUN_H
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +22,10 @@ using HostRun = ProcessRun;
 // to this process's environment. Standard input is /dev/null.
 HostRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const std::vector<std::string>& environment = {});
+
+// A copy of the pleiades-host of this build at folder/name, executable, with the stand-in libraries
+// it links beside it (it finds them beside itself, as the build's does); returns its path.
+std::filesystem::path CopyHostProgram(const TempFolder& folder, std::string_view name);
 
 // RunProgram on the pleiades-host of this build.
 inline HostRun RunHost(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {

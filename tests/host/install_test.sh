@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# The installed tree works alone, and the Debian packages are made as Debian makes them.
+# The build and installed trees load only their own libraries, the installed tree works alone, and the
+# Debian packages are made as Debian makes them.
+#   build: every binary of the build tree has RUNPATH entries that are absolute or relative to $ORIGIN
+#     and none empty (an empty entry is the working folder); the build's pleiades-host, run in a folder
+#     that holds files named as every library it and its parts load, loads none of them.
 #   install: installs into a temporary prefix and moves the tree elsewhere; checks the RUNPATHs (only
-#     $ORIGIN-relative), that the installed pleiades-host loads the installed plug-in and nothing of the
+#     $ORIGIN-relative, none empty, and the program run among such files), that the installed
+#     pleiades-host loads the installed plug-in and nothing of the
 #     build, GDAL only for a command that needs it and then from the installed GDAL part, that with
 #     its plug-in removed it fails naming where it looked, that no installed file holds a path of the
 #     source or build tree, the manual pages (one for each command the program lists), the bash
@@ -12,7 +17,7 @@
 #     stripped binaries with their debug information in the -dbgsym packages, no path of the build;
 #     then installs them with dpkg --root into a throw-away root and runs the program and the hosts from
 #     there.
-# Usage: install_test.sh install|package BUILD SOURCE CMAKE CPACK CXX CC LIBDIR VERSION SAMPLE_IMAGE
+# Usage: install_test.sh build|install|package BUILD SOURCE CMAKE CPACK CXX CC LIBDIR VERSION SAMPLE_IMAGE
 set -euo pipefail
 mode=$1 build=$2 source=$3 cmake=$4 cpack=$5 cxx=$6 cc=$7 libdir=$8 version=$9 sample=${10}
 work=$(mktemp -d "${TMPDIR:-/tmp}/pleiades-install-XXXXXX")
@@ -26,6 +31,55 @@ cp "$sample" "$work/scene/scene.tif"
 cp "${sample%.tif}.xml" "$work/scene/scene.xml"
 cp "$(dirname "$sample")"/RPC_*.XML "$work/scene/"
 cp "$sample" "$work/scene/"  # the tile the document names, so that check finds the scene complete
+
+# In: a folder, and "absolute" when an entry may be an absolute folder as well as one relative to
+# $ORIGIN. Every ELF binary below it has no RPATH, and RUNPATH entries of that kind only, none empty.
+check_runpaths() {
+  local folder=$1 absolute=${2:-} checked=0 file dynamic runpath entry
+  while IFS= read -r -d '' file; do
+    [ "$(od -An -tx1 -N4 "$file" | tr -d ' \n')" = 7f454c46 ] || continue
+    dynamic=$(readelf -d "$file" 2>/dev/null) || continue
+    grep -q '(NEEDED)' <<<"$dynamic" || continue
+    checked=$((checked + 1))
+    if grep -q '(RPATH)' <<<"$dynamic"; then fail "$file has an RPATH, not a RUNPATH"; fi
+    grep -q '(RUNPATH)' <<<"$dynamic" || continue
+    runpath=$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p' <<<"$dynamic")
+    [[ :$runpath: == *::* ]] && fail "$file: RUNPATH '$runpath' has an empty entry (the working folder)"
+    IFS=: read -ra entries <<<"$runpath"
+    for entry in "${entries[@]}"; do
+      [[ $entry == '$ORIGIN' || $entry == '$ORIGIN/'* ]] && continue
+      [[ -n $absolute && $entry == /* ]] && continue
+      fail "$file: RUNPATH entry '$entry' of '$runpath' is neither relative to \$ORIGIN${absolute:+ nor absolute}"
+    done
+  done < <(find "$folder" -type f -print0)
+  [ "$checked" -gt 0 ] || fail "no binary under $folder"
+}
+
+# In: a program. Run in a folder that holds, under the name of every library that it, the plug-in
+# and the GDAL part load, a file that is no library, it loads none of them: --version, and check
+# --geometry, which loads the GDAL part.
+check_planted_libraries() {
+  local program=$1 plugin_folder=$2 planted=$work/planted name
+  rm -rf "$planted"
+  mkdir "$planted"
+  for binary in "$program" "$plugin_folder"/*.so*; do
+    while read -r name; do
+      echo "not a library" >"$planted/$name"
+    done < <(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  done
+  [ -f "$planted/libarchive.so.13" ] && [ -f "$planted/libgdal.so.32" ] || fail "planted: $(ls "$planted")"
+  (cd "$planted" && "$program" --version >/dev/null 2>"$work/planted.err") ||
+    fail "$program run among planted libraries: $(cat "$work/planted.err")"
+  (cd "$planted" && "$program" check --geometry "$work/scene/scene.tif" >"$work/planted.out" 2>&1) ||
+    fail "$program check --geometry run among planted libraries: $(cat "$work/planted.out")"
+}
+
+if [ "$mode" = build ]; then
+  check_runpaths "$build" absolute
+  check_planted_libraries "$build/host/program/pleiades-host" "$build/host/program"
+  echo "build tree: RUNPATH entries absolute or relative to \$ORIGIN, none empty; the program loads no planted library"
+  exit 0
+fi
 
 # In: a prefix. The installed program, run from there, loads the plug-in of that prefix and no file
 # of the build, and shows the scene.
@@ -162,13 +216,8 @@ if [ "$mode" = install ]; then
   # The tree alone, somewhere else: nothing may lean on the prefix it was installed to.
   mv "$work/installed" "$work/moved"
   prefix=$work/moved
-  for file in "$prefix/bin/pleiades-host" "$prefix/$plugin_folder"/*.so*; do
-    [ -L "$file" ] && continue
-    dynamic=$(readelf -d "$file")
-    if grep -q '(RPATH)' <<<"$dynamic"; then fail "$file has an RPATH, not a RUNPATH"; fi
-    runpath=$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p' <<<"$dynamic")
-    [[ $runpath == '$ORIGIN'* ]] || fail "$file: RUNPATH '$runpath' is not relative to \$ORIGIN"
-  done
+  check_runpaths "$prefix"
+  check_planted_libraries "$prefix/bin/pleiades-host" "$prefix/$plugin_folder"
   readelf -d "$prefix/$plugin_folder/libpleiades.so.1" | grep -q 'Library soname: \[libpleiades.so.1\]' ||
     fail "the plug-in's SONAME is not libpleiades.so.1"
   for header in plugin/entry_points.h plugin/version.h platform/host_toolkit.h \
@@ -266,6 +315,7 @@ while IFS= read -r -d '' binary; do
   readelf -S -W "$debug" | grep -q '\.debug_info' || fail "$debug holds no debug information"
 done < <(find "$work/unpacked/libpleiades1" "$work/unpacked/pleiades-host" -type f -print0)
 check_no_build_path "$work/unpacked"
+check_runpaths "$work/unpacked"
 
 # Installed into a throw-away root (on the machine's own libraries, hence --force-depends), the
 # program and the hosts built against the root's headers run from there.
@@ -277,6 +327,7 @@ dpkg --root="$root" --log="$work/dpkg.log" --force-depends --force-not-root -i "
 [ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${db:Status-Abbrev}\n' "${packages[@]}" | sort -u)" = "ii " ] ||
   fail "not every package is installed in the root"
 check_program "$root/usr"
+check_planted_libraries "$root/usr/bin/pleiades-host" "$root/usr/$plugin_folder"
 check_plugin_removed "$root/usr"
 check_consumers "$root/usr"
 for name in "${packages[@]}"; do
