@@ -35,6 +35,10 @@ foreach(target ${plugin_libraries} pleiades_host_gdal pleiades-host)
   target_link_options(${target} PRIVATE -Wl,--enable-new-dtags)
 endforeach()
 
+# An install strips what it installs, as the packages do (their debug information goes to the -dbgsym
+# packages): `cmake --install` as `cmake --install --strip`. CPack's own install keeps it, to split it
+# (CPACK_CUSTOM_INSTALL_VARIABLES below).
+install(CODE "if(NOT DEFINED CMAKE_INSTALL_DO_STRIP)\n  set(CMAKE_INSTALL_DO_STRIP ON)\nendif()" ALL_COMPONENTS)
 install(TARGETS pleiades-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 # The program's GDAL part beside the plug-in, where the program looks for it (host/gdal_part): a
 # module of the program's package, which nothing links.
@@ -86,6 +90,10 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/pleiades-host.bash-completion
 install(FILES ${CMAKE_SOURCE_DIR}/host/program/info-json.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/pleiades
         COMPONENT program)
 
+# What an install holds, built by `make install` and `make package` without the tests.
+add_custom_target(install-parts)
+add_dependencies(install-parts pleiades-host pleiades_host_gdal ${plugin_libraries} pleiades_manual_pages)
+
 # Each package's copyright (DEP-5) and changelog (gzipped, as Debian installs it). The changelog's
 # newest entry must be of the project's version, which the packages carry.
 set(changelog ${CMAKE_CURRENT_LIST_DIR}/debian/changelog)
@@ -99,6 +107,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   DEPENDS ${changelog}
   COMMENT "Compressing the changelog")
 add_custom_target(pleiades_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+add_dependencies(install-parts pleiades_changelog)
 set(components runtime development program)
 set(packages ${PLEIADES_RUNTIME_PACKAGE} ${PLEIADES_DEV_PACKAGE} ${PLEIADES_PROGRAM_PACKAGE})
 foreach(component package IN ZIP_LISTS components packages)
@@ -140,6 +149,7 @@ set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
 set(CPACK_COMPONENT_PROGRAM_DEPENDS runtime)
 # The binaries are stripped into the packages; their debug information goes to the -dbgsym packages.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_CUSTOM_INSTALL_VARIABLES CMAKE_INSTALL_DO_STRIP=OFF)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debug-packages.cmake)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${PLEIADES_RUNTIME_PACKAGE})

@@ -5,7 +5,8 @@
 #     and none empty (an empty entry is the working folder); the build's pleiades-host, run in a folder
 #     that holds files named as every library it and its parts load, loads none of them.
 #   install: installs into a temporary prefix and moves the tree elsewhere; checks the RUNPATHs (only
-#     $ORIGIN-relative, none empty, and the program run among such files), that the installed
+#     $ORIGIN-relative, none empty, and the program run among such files), that what is installed is
+#     stripped, that the installed
 #     pleiades-host loads the installed plug-in and nothing of the
 #     build, GDAL only for a command that needs it and then from the installed GDAL part, that with
 #     its plug-in removed it fails naming where it looked, that no installed file holds a path of the
@@ -53,6 +54,17 @@ check_runpaths() {
     done
   done < <(find "$folder" -type f -print0)
   [ "$checked" -gt 0 ] || fail "no binary under $folder"
+}
+
+# In: a folder. Every ELF binary below it is stripped of its debug information, as Debian strips.
+check_stripped() {
+  local file checked=0
+  while IFS= read -r -d '' file; do
+    [ "$(od -An -tx1 -N4 "$file" | tr -d ' \n')" = 7f454c46 ] || continue
+    checked=$((checked + 1))
+    if readelf -S -W "$file" | grep -q '\.debug_info'; then fail "$file is not stripped"; fi
+  done < <(find "$1" -type f -print0)
+  [ "$checked" -gt 0 ] || fail "no binary under $1"
 }
 
 # In: a program. Run in a folder that holds, under the name of every library that it, the plug-in
@@ -218,6 +230,7 @@ if [ "$mode" = install ]; then
   prefix=$work/moved
   check_runpaths "$prefix"
   check_planted_libraries "$prefix/bin/pleiades-host" "$prefix/$plugin_folder"
+  check_stripped "$prefix"
   readelf -d "$prefix/$plugin_folder/libpleiades.so.1" | grep -q 'Library soname: \[libpleiades.so.1\]' ||
     fail "the plug-in's SONAME is not libpleiades.so.1"
   for header in plugin/entry_points.h plugin/version.h platform/host_toolkit.h \
