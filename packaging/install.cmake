@@ -7,8 +7,8 @@
 #                                 <libdir>/pkgconfig/pleiades.pc; <libdir>/cmake/Pleiades/ (find_package)
 #   program      pleiades-host    bin/pleiades-host; <libdir>/pleiades/libpleiades-host-gdal.so, the part
 #                                 of the program that calls GDAL, which it loads when a command needs it;
-#                                 its manual pages (one per command, from its --help), its bash
-#                                 completion, share/pleiades/info-json.schema.json
+#                                 its manual pages (packaging/man/, one per command), its bash
+#                                 completion, its guide (README.md), share/pleiades/info-json.schema.json
 # and the debug symbols of the two binary packages (libpleiadesN-dbgsym, pleiades-host-dbgsym).
 # Each package has its copyright and changelog under share/doc/PACKAGE. <libdir> is multiarch on Debian.
 # Every RUNPATH is relative to $ORIGIN and no installed file holds a path of the build, so the installed
@@ -74,20 +74,74 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/PleiadesConfig.cmake
               ${CMAKE_BINARY_DIR}/packaging/PleiadesConfigVersion.cmake
         DESTINATION ${config_folder} COMPONENT development)
 
-# The program's manual pages, written from its own help at each build of it (packaging/make-manpages),
-# and its bash completion, which reads the commands and options from the program when completing.
-find_program(PLEIADES_HELP2MAN help2man REQUIRED)
+# The program's manual pages: packaging/man/ holds one roff page for the program and one for each
+# command, pleiades-host-COMMAND.1, so that a new command's page is one new file there. The program's
+# page lists the commands with the summary of each one's NAME line, and so does the package's
+# description (below); every page carries the project's version and the date of the changelog's
+# newest entry. Installed gzipped, as Debian installs them.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/debian/changelog changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
+string(REGEX MATCH "([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9])" changelog_date "${changelog_trailer}")
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months "${CMAKE_MATCH_2}" month)
+math(EXPR month "${month} + 1" OUTPUT_FORMAT DECIMAL)
+string(LENGTH "${month}" month_digits)
+string(LENGTH "${CMAKE_MATCH_1}" day_digits)
+if(month_digits EQUAL 1)
+  set(month 0${month})
+endif()
+set(day ${CMAKE_MATCH_1})
+if(day_digits EQUAL 1)
+  set(day 0${day})
+endif()
+set(PLEIADES_MANUAL_DATE ${CMAKE_MATCH_3}-${month}-${day})
+set(PLEIADES_VERSION ${PROJECT_VERSION})
+
+file(GLOB command_pages CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/man/pleiades-host-*.1)
+set(PLEIADES_COMMAND_LIST "")
+set(PLEIADES_COMMAND_PAGES "")
+set(PLEIADES_COMMAND_SUMMARIES "")
+foreach(page ${command_pages})
+  get_filename_component(name ${page} NAME_WE)
+  string(REGEX REPLACE "^pleiades-host-" "" command ${name})
+  file(STRINGS ${page} name_line REGEX "^${name} \\\\- " LIMIT_COUNT 1)
+  if(NOT name_line)
+    message(FATAL_ERROR "${page}: no NAME line '${name} \\- what it does'")
+  endif()
+  string(REGEX REPLACE "^${name} \\\\- " "" summary "${name_line}")
+  if(summary MATCHES "\\\\")
+    message(FATAL_ERROR "${page}: the NAME line's summary goes into the package's description: no roff in it")
+  endif()
+  string(REPLACE "-" "\\-" roff_name ${name})
+  string(APPEND PLEIADES_COMMAND_LIST ".TP\n.B ${command}\n${summary}; see\n.BR ${roff_name} (1).\n")
+  string(APPEND PLEIADES_COMMAND_PAGES ".BR ${roff_name} (1),\n")
+  string(APPEND PLEIADES_COMMAND_SUMMARIES " * ${command}: ${summary}\n")
+endforeach()
+string(REGEX REPLACE "\n$" "" PLEIADES_COMMAND_LIST "${PLEIADES_COMMAND_LIST}")
+string(REGEX REPLACE ",\n$" "" PLEIADES_COMMAND_PAGES "${PLEIADES_COMMAND_PAGES}")
+string(REGEX REPLACE "\n$" "" PLEIADES_COMMAND_SUMMARIES "${PLEIADES_COMMAND_SUMMARIES}")
+
 set(manual_folder ${CMAKE_BINARY_DIR}/packaging/man1)
-add_custom_command(OUTPUT ${manual_folder}/pleiades-host.1.gz
-  COMMAND ${CMAKE_COMMAND} -E env PATH=$ENV{PATH} ${CMAKE_CURRENT_LIST_DIR}/make-manpages
-          $<TARGET_FILE:pleiades-host> ${manual_folder} ${PROJECT_VERSION}
-  DEPENDS pleiades-host ${CMAKE_CURRENT_LIST_DIR}/make-manpages
-  COMMENT "Writing the manual pages of pleiades-host from its help")
-add_custom_target(pleiades_manual_pages ALL DEPENDS ${manual_folder}/pleiades-host.1.gz)
-install(DIRECTORY ${manual_folder}/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+set(manual_pages)
+foreach(page ${CMAKE_CURRENT_LIST_DIR}/man/pleiades-host.1 ${command_pages})
+  get_filename_component(name ${page} NAME)
+  configure_file(${page} ${CMAKE_BINARY_DIR}/packaging/man/${name} @ONLY)
+  add_custom_command(OUTPUT ${manual_folder}/${name}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${manual_folder}
+    COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/packaging/man/${name} > ${manual_folder}/${name}.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/packaging/man/${name}
+    COMMENT "Compressing the manual page ${name}")
+  list(APPEND manual_pages ${manual_folder}/${name}.gz)
+endforeach()
+add_custom_target(pleiades_manual_pages ALL DEPENDS ${manual_pages})
+install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+# The bash completion, which reads the commands, the options and the values they take from the
+# program when completing.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/pleiades-host.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME pleiades-host COMPONENT program)
 install(FILES ${CMAKE_SOURCE_DIR}/host/program/info-json.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/pleiades
+        COMPONENT program)
+# The guide, which the manual pages point to for what they only sum up.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${PLEIADES_PROGRAM_PACKAGE}
         COMPONENT program)
 
 # What an install holds, built by `make install` and `make package` without the tests.
@@ -187,13 +241,12 @@ set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
     "Command-line host of the Pleiades sensor plug-in
 pleiades-host loads the Pleiades and Pleiades Neo sensor plug-in exactly as a
 remote-sensing host application does and runs it on a delivery of the ground
-segment, a product folder, DIMAP documents or image tiles. Its commands show
-each scene's metadata and generic sensor model as text or JSON lines (info),
-check every scene of a delivery down the whole road, with the files its
-document names (check), and show a scene's document (view).
+segment, a product folder, DIMAP documents, image tiles or archives of them.
+Its commands:
+${PLEIADES_COMMAND_SUMMARIES}
 .
-It comes with a manual page for itself and each command, bash completion and
-the JSON Schema of its JSON output.")
+It comes with a manual page for itself and each command, bash completion, its
+guide (README.md) and the JSON Schema of its JSON output.")
 
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)

@@ -10,11 +10,12 @@
 #     pleiades-host loads the installed plug-in and nothing of the
 #     build, GDAL only for a command that needs it and then from the installed GDAL part, that with
 #     its plug-in removed it fails naming where it looked, that no installed file holds a path of the
-#     source or build tree, the manual pages (one for each command the program lists), the bash
-#     completion, each installed header alone in C11 and C++17, and hosts built against the
+#     source or build tree, the manual pages and the bash completion (manual_pages_test.sh) and the
+#     README in the program's documentation, each installed header alone in C11 and C++17, and hosts built against the
 #     installed headers only (find_package: C11 and C++17; pkg-config), warnings as errors.
 #   package: makes the packages with CPack and checks them: the five packages and how the install is
-#     split between them, lintian (no error, no warning), computed dependencies, no maintainer script,
+#     split between them, lintian (no error, no warning), computed dependencies, a description of the
+#     program's package that names every command, no maintainer script,
 #     stripped binaries with their debug information in the -dbgsym packages, no path of the build;
 #     then installs them with dpkg --root into a throw-away root and runs the program and the hosts from
 #     there.
@@ -151,41 +152,14 @@ check_no_build_path() {
   [ -z "${found//$'\n'/}" ] || fail "files holding a path of the build or source tree:$found"
 }
 
-# In: a prefix. One manual page for the program and one for each command its --help lists, each
-# readable by man; and the completion, which reads commands and options from the same program.
+# In: a prefix. The manual pages and the completion as installed hold what the installed program has
+# (tests/host/manual_pages_test.sh), and the guide is installed in the program's documentation.
 check_manual_and_completion() {
-  local prefix=$1 commands
-  commands=$("$prefix/bin/pleiades-host" --help | sed -n '/^Subcommands:$/,/^$/s/^  \([a-z][a-z0-9-]*\) .*/\1/p')
-  [ -n "$commands" ] || fail "pleiades-host --help lists no commands"
-  for page in pleiades-host $(sed 's/^/pleiades-host-/' <<<"$commands"); do
-    local file=$prefix/share/man/man1/$page.1.gz
-    [ -f "$file" ] || fail "no manual page $page.1.gz"
-    gzip -dc "$file" | grep -q "^$page \\\\- " || fail "$page.1.gz does not name $page"
-  done
-  local completion=$prefix/share/bash-completion/completions/pleiades-host
-  [ -f "$completion" ] || fail "no bash completion"
-  mkdir -p "$work/completion"
-  touch "$work/completion/scene.tif" "$work/completion/scene.xml" "$work/completion/other.jp2"
-  # Each case: the words typed (the last one being completed), then the completions expected, exactly,
-  # in name order.
-  local program=$prefix/bin/pleiades-host
-  local -a cases=(
-    "|$(sort <<<"$commands" | tr '\n' ' ' | sed 's/ $//')"
-    "in|info"
-    "info --j|--jobs --json"
-    "check --v|--verbose --version"
-    "info --jobs |"
-    "--plugin $work/completion/sc|$work/completion/scene.tif $work/completion/scene.xml"
-    "--plugin x ch|check"
-    "view $work/completion/o|$work/completion/other.jp2"
-  )
-  for entry in "${cases[@]}"; do
-    local typed=${entry%%|*} expected=${entry#*|} got
-    got=$(bash -c 'source "$1"; shift; read -ra words <<<"$1"; [[ $1 == *" " || -z $1 ]] && words+=("");
-                   COMP_WORDS=("$0" "${words[@]}"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _pleiades_host;
-                   printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " " | sed "s/ $//"' "$program" "$completion" "$typed")
-    [ "$got" = "$expected" ] || fail "completing 'pleiades-host $typed' gives '$got', not '$expected'"
-  done
+  local prefix=$1
+  "$source/tests/host/manual_pages_test.sh" "$prefix/bin/pleiades-host" "$prefix/share/man/man1" \
+    "$prefix/share/bash-completion/completions/pleiades-host" >"$work/log" 2>&1 || { cat "$work/log"; fail "manual pages"; }
+  cmp -s "$prefix/share/doc/pleiades-host/README.md" "$source/README.md" ||
+    fail "no share/doc/pleiades-host/README.md, the README"
 }
 
 # In: a prefix. Each installed header compiles alone as C11 and as C++17; hosts built against the
@@ -310,6 +284,11 @@ for need in libc6 libstdc++6 libproj; do
 done
 depends "libpleiades-dev_${version}_${arch}.deb" | grep -qF "libpleiades1 (= $version)" ||
   fail "libpleiades-dev does not depend on libpleiades1 (= $version)"
+# The program's description names every command it has.
+description=$(dpkg-deb -f "pleiades-host_${version}_${arch}.deb" Description)
+for command in $("$build/host/program/pleiades-host" --help | sed -n '/^Subcommands:$/,/^$/s/^  \([a-z][a-z0-9-]*\) .*/\1/p'); do
+  grep -q "^  \* $command: " <<<"$description" || fail "the description of pleiades-host does not name $command: $description"
+done
 for file in "${files[@]}"; do
   control=$(dpkg-deb --ctrl-tarfile "$file" | tar -t | sed 's|^\./||' | grep -v -e '^$' -e '^control$' -e '^md5sums$' || true)
   [ -z "$control" ] || fail "$file has maintainer scripts or other control files: $control"
@@ -342,6 +321,7 @@ dpkg --root="$root" --log="$work/dpkg.log" --force-depends --force-not-root -i "
 check_program "$root/usr"
 check_planted_libraries "$root/usr/bin/pleiades-host" "$root/usr/$plugin_folder"
 check_plugin_removed "$root/usr"
+check_manual_and_completion "$root/usr"
 check_consumers "$root/usr"
 for name in "${packages[@]}"; do
   file=${name}_${version}_${arch}.deb

@@ -5,8 +5,8 @@ A configure without the tests (what `make run` and `make install` build) is made
 folder; every file its cache names (what find_package, find_program and pkg_check_modules found, the
 compilers and tools) comes from a package of the first list or of what that list brings with it, and
 each package of the first list gives the build one of those files (itself or a package it depends on
-directly) or says in its comment what needs it, and no package of the second list gives it one. The
-configure of this build, with the tests, finds nothing outside the two lists. The lists are disjoint and every package of them is installed.
+directly) or says in its comment what needs it, and no package of the second list gives it one. A
+configure with the tests finds nothing outside the two lists. The lists are disjoint and every package of them is installed.
 
 Usage: package_lists_test.py --source DIR --cmake CMAKE --generator NAME --build DIR
 """
@@ -142,6 +142,18 @@ def held_to(found, allowed, what, project_folders):
     return failures, taken
 
 
+def configured(arguments, source, folder, tests):
+    """found_files of a configure of the project in folder with PLEIADES_TESTS=tests, by the default
+    compilers, as `make run` and `make test` configure."""
+    environment = {k: v for k, v in os.environ.items() if k not in ("CC", "CXX")}
+    configure = subprocess.run(
+        [arguments.cmake, "-S", source, "-B", folder, "-G", arguments.generator, f"-DPLEIADES_TESTS={tests}"],
+        capture_output=True, text=True, env=environment)
+    if configure.returncode != 0:
+        raise SystemExit(f"the configure with PLEIADES_TESTS={tests} failed:\n{configure.stdout}{configure.stderr}")
+    return found_files(os.path.join(folder, "CMakeCache.txt"))
+
+
 def main():
     parser = argparse.ArgumentParser()
     for option in ("--source", "--cmake", "--generator", "--build"):
@@ -163,15 +175,13 @@ def main():
     all_closure = closure(set(lists["run"]) | set(lists["test"]) | always, packages)
 
     with tempfile.TemporaryDirectory(prefix="pleiades-packages-") as work:
-        environment = {k: v for k, v in os.environ.items() if k not in ("CC", "CXX")}
-        configure = subprocess.run(
-            [arguments.cmake, "-S", source, "-B", work, "-G", arguments.generator, "-DPLEIADES_TESTS=OFF"],
-            capture_output=True, text=True, env=environment)
-        if configure.returncode != 0:
-            raise SystemExit(f"the configure without the tests failed:\n{configure.stdout}{configure.stderr}")
         project = (source + "/", os.path.realpath(work) + "/", os.path.realpath(arguments.build) + "/")
-        run_found = found_files(os.path.join(work, "CMakeCache.txt"))
+        run_found = configured(arguments, source, os.path.join(work, "run"), "OFF")
         messages, run_owners = held_to(run_found, run_closure, "[build and run]", project)
+        failures += messages
+        # A fresh configure, not this build's cache, which keeps what configures before this one found.
+        all_found = configured(arguments, source, os.path.join(work, "all"), "ON")
+        messages, _ = held_to(all_found, all_closure, "either list", project)
         failures += messages
 
     for name, comment in sorted(lists["run"].items()):
@@ -185,16 +195,12 @@ def main():
         failures.append(f"{name} of [test]: a configure without the tests takes a file of it, so building or "
                         f"running needs it: it goes in [build and run]")
 
-    build_found = found_files(os.path.join(arguments.build, "CMakeCache.txt"))
-    messages, _ = held_to(build_found, all_closure, "either list", project)
-    failures += messages
-
     for failure in failures:
         print(f"FAILED: {failure}")
     if failures:
         return 1
     print(f"packages.txt: {len(lists['run'])} packages to build and run, {len(lists['test'])} to test; "
-          f"{len(run_found)} files of a configure without the tests and {len(build_found)} of this build's "
+          f"{len(run_found)} files of a configure without the tests and {len(all_found)} of one with them "
           f"come from them")
     return 0
 
