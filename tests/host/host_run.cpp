@@ -16,7 +16,7 @@ HostRun RunProgram(const std::string& program, const std::vector<std::string>& a
 }
 
 std::filesystem::path CopyHostProgram(const TempFolder& folder, std::string_view name) {
-  const std::filesystem::path program = folder.Copy(PLEIADES_HOST_PROGRAM, name);
+  std::filesystem::path program = folder.Copy(PLEIADES_HOST_PROGRAM, name);
   std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
   std::istringstream libraries(PLEIADES_HOST_LIBRARIES);
   for (std::string library; std::getline(libraries, library, ':');) {
