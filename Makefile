@@ -1,5 +1,7 @@
-# The two set-up commands of the README are `make run` and `make test`.
-# Each first installs missing Debian packages, then configures and builds incrementally.
+# The two set-up commands of the README are `make run` and `make test`. Each first installs the
+# missing Debian packages of its lists in packages.txt (make run: what building and running need;
+# make test: and what testing adds), then configures and builds incrementally: make run only the
+# program and what it loads, make test everything.
 
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
@@ -10,19 +12,30 @@ CLANG_BUILD ?= build-clang
 PREFIX      ?= /usr/local
 FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
+CONFIGURE   = cmake -S . -G Ninja -DPLEIADES_WERROR=ON
+# A tree configured before the test packages were there has no tests: configured again, with them.
+WITH_TESTS  = grep -qx 'PLEIADES_TESTS:STRING=ON' $(1)/CMakeCache.txt 2>/dev/null ||
 
-.PHONY: setup build run test refresh-expected sanitize tsan clang tidy bench fuzz install package clean
+.PHONY: setup setup-test build-run build run test refresh-expected sanitize tsan clang tidy bench fuzz install package clean
 
 setup:
-	@./scripts/setup
+	@./scripts/setup run
+
+setup-test:
+	@./scripts/setup run test
 
 $(BUILD)/build.ninja: | setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEIADES_WERROR=ON
+	$(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-build: setup $(BUILD)/build.ninja
+# What running needs: the program, the plug-in and the GDAL part it loads.
+build-run: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target pleiades-host
+
+build: setup-test
+	$(call WITH_TESTS,$(BUILD)) $(CONFIGURE) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEIADES_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: build-run
 	./scripts/run-samples $(BUILD)
 
 test: build
@@ -33,16 +46,16 @@ test: build
 refresh-expected: build
 	cmake --build $(BUILD) --target refresh-expected
 
-sanitize: setup
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPLEIADES_WERROR=ON -DPLEIADES_SANITIZE=ON
+sanitize: setup-test
+	$(CONFIGURE) -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPLEIADES_SANITIZE=ON -DPLEIADES_TESTS=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The exports under ThreadSanitizer: 16,000 roads from eight threads at once through the loaded
 # plug-in, the host program's --jobs on a delivery and its ends by signal and closed pipe. Only what
 # those tests need is built.
-tsan: setup
-	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEIADES_WERROR=ON \
+tsan: setup-test
+	$(CONFIGURE) -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEIADES_TESTS=ON \
 	  "-DCMAKE_C_FLAGS=-fsanitize=thread" "-DCMAKE_CXX_FLAGS=-fsanitize=thread" \
 	  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread" "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread" \
 	  "-DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=thread"
@@ -50,37 +63,41 @@ tsan: setup
 	PLEIADES_CONCURRENT_ROADS=16000 TSAN_OPTIONS="halt_on_error=1" \
 	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R '^(ConcurrentRoads|HostDelivery|HostArchive|HostInterruption|HostGeometryCheck|HostWalkThreads)\.'
 
-install: build
+# What an install holds, stripped as the packages strip it (packaging/install.cmake).
+install: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target install-parts
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The Debian packages (CPack) in $(BUILD)/package/: libpleiades1, libpleiades-dev, pleiades-host and
 # the -dbgsym packages of the first and last, which together install what `make install` does, under /usr.
-package: build
+package: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target install-parts
 	cd $(BUILD) && cpack -G DEB
 
 # The main suite built by clang beside gcc's, warnings as errors. The install and package tests are
 # left to gcc's build, which makes what is installed: clang 14 writes the source path of each lambda
 # into the names of the debug information, which -ffile-prefix-map does not reach, and those tests
 # refuse any installed file that holds a path of the source tree.
-$(CLANG_BUILD)/build.ninja: | setup
-	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEIADES_WERROR=ON
+$(CLANG_BUILD)/build.ninja: | setup-test
+	CC=clang CXX=clang++ $(CONFIGURE) -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEIADES_TESTS=ON
 
-clang: setup $(CLANG_BUILD)/build.ninja
+clang: setup-test $(CLANG_BUILD)/build.ninja
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS) -E '^host_(install|package)_tree$$'
 
 # clang-tidy with the checks of .clang-tidy over the files the clang build compiles; any finding fails.
-tidy: setup $(CLANG_BUILD)/build.ninja
+tidy: setup-test $(CLANG_BUILD)/build.ninja
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 	./scripts/run-tidy $(CLANG_BUILD) $(JOBS)
 
-bench: setup
-	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLEIADES_WERROR=ON
+bench: setup-test
+	$(CONFIGURE) -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPLEIADES_TESTS=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target pleiades-bench
 	./scripts/run-bench $(BENCH_BUILD)
 
-fuzz: setup
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEIADES_FUZZ=ON
+fuzz: setup-test
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEIADES_FUZZ=ON \
+	  -DPLEIADES_TESTS=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	./scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 

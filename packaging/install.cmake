@@ -7,8 +7,8 @@
 #                                 <libdir>/pkgconfig/pleiades.pc; <libdir>/cmake/Pleiades/ (find_package)
 #   program      pleiades-host    bin/pleiades-host; <libdir>/pleiades/libpleiades-host-gdal.so, the part
 #                                 of the program that calls GDAL, which it loads when a command needs it;
-#                                 its manual pages (one per command, from its --help), its bash
-#                                 completion, share/pleiades/info-json.schema.json
+#                                 its manual pages (packaging/man/, one per command), its bash
+#                                 completion, its guide (README.md), share/pleiades/info-json.schema.json
 # and the debug symbols of the two binary packages (libpleiadesN-dbgsym, pleiades-host-dbgsym).
 # Each package has its copyright and changelog under share/doc/PACKAGE. <libdir> is multiarch on Debian.
 # Every RUNPATH is relative to $ORIGIN and no installed file holds a path of the build, so the installed
@@ -21,13 +21,24 @@ set(PLEIADES_PROGRAM_PACKAGE pleiades-host)
 
 set(plugin_libraries pleiades zktoolkit zkgop zkdimap)
 file(RELATIVE_PATH program_to_plugins /${CMAKE_INSTALL_BINDIR} /${PLEIADES_INSTALL_PLUGINDIR})
+# What is installed is built with the RUNPATH it is installed with, the same in the build (where the
+# libraries lie beside the program, host/program/CMakeLists.txt) as in an install. CMake would
+# otherwise build it with the absolute folders of the build and an empty entry after them, padding to
+# rewrite at install, and an empty entry is the working folder: a library of a user's folder would be
+# loaded. The libraries find each other beside themselves; the program finds them where it finds the
+# plug-in, beside itself (the build's), else installed.
 set_target_properties(${plugin_libraries} pleiades_host_gdal PROPERTIES INSTALL_RPATH "$ORIGIN")
-set_target_properties(pleiades-host PROPERTIES INSTALL_RPATH "$ORIGIN/${program_to_plugins}")
+set_target_properties(pleiades-host PROPERTIES INSTALL_RPATH "$ORIGIN;$ORIGIN/${program_to_plugins}")
 # RUNPATH, not RPATH: LD_LIBRARY_PATH keeps its say.
 foreach(target ${plugin_libraries} pleiades_host_gdal pleiades-host)
+  set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
   target_link_options(${target} PRIVATE -Wl,--enable-new-dtags)
 endforeach()
 
+# An install strips what it installs, as the packages do (their debug information goes to the -dbgsym
+# packages): `cmake --install` as `cmake --install --strip`. CPack's own install keeps it, to split it
+# (CPACK_CUSTOM_INSTALL_VARIABLES below).
+install(CODE "if(NOT DEFINED CMAKE_INSTALL_DO_STRIP)\n  set(CMAKE_INSTALL_DO_STRIP ON)\nendif()" ALL_COMPONENTS)
 install(TARGETS pleiades-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 # The program's GDAL part beside the plug-in, where the program looks for it (host/gdal_part): a
 # module of the program's package, which nothing links.
@@ -63,21 +74,76 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/PleiadesConfig.cmake
               ${CMAKE_BINARY_DIR}/packaging/PleiadesConfigVersion.cmake
         DESTINATION ${config_folder} COMPONENT development)
 
-# The program's manual pages, written from its own help at each build of it (packaging/make-manpages),
-# and its bash completion, which reads the commands and options from the program when completing.
-find_program(PLEIADES_HELP2MAN help2man REQUIRED)
+# The program's manual pages: packaging/man/ holds one roff page for the program and one for each
+# command, pleiades-host-COMMAND.1, so that a new command's page is one new file there. The program's
+# page lists the commands with the summary of each one's NAME line, and so does the package's
+# description (below); every page carries the project's version and the date of the changelog's
+# newest entry. Installed gzipped, as Debian installs them.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/debian/changelog changelog_trailer REGEX "^ -- " LIMIT_COUNT 1)
+string(REGEX MATCH "([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9])" changelog_date "${changelog_trailer}")
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months "${CMAKE_MATCH_2}" month)
+if(month LESS 0)
+  message(FATAL_ERROR "The newest entry of packaging/debian/changelog has no date: ${changelog_trailer}")
+endif()
+math(EXPR month "${month} + 101")
+math(EXPR day "${CMAKE_MATCH_1} + 100")
+string(SUBSTRING ${month} 1 2 month)
+string(SUBSTRING ${day} 1 2 day)
+set(PLEIADES_MANUAL_DATE ${CMAKE_MATCH_3}-${month}-${day})
+set(PLEIADES_VERSION ${PROJECT_VERSION})
+
+file(GLOB command_pages CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/man/pleiades-host-*.1)
+set(PLEIADES_COMMAND_LIST "")
+set(PLEIADES_COMMAND_PAGES "")
+set(PLEIADES_COMMAND_SUMMARIES "")
+foreach(page ${command_pages})
+  get_filename_component(name ${page} NAME_WE)
+  string(REGEX REPLACE "^pleiades-host-" "" command ${name})
+  file(STRINGS ${page} name_line REGEX "^${name} \\\\- " LIMIT_COUNT 1)
+  if(NOT name_line)
+    message(FATAL_ERROR "${page}: no NAME line '${name} \\- what it does'")
+  endif()
+  string(REGEX REPLACE "^${name} \\\\- " "" summary "${name_line}")
+  if(summary MATCHES "\\\\")
+    message(FATAL_ERROR "${page}: the NAME line's summary goes into the package's description: no roff in it")
+  endif()
+  string(REPLACE "-" "\\-" roff_name ${name})
+  string(APPEND PLEIADES_COMMAND_LIST ".TP\n.B ${command}\n${summary}; see\n.BR ${roff_name} (1).\n")
+  string(APPEND PLEIADES_COMMAND_PAGES ".BR ${roff_name} (1),\n")
+  string(APPEND PLEIADES_COMMAND_SUMMARIES " * ${command}: ${summary}\n")
+endforeach()
+string(REGEX REPLACE "\n$" "" PLEIADES_COMMAND_LIST "${PLEIADES_COMMAND_LIST}")
+string(REGEX REPLACE ",\n$" "" PLEIADES_COMMAND_PAGES "${PLEIADES_COMMAND_PAGES}")
+string(REGEX REPLACE "\n$" "" PLEIADES_COMMAND_SUMMARIES "${PLEIADES_COMMAND_SUMMARIES}")
+
 set(manual_folder ${CMAKE_BINARY_DIR}/packaging/man1)
-add_custom_command(OUTPUT ${manual_folder}/pleiades-host.1.gz
-  COMMAND ${CMAKE_COMMAND} -E env PATH=$ENV{PATH} ${CMAKE_CURRENT_LIST_DIR}/make-manpages
-          $<TARGET_FILE:pleiades-host> ${manual_folder} ${PROJECT_VERSION}
-  DEPENDS pleiades-host ${CMAKE_CURRENT_LIST_DIR}/make-manpages
-  COMMENT "Writing the manual pages of pleiades-host from its help")
-add_custom_target(pleiades_manual_pages ALL DEPENDS ${manual_folder}/pleiades-host.1.gz)
-install(DIRECTORY ${manual_folder}/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+set(manual_pages)
+foreach(page ${CMAKE_CURRENT_LIST_DIR}/man/pleiades-host.1 ${command_pages})
+  get_filename_component(name ${page} NAME)
+  configure_file(${page} ${CMAKE_BINARY_DIR}/packaging/man/${name} @ONLY)
+  add_custom_command(OUTPUT ${manual_folder}/${name}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${manual_folder}
+    COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/packaging/man/${name} > ${manual_folder}/${name}.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/packaging/man/${name}
+    COMMENT "Compressing the manual page ${name}")
+  list(APPEND manual_pages ${manual_folder}/${name}.gz)
+endforeach()
+add_custom_target(pleiades_manual_pages ALL DEPENDS ${manual_pages})
+install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+# The bash completion, which reads the commands, the options and the values they take from the
+# program when completing.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/pleiades-host.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME pleiades-host COMPONENT program)
 install(FILES ${CMAKE_SOURCE_DIR}/host/program/info-json.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/pleiades
         COMPONENT program)
+# The guide, which the manual pages point to for what they only sum up.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${PLEIADES_PROGRAM_PACKAGE}
+        COMPONENT program)
+
+# What an install holds, built by `make install` and `make package` without the tests.
+add_custom_target(install-parts)
+add_dependencies(install-parts pleiades-host pleiades_host_gdal ${plugin_libraries} pleiades_manual_pages)
 
 # Each package's copyright (DEP-5) and changelog (gzipped, as Debian installs it). The changelog's
 # newest entry must be of the project's version, which the packages carry.
@@ -92,6 +158,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   DEPENDS ${changelog}
   COMMENT "Compressing the changelog")
 add_custom_target(pleiades_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+add_dependencies(install-parts pleiades_changelog)
 set(components runtime development program)
 set(packages ${PLEIADES_RUNTIME_PACKAGE} ${PLEIADES_DEV_PACKAGE} ${PLEIADES_PROGRAM_PACKAGE})
 foreach(component package IN ZIP_LISTS components packages)
@@ -133,6 +200,7 @@ set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
 set(CPACK_COMPONENT_PROGRAM_DEPENDS runtime)
 # The binaries are stripped into the packages; their debug information goes to the -dbgsym packages.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_CUSTOM_INSTALL_VARIABLES CMAKE_INSTALL_DO_STRIP=OFF)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debug-packages.cmake)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${PLEIADES_RUNTIME_PACKAGE})
@@ -170,13 +238,12 @@ set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
     "Command-line host of the Pleiades sensor plug-in
 pleiades-host loads the Pleiades and Pleiades Neo sensor plug-in exactly as a
 remote-sensing host application does and runs it on a delivery of the ground
-segment, a product folder, DIMAP documents or image tiles. Its commands show
-each scene's metadata and generic sensor model as text or JSON lines (info),
-check every scene of a delivery down the whole road, with the files its
-document names (check), and show a scene's document (view).
+segment, a product folder, DIMAP documents, image tiles or archives of them.
+Its commands:
+${PLEIADES_COMMAND_SUMMARIES}
 .
-It comes with a manual page for itself and each command, bash completion and
-the JSON Schema of its JSON output.")
+It comes with a manual page for itself and each command, bash completion, its
+guide (README.md) and the JSON Schema of its JSON output.")
 
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)

@@ -83,6 +83,7 @@ zkdimap::RpcCoefficients ReadRpcFile(const fs::path& path) {
 class RpcDocumentFiles : public testing::TestWithParam<RpcFile> {};
 
 TEST_P(RpcDocumentFiles, GiveBackEveryValueTheyWrite) {
+  SKIP_WITHOUT_REAL_DOCUMENT(GetParam().path);
   const zkdimap::RpcCoefficients rpc = ReadRpcFile(GetParam().path);
   EXPECT_EQ(rpc.profile, GetParam().profile);
   EXPECT_EQ(ReadValues(rpc), WrittenValues(GetParam().path));
@@ -92,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Documents, RpcDocumentFiles, testing::ValuesIn(RpcFiles
                          [](const auto& param) { return param.param.label; });
 
 TEST(RpcDocument, RealPneoValuesLandInTheirOwnMembers) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const zkdimap::RpcCoefficients rpc = ReadRpcFile(RealDocument("pneo", "RPC_PNEO3_202111071029126_PAN_trimmed.XML"));
   EXPECT_EQ(rpc.lineOff, 16543);
   EXPECT_EQ(rpc.sampScale, 14696);

@@ -115,6 +115,7 @@ TEST(DemHeights, RefusesWhatIsNoDem) {
 
 // Image to ground on a sloping DEM over a real scene: the ground point found lies on the DEM.
 TEST(DemHeights, ImageToGroundLandsOnTheDem) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const LoadedScene scene = LoadScene(RealDocument("phr", "DIM_PHR1B_P_202501190507246_SEN_7249969101-1.XML"));
   const geometry::SensorModel model = geometry::MakeSensorModel(scene.Record());
   const TempFolder folder;

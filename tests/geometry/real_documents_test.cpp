@@ -12,6 +12,7 @@ namespace {
 // Each vertex within one pixel of where the document puts it, at the height that fits best (the
 // documents give none); the figures each reaches are printed for the record.
 TEST(RealPhrDocuments, FrameVerticesRelocatedWithinOnePixel) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const auto documents = RealDocuments("phr");
   ASSERT_FALSE(documents.empty());
   for (const auto& document : documents) {

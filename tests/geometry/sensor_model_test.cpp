@@ -32,6 +32,7 @@ const SensorModel& Model() {
 // At a sample's own time the interpolation gives the sample back: its position, and the matrix of
 // its three angles (rebuilt through the quaternions, sign-aligned).
 TEST(SensorModel, StateAtSampleTimesIsTheSample) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const GenericParameters& record = Scene().Record();
   for (int k : {0, 1, 4, 100, 196, 199, 200}) {
     const GenericSample& s = record.samples[k];
@@ -49,6 +50,7 @@ TEST(SensorModel, StateAtSampleTimesIsTheSample) {
 
 // Image to ground to image over the whole image, corners included, at three heights.
 TEST(SensorModel, RoundTripsAtThreeHeights) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const SensorModel& model = Model();
   for (double height : {-400.0, 1500.0, 8800.0}) {
     for (double row : {-0.5, 0.0, 0.25 * model.rows, 0.5 * model.rows + 0.3, model.rows - 1.0, model.rows - 0.5}) {
@@ -74,6 +76,7 @@ TEST(SensorModel, RoundTripsAtThreeHeights) {
 
 // The batch call gives what one call a point gives, and refuses the same points.
 TEST(SensorModel, BatchAgreesWithSingleCalls) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const SensorModel& model = Model();
   std::vector<std::array<double, 2>> points;
   for (double row : {0.0, 0.0, 17.5, 17.5, 9000.0, -3.0}) {
@@ -94,6 +97,7 @@ TEST(SensorModel, BatchAgreesWithSingleCalls) {
 
 // Points that no line of the scene sees, and image points outside the image, are refused.
 TEST(SensorModel, RefusesPointsOffTheScene) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const SensorModel& model = Model();
   const geometry::GroundLocation centre = geometry::ImageToGround(model, 0.5 * model.rows, 0.5 * model.columns, 0.0);
   const geometry::GroundLocation first = geometry::ImageToGround(model, 0.0, 0.5 * model.columns, 0.0);
@@ -129,6 +133,7 @@ TEST(SensorModel, RefusesPointsOffTheScene) {
 
 // A record copied with one fault: the model refuses it with the reason.
 TEST(SensorModel, RefusesRecordsThatMakeNoModel) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const GenericParameters& real = Scene().Record();
   const struct {
     const char* what;

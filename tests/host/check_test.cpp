@@ -149,6 +149,7 @@ void OpenToOthers(const TempFolder& folder) {
 }
 
 TEST(HostCheck, UnreadableSupportFileIsNotCalledInvalid) {
+  SKIP_UNLESS_UNPRIVILEGED_STARTS();
   const TempFolder folder;
   OpenToOthers(folder);
   const std::filesystem::path support = folder.Copy(SampleDocument("phr"), "locked.xml");
@@ -164,6 +165,7 @@ TEST(HostCheck, UnreadableSupportFileIsNotCalledInvalid) {
 // A product document this user may not read is unreadable, counted, with the system's message, and
 // so are the tiles that only it could name; never a valid delivery, never a scene without a document.
 TEST(HostCheck, UnreadableProductDocumentIsCountedUnreadable) {
+  SKIP_UNLESS_UNPRIVILEGED_STARTS();
   const TempFolder folder;
   OpenToOthers(folder);
   const std::filesystem::path product = folder.Path() / "IMG_PHR1A_P_001";

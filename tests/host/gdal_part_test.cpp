@@ -83,8 +83,7 @@ class GdalPartLookup : public testing::TestWithParam<LookupCase> {};
 TEST_P(GdalPartLookup, BesideTheProgramThenInstalled) {
   const LookupCase& lookup = GetParam();
   const TempFolder folder;
-  const std::filesystem::path program = folder.Copy(PLEIADES_HOST_PROGRAM, "bin/pleiades-host");
-  std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  const std::filesystem::path program = CopyHostProgram(folder, "bin/pleiades-host");
   const std::filesystem::path beside = folder.Path() / "bin" / kGdalPartName;
   const std::filesystem::path installed = (folder.Path() / "bin" / PLEIADES_INSTALLED_GDAL_PART).lexically_normal();
   for (const auto& [part, place] : {std::pair{lookup.beside, beside}, std::pair{lookup.installed, installed}}) {

@@ -53,6 +53,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // locate then project gives the pixel back, in the document's numbering and in the record's.
 TEST(HostGeometry, LocateAndProjectRoundTrip) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   for (const auto& [row, col, height] :
        std::vector<std::tuple<double, double, double>>{{1, 1, 4424.7}, {11829.25, 4650.5, 0}, {23658, 9299, -100}}) {
     const HostRun located =
@@ -80,6 +81,7 @@ TEST(HostGeometry, LocateAndProjectRoundTrip) {
 // Many points: one line each, the input first, a point that cannot be answered gets its error and
 // the others still come; the exit status says one failed.
 TEST(HostGeometry, PointsFileLineByLine) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const TempFolder folder;
   const auto points = folder.Write("points.csv", "1,1,0\n\n 100 , 200 \nrow,2\n-5,1,0\n23658,9299,250.5\n1,2,3,4\n");
   const HostRun run = RunHost({"locate", kScene, "--points", points.string(), "--header", "--height", "10"});
@@ -118,13 +120,6 @@ TEST(HostGeometry, PointsFileLineByLine) {
 
 // A scene whose record cannot be made gets the plug-in's report, as info gives it; usage errors.
 TEST(HostGeometry, RefusalsAndUsage) {
-  const std::string noLookAngles = RealDocument("pneo", "DIM_PNEO3_202111071029126_PAN_trimmed.XML").string();
-  const HostRun refused = RunHost({"locate", noLookAngles, "1", "1"});
-  EXPECT_EQ(refused.exitStatus, 1);
-  EXPECT_THAT(refused.err, HasSubstr("the plug-in could not load its metadata"));
-  EXPECT_THAT(refused.err, HasSubstr("Look angle information not available!"));
-  EXPECT_EQ(refused.out, "");
-
   const HostRun missing = RunHost({"project", "/nonexistent/scene.xml", "1", "1"});
   EXPECT_EQ(missing.exitStatus, 1);
   EXPECT_THAT(missing.err, HasSubstr("/nonexistent/scene.xml"));
@@ -140,6 +135,14 @@ TEST(HostGeometry, RefusalsAndUsage) {
   const HostRun help = RunHost({"locate", "--help"});
   EXPECT_THAT(help.out, HasSubstr("--zero-based"));
   EXPECT_THAT(help.out, HasSubstr("1 at the centre of the first pixel"));
+
+  SKIP_WITHOUT_REAL_DOCUMENTS();
+  const std::string noLookAngles = RealDocument("pneo", "DIM_PNEO3_202111071029126_PAN_trimmed.XML").string();
+  const HostRun refused = RunHost({"locate", noLookAngles, "1", "1"});
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_THAT(refused.err, HasSubstr("the plug-in could not load its metadata"));
+  EXPECT_THAT(refused.err, HasSubstr("Look angle information not available!"));
+  EXPECT_EQ(refused.out, "");
 }
 
 // The lists of points below are read on the sample scene, which is always there.
@@ -271,6 +274,7 @@ namespace {
 
 // check --geometry on the real Pleiades documents: every scene holds, each line says its numbers.
 TEST(HostGeometryCheck, RealDocumentsHold) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   // The validity test alone: the documents' tiles are not beside them (the whole road calls them incomplete).
   const HostRun run = RunHost({"check", "--quick", "--geometry", RealDocumentsFolder().append("phr").string()});
   EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
@@ -379,6 +383,7 @@ namespace {
 // Many scenes at once (`make tsan` runs it too): check --geometry prints the same, in
 // the same order, whatever the number of jobs, on the whole road and with --quick.
 TEST(HostGeometryCheck, SameWhateverTheJobs) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const std::vector<std::string> folders = {SamplesFolder().string(), RealDocumentsFolder().string()};
   const struct {
     bool quick;

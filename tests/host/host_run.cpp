@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "tests/support/temp_folder.h"
 
@@ -18,6 +19,16 @@ HostRun RunProgram(const std::string& program, const std::vector<std::string>& a
   return RunToEnd(argv, environment);
 }
 
+std::filesystem::path CopyHostProgram(const TempFolder& folder, std::string_view name) {
+  std::filesystem::path program = folder.Copy(PLEIADES_HOST_PROGRAM, name);
+  std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  std::istringstream libraries(PLEIADES_HOST_LIBRARIES);
+  for (std::string library; std::getline(libraries, library, ':');) {
+    std::filesystem::copy_file(library, program.parent_path() / std::filesystem::path(library).filename());
+  }
+  return program;
+}
+
 HostRun RunHostUnprivileged(const std::vector<std::string>& arguments) {
   if (geteuid() != 0) return RunHost(arguments);
   // Its own temporary folder, whatever TMPDIR this process has.
@@ -26,6 +37,17 @@ HostRun RunHostUnprivileged(const std::vector<std::string>& arguments) {
   std::vector<std::string> unprivileged{"--reuid=65534", "--regid=65534", "--clear-groups", PLEIADES_HOST_PROGRAM};
   unprivileged.insert(unprivileged.end(), arguments.begin(), arguments.end());
   return RunProgram("setpriv", unprivileged, {"TMPDIR=" + temporary.Path().string()});
+}
+
+std::string UnprivilegedStartFailure() {
+  static const std::string failure = [] {
+    const HostRun run = RunHostUnprivileged({"--version"});
+    if (run.exitStatus == 0) return std::string();
+    std::string said = run.err;
+    while (!said.empty() && said.back() == '\n') said.pop_back();
+    return "exit status " + std::to_string(run.exitStatus) + ": " + said;
+  }();
+  return failure;
 }
 
 std::vector<nlohmann::json> JsonLines(const std::string& out) {

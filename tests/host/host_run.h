@@ -4,11 +4,14 @@
 #define PLEIADES_TESTS_HOST_HOST_RUN_H
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +23,10 @@ using HostRun = ProcessRun;
 HostRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const std::vector<std::string>& environment = {});
 
+// A copy of the pleiades-host of this build at folder/name, executable, with the stand-in libraries
+// it links beside it (it finds them beside itself, as the build's does); returns its path.
+std::filesystem::path CopyHostProgram(const TempFolder& folder, std::string_view name);
+
 // RunProgram on the pleiades-host of this build.
 inline HostRun RunHost(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
   return RunProgram(PLEIADES_HOST_PROGRAM, arguments, environment);
@@ -29,6 +36,14 @@ inline HostRun RunHost(const std::vector<std::string>& arguments, const std::vec
 // uid and gid 65534 through setpriv (no user is made for it), with a TMPDIR of its own. What it
 // reads must be open to others.
 HostRun RunHostUnprivileged(const std::vector<std::string>& arguments);
+// Why RunHostUnprivileged cannot start the program at all (a folder above the build closed to
+// others, as a private temporary folder is), or empty when it can.
+std::string UnprivilegedStartFailure();
+// First statement of a test that runs RunHostUnprivileged.
+#define SKIP_UNLESS_UNPRIVILEGED_STARTS()                                                              \
+  if (const std::string failure = UnprivilegedStartFailure(); !failure.empty())                        \
+  GTEST_SKIP() << "the program cannot be started as another user from where it was built (" << failure \
+               << "): build it in a folder open to others to run this test"
 
 // Each line of out parsed as one JSON document (info --json writes one a line).
 std::vector<nlohmann::json> JsonLines(const std::string& out);

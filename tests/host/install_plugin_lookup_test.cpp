@@ -33,8 +33,7 @@ class PluginLookup : public testing::TestWithParam<LookupCase> {};
 TEST_P(PluginLookup, TakesThePlacesInOrder) {
   const LookupCase& lookup = GetParam();
   const TempFolder folder;
-  const std::filesystem::path program = folder.Copy(PLEIADES_HOST_PROGRAM, "bin/pleiades-host");
-  std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  const std::filesystem::path program = CopyHostProgram(folder, "bin/pleiades-host");
   const std::filesystem::path beside = folder.Path() / "bin/libpleiades.so.1";
   const std::filesystem::path installed = (folder.Path() / "bin" / PLEIADES_INSTALLED_PLUGIN).lexically_normal();
   const std::filesystem::path environment = folder.Path() / "elsewhere/libpleiades.so.1";

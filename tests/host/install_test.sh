@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
-# The installed tree works alone, and the Debian packages are made as Debian makes them.
+# The build and installed trees load only their own libraries, the installed tree works alone, and the
+# Debian packages are made as Debian makes them.
+#   build: every binary of the build tree has RUNPATH entries that are absolute or relative to $ORIGIN
+#     and none empty (an empty entry is the working folder); the build's pleiades-host, run in a folder
+#     that holds files named as every library it and its parts load, loads none of them.
 #   install: installs into a temporary prefix and moves the tree elsewhere; checks the RUNPATHs (only
-#     $ORIGIN-relative), that the installed pleiades-host loads the installed plug-in and nothing of the
+#     $ORIGIN-relative, none empty, and the program run among such files), that what is installed is
+#     stripped, that the installed
+#     pleiades-host loads the installed plug-in and nothing of the
 #     build, GDAL only for a command that needs it and then from the installed GDAL part, that with
 #     its plug-in removed it fails naming where it looked, that no installed file holds a path of the
-#     source or build tree, the manual pages (one for each command the program lists), the bash
-#     completion, each installed header alone in C11 and C++17, and hosts built against the
+#     source or build tree, the manual pages and the bash completion (manual_pages_test.sh) and the
+#     README in the program's documentation, each installed header alone in C11 and C++17, and hosts built against the
 #     installed headers only (find_package: C11 and C++17; pkg-config), warnings as errors.
 #   package: makes the packages with CPack and checks them: the five packages and how the install is
-#     split between them, lintian (no error, no warning), computed dependencies, no maintainer script,
+#     split between them, lintian (no error, no warning), computed dependencies, a description of the
+#     program's package that names every command, no maintainer script,
 #     stripped binaries with their debug information in the -dbgsym packages, no path of the build;
 #     then installs them with dpkg --root into a throw-away root and runs the program and the hosts from
 #     there.
-# Usage: install_test.sh install|package BUILD SOURCE CMAKE CPACK CXX CC LIBDIR VERSION SAMPLE_IMAGE
+# Usage: install_test.sh build|install|package BUILD SOURCE CMAKE CPACK CXX CC LIBDIR VERSION SAMPLE_IMAGE
 set -euo pipefail
 mode=$1 build=$2 source=$3 cmake=$4 cpack=$5 cxx=$6 cc=$7 libdir=$8 version=$9 sample=${10}
 work=$(mktemp -d "${TMPDIR:-/tmp}/pleiades-install-XXXXXX")
@@ -26,6 +33,66 @@ cp "$sample" "$work/scene/scene.tif"
 cp "${sample%.tif}.xml" "$work/scene/scene.xml"
 cp "$(dirname "$sample")"/RPC_*.XML "$work/scene/"
 cp "$sample" "$work/scene/"  # the tile the document names, so that check finds the scene complete
+
+# In: a folder, and "absolute" when an entry may be an absolute folder as well as one relative to
+# $ORIGIN. Every ELF binary below it has no RPATH, and RUNPATH entries of that kind only, none empty.
+check_runpaths() {
+  local folder=$1 absolute=${2:-} checked=0 file dynamic runpath entry
+  while IFS= read -r -d '' file; do
+    [ "$(od -An -tx1 -N4 "$file" | tr -d ' \n')" = 7f454c46 ] || continue
+    dynamic=$(readelf -d "$file" 2>/dev/null) || continue
+    grep -q '(NEEDED)' <<<"$dynamic" || continue
+    checked=$((checked + 1))
+    if grep -q '(RPATH)' <<<"$dynamic"; then fail "$file has an RPATH, not a RUNPATH"; fi
+    grep -q '(RUNPATH)' <<<"$dynamic" || continue
+    runpath=$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p' <<<"$dynamic")
+    [[ :$runpath: == *::* ]] && fail "$file: RUNPATH '$runpath' has an empty entry (the working folder)"
+    IFS=: read -ra entries <<<"$runpath"
+    for entry in "${entries[@]}"; do
+      [[ $entry == '$ORIGIN' || $entry == '$ORIGIN/'* ]] && continue
+      [[ -n $absolute && $entry == /* ]] && continue
+      fail "$file: RUNPATH entry '$entry' of '$runpath' is neither relative to \$ORIGIN${absolute:+ nor absolute}"
+    done
+  done < <(find "$folder" -type f -print0)
+  [ "$checked" -gt 0 ] || fail "no binary under $folder"
+}
+
+# In: a folder. Every ELF binary below it is stripped of its debug information, as Debian strips.
+check_stripped() {
+  local file checked=0
+  while IFS= read -r -d '' file; do
+    [ "$(od -An -tx1 -N4 "$file" | tr -d ' \n')" = 7f454c46 ] || continue
+    checked=$((checked + 1))
+    if readelf -S -W "$file" | grep -q '\.debug_info'; then fail "$file is not stripped"; fi
+  done < <(find "$1" -type f -print0)
+  [ "$checked" -gt 0 ] || fail "no binary under $1"
+}
+
+# In: a program. Run in a folder that holds, under the name of every library that it, the plug-in
+# and the GDAL part load, a file that is no library, it loads none of them: --version, and check
+# --geometry, which loads the GDAL part.
+check_planted_libraries() {
+  local program=$1 plugin_folder=$2 planted=$work/planted name
+  rm -rf "$planted"
+  mkdir "$planted"
+  for binary in "$program" "$plugin_folder"/*.so*; do
+    while read -r name; do
+      echo "not a library" >"$planted/$name"
+    done < <(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  done
+  [ -f "$planted/libarchive.so.13" ] && [ -f "$planted/libgdal.so.32" ] || fail "planted: $(ls "$planted")"
+  (cd "$planted" && "$program" --version >/dev/null 2>"$work/planted.err") ||
+    fail "$program run among planted libraries: $(cat "$work/planted.err")"
+  (cd "$planted" && "$program" check --geometry "$work/scene/scene.tif" >"$work/planted.out" 2>&1) ||
+    fail "$program check --geometry run among planted libraries: $(cat "$work/planted.out")"
+}
+
+if [ "$mode" = build ]; then
+  check_runpaths "$build" absolute
+  check_planted_libraries "$build/host/program/pleiades-host" "$build/host/program"
+  echo "build tree: RUNPATH entries absolute or relative to \$ORIGIN, none empty; the program loads no planted library"
+  exit 0
+fi
 
 # In: a prefix. The installed program, run from there, loads the plug-in of that prefix and no file
 # of the build, and shows the scene.
@@ -85,41 +152,14 @@ check_no_build_path() {
   [ -z "${found//$'\n'/}" ] || fail "files holding a path of the build or source tree:$found"
 }
 
-# In: a prefix. One manual page for the program and one for each command its --help lists, each
-# readable by man; and the completion, which reads commands and options from the same program.
+# In: a prefix. The manual pages and the completion as installed hold what the installed program has
+# (tests/host/manual_pages_test.sh), and the guide is installed in the program's documentation.
 check_manual_and_completion() {
-  local prefix=$1 commands
-  commands=$("$prefix/bin/pleiades-host" --help | sed -n '/^Subcommands:$/,/^$/s/^  \([a-z][a-z0-9-]*\) .*/\1/p')
-  [ -n "$commands" ] || fail "pleiades-host --help lists no commands"
-  for page in pleiades-host $(sed 's/^/pleiades-host-/' <<<"$commands"); do
-    local file=$prefix/share/man/man1/$page.1.gz
-    [ -f "$file" ] || fail "no manual page $page.1.gz"
-    gzip -dc "$file" | grep -q "^$page \\\\- " || fail "$page.1.gz does not name $page"
-  done
-  local completion=$prefix/share/bash-completion/completions/pleiades-host
-  [ -f "$completion" ] || fail "no bash completion"
-  mkdir -p "$work/completion"
-  touch "$work/completion/scene.tif" "$work/completion/scene.xml" "$work/completion/other.jp2"
-  # Each case: the words typed (the last one being completed), then the completions expected, exactly,
-  # in name order.
-  local program=$prefix/bin/pleiades-host
-  local -a cases=(
-    "|$(sort <<<"$commands" | tr '\n' ' ' | sed 's/ $//')"
-    "in|info"
-    "info --j|--jobs --json"
-    "check --v|--verbose --version"
-    "info --jobs |"
-    "--plugin $work/completion/sc|$work/completion/scene.tif $work/completion/scene.xml"
-    "--plugin x ch|check"
-    "view $work/completion/o|$work/completion/other.jp2"
-  )
-  for entry in "${cases[@]}"; do
-    local typed=${entry%%|*} expected=${entry#*|} got
-    got=$(bash -c 'source "$1"; shift; read -ra words <<<"$1"; [[ $1 == *" " || -z $1 ]] && words+=("");
-                   COMP_WORDS=("$0" "${words[@]}"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _pleiades_host;
-                   printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " " | sed "s/ $//"' "$program" "$completion" "$typed")
-    [ "$got" = "$expected" ] || fail "completing 'pleiades-host $typed' gives '$got', not '$expected'"
-  done
+  local prefix=$1
+  "$source/tests/host/manual_pages_test.sh" "$prefix/bin/pleiades-host" "$prefix/share/man/man1" \
+    "$prefix/share/bash-completion/completions/pleiades-host" >"$work/log" 2>&1 || { cat "$work/log"; fail "manual pages"; }
+  cmp -s "$prefix/share/doc/pleiades-host/README.md" "$source/README.md" ||
+    fail "no share/doc/pleiades-host/README.md, the README"
 }
 
 # In: a prefix. Each installed header compiles alone as C11 and as C++17; hosts built against the
@@ -162,13 +202,9 @@ if [ "$mode" = install ]; then
   # The tree alone, somewhere else: nothing may lean on the prefix it was installed to.
   mv "$work/installed" "$work/moved"
   prefix=$work/moved
-  for file in "$prefix/bin/pleiades-host" "$prefix/$plugin_folder"/*.so*; do
-    [ -L "$file" ] && continue
-    dynamic=$(readelf -d "$file")
-    if grep -q '(RPATH)' <<<"$dynamic"; then fail "$file has an RPATH, not a RUNPATH"; fi
-    runpath=$(sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p' <<<"$dynamic")
-    [[ $runpath == '$ORIGIN'* ]] || fail "$file: RUNPATH '$runpath' is not relative to \$ORIGIN"
-  done
+  check_runpaths "$prefix"
+  check_planted_libraries "$prefix/bin/pleiades-host" "$prefix/$plugin_folder"
+  check_stripped "$prefix"
   readelf -d "$prefix/$plugin_folder/libpleiades.so.1" | grep -q 'Library soname: \[libpleiades.so.1\]' ||
     fail "the plug-in's SONAME is not libpleiades.so.1"
   for header in plugin/entry_points.h plugin/version.h platform/host_toolkit.h \
@@ -248,6 +284,11 @@ for need in libc6 libstdc++6 libproj; do
 done
 depends "libpleiades-dev_${version}_${arch}.deb" | grep -qF "libpleiades1 (= $version)" ||
   fail "libpleiades-dev does not depend on libpleiades1 (= $version)"
+# The program's description names every command it has.
+description=$(dpkg-deb -f "pleiades-host_${version}_${arch}.deb" Description)
+for command in $("$build/host/program/pleiades-host" --help | sed -n '/^Subcommands:$/,/^$/s/^  \([a-z][a-z0-9-]*\) .*/\1/p'); do
+  grep -q "^  \* $command: " <<<"$description" || fail "the description of pleiades-host does not name $command: $description"
+done
 for file in "${files[@]}"; do
   control=$(dpkg-deb --ctrl-tarfile "$file" | tar -t | sed 's|^\./||' | grep -v -e '^$' -e '^control$' -e '^md5sums$' || true)
   [ -z "$control" ] || fail "$file has maintainer scripts or other control files: $control"
@@ -266,6 +307,7 @@ while IFS= read -r -d '' binary; do
   readelf -S -W "$debug" | grep -q '\.debug_info' || fail "$debug holds no debug information"
 done < <(find "$work/unpacked/libpleiades1" "$work/unpacked/pleiades-host" -type f -print0)
 check_no_build_path "$work/unpacked"
+check_runpaths "$work/unpacked"
 
 # Installed into a throw-away root (on the machine's own libraries, hence --force-depends), the
 # program and the hosts built against the root's headers run from there.
@@ -277,7 +319,9 @@ dpkg --root="$root" --log="$work/dpkg.log" --force-depends --force-not-root -i "
 [ "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${db:Status-Abbrev}\n' "${packages[@]}" | sort -u)" = "ii " ] ||
   fail "not every package is installed in the root"
 check_program "$root/usr"
+check_planted_libraries "$root/usr/bin/pleiades-host" "$root/usr/$plugin_folder"
 check_plugin_removed "$root/usr"
+check_manual_and_completion "$root/usr"
 check_consumers "$root/usr"
 for name in "${packages[@]}"; do
   file=${name}_${version}_${arch}.deb

@@ -77,8 +77,7 @@ TEST(HostUsage, MissingExportIsNamed) {
 TEST(HostUsage, PluginBesideTheProgramComesBeforeTheBuildOne) {
   // A copy of the program with a library named like the plug-in beside it: that library is loaded.
   const TempFolder folder;
-  const std::filesystem::path program = folder.Copy(PLEIADES_HOST_PROGRAM, "pleiades-host");
-  std::filesystem::permissions(program, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  const std::filesystem::path program = CopyHostProgram(folder, "pleiades-host");
   // Named as the plug-in's SONAME, the name a host loads it by.
   const std::filesystem::path beside = folder.Copy(PLEIADES_INCOMPLETE_PLUGIN, "libpleiades.so.1");
   const HostRun run = RunProgram(program.string(), {"info", SampleImage("phr").string()});

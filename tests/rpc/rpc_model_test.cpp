@@ -107,6 +107,7 @@ std::vector<Vertex> FrameVertices(const fs::path& document) {
 constexpr double kRealVertexTolerance = 0.25;
 
 TEST(RealPneoRpcModel, PutsItsProductsFrameVerticesOnTheirRowAndCol) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   const rpc::RpcModel model = ReadModel(RealDocument("pneo", "RPC_PNEO3_202111071029126_PAN_trimmed.XML"));
   EXPECT_EQ(model.Profile(), "PNEO_SENSOR");
   const std::vector<Vertex> vertices = FrameVertices(RealDocument("pneo", "DIM_PNEO3_202111071029126_PAN_trimmed.XML"));

@@ -221,6 +221,7 @@ std::vector<std::string> Layout(const pugi::xml_node& node, const std::string& p
 }
 
 TEST(RpcDocument, IsLaidOutLikeTheGroundSegmentsRpcDocuments) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
   pugi::xml_document real;
   ASSERT_TRUE(real.load_file(RealDocument("pneo", "RPC_PNEO3_202111071029126_PAN_trimmed.XML").c_str()));
   for (const SceneConfig& config : {simulator::SamplePhrConfig(), simulator::SamplePneoConfig()}) {
