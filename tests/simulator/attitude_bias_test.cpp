@@ -170,6 +170,7 @@ std::vector<std::vector<double>> ProjectedMarks(const fs::path& folder, Bias bia
   EXPECT_EQ(Simulate(With(SmallPhrOptions(bias, out), {"--tiles", "1x2"})).exitStatus, 0);
   marks = ReadMarksCsv(out / (kName + "_MARKS.csv"));
   std::vector<std::vector<double>> ground;
+  ground.reserve(marks.size());
   for (const MarkRow& m : marks) ground.push_back({m.lon, m.lat, m.height});
   const ProcessRun projected = Host({"project", (out / ("DIM_" + kName + ".XML")).string(), "--points",
                                      WritePoints(folder, "g.csv", ground).string()});

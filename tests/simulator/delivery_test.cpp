@@ -205,6 +205,7 @@ TEST_P(Delivery, EveryMarkIsAtItsListedPixelInTheTileThatHoldsIt) {
 TEST_P(Delivery, HostLocatesEveryMarkOnItsGroundPoint) {
   const std::vector<MarkRow> marks = ReadMarksCsv(folder_.Path() / (GetParam().name + "_MARKS.csv"));
   std::vector<std::vector<double>> points;
+  points.reserve(marks.size());
   for (const MarkRow& m : marks) points.push_back({m.row, m.col, m.height});
   const ProcessRun run =
       Host({"locate", document_.string(), "--points", WritePoints(folder_.Path(), "marks.csv", points).string()});
@@ -227,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(Simulated, Delivery, testing::ValuesIn(DeliveryCases())
 // A DEM in WGS84 lon/lat over the PHR sample's place: a tilted plane and a hill, heights above the
 // ellipsoid.
 fs::path WriteDem(const fs::path& folder, double lonWest, double latNorth) {
-  const fs::path path = folder / "dem.tif";
+  fs::create_directories(folder);
+  fs::path path = folder / "dem.tif";
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
   constexpr int kSide = 400;
   constexpr double kCell = 0.00025;  // degrees, some 20 to 28 m
@@ -283,22 +285,34 @@ TEST(DeliveryOnADem, HostLocatesEveryMarkOnTheDemWhereTheListSays) {
   }
 }
 
-// A DEM that does not reach the marks stops the run before anything is written.
-TEST(DeliveryOnADem, ADemBesideTheSceneIsAnErrorThatSaysSo) {
+// A DEM that cannot give the marks their ground stops the run, saying why, before anything is
+// written: one beside the scene, one that is no raster, one whose heights are not ellipsoidal.
+TEST(DeliveryOnADem, ADemThatCannotGiveTheGroundIsAnErrorThatSaysWhy) {
   GDALAllRegister();
   const TempFolder folder;
-  const fs::path dem = WriteDem(folder.Path(), 3.40, 44.10);
+  const fs::path beside = WriteDem(folder.Path() / "beside", 3.40, 44.10);
+  const fs::path geoid = WriteDem(folder.Path() / "geoid", 2.40, 43.10);
+  {
+    const std::unique_ptr<GDALDataset, decltype(&GDALClose)> dem(
+        GDALDataset::Open(geoid.c_str(), GDAL_OF_RASTER | GDAL_OF_UPDATE), &GDALClose);
+    OGRSpatialReference compound;
+    ASSERT_EQ(compound.SetFromUserInput("EPSG:4326+5773"), OGRERR_NONE);
+    dem->SetSpatialRef(&compound);
+  }
+  const struct {
+    fs::path dem;
+    const char* says;
+  } cases[] = {{beside, "does not cover the ground"},
+               {folder.Path() / "none.tif", "does not open as a raster"},
+               {geoid, "its heights must be above the ellipsoid"}};
   const fs::path out = folder.Path() / "delivery";
-  const ProcessRun run = Simulate({"--sensor", "phr", "--rows", "2000", "--columns", "2000", "--tiles", "2x2", "--dem",
-                                   dem.string(), "--out", out.string()});
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.err.find("does not cover the ground"), std::string::npos) << run.err;
-  EXPECT_FALSE(fs::exists(out));
-  const ProcessRun missing = Simulate({"--sensor", "phr", "--rows", "2000", "--columns", "2000", "--tiles", "2x2",
-                                       "--dem", (folder.Path() / "none.tif").string(), "--out", out.string()});
-  EXPECT_EQ(missing.exitStatus, 1);
-  EXPECT_NE(missing.err.find("does not open as a raster"), std::string::npos) << missing.err;
-  EXPECT_FALSE(fs::exists(out));
+  for (const auto& c : cases) {
+    const ProcessRun run = Simulate({"--sensor", "phr", "--rows", "2000", "--columns", "2000", "--tiles", "2x2",
+                                     "--dem", c.dem.string(), "--out", out.string()});
+    EXPECT_EQ(run.exitStatus, 1) << c.dem;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(out)) << c.dem;
+  }
 }
 
 TEST(DeliveryOptions, SameOptionsGiveTheSameBytes) {

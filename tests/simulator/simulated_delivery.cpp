@@ -81,7 +81,7 @@ Raster ReadRaster(const std::filesystem::path& image) {
 
 std::filesystem::path WritePoints(const std::filesystem::path& folder, const std::string& name,
                                   const std::vector<std::vector<double>>& points) {
-  const std::filesystem::path path = folder / name;
+  std::filesystem::path path = folder / name;
   std::ofstream file(path);
   for (const std::vector<double>& p : points) {
     std::string line;

@@ -18,10 +18,10 @@ struct ControlPoint {
   Vec3 earthFixed;          // the same, geocentric (metres)
 };
 
-// The heights of the points, above the scene's ground height: real control points lie within a
-// few hundred metres of each other, and the image shift that a pitch bias makes grows with the
-// distance to the satellite (some 1e-3 of it per 700 m of height), so a wider spread would keep a
-// shift from fitting them to a hundredth of a pixel.
+// The heights of the points, above the scene's ground height. Real control points lie within a few
+// hundred metres of each other; and the image shift that a pitch bias makes grows with the
+// distance to the satellite (1.4e-3 of it per km of height at 700 km), so that a much wider spread
+// would keep a shift from fitting a bias of some 10 m to a hundredth of a pixel.
 inline constexpr double kControlPointHeights[4] = {-100.0, 0.0, 100.0, 200.0};
 
 // kControlPointSide x kControlPointSide points evenly over the image (not on its edges), their

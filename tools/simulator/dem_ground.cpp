@@ -11,14 +11,18 @@
 #include <string>
 
 namespace simulator {
+namespace {
+
+struct DatasetCloser {
+  void operator()(GDALDataset* open) const { GDALClose(open); }
+};
+struct TransformationDeleter {
+  void operator()(OGRCoordinateTransformation* t) const { OGRCoordinateTransformation::DestroyCT(t); }
+};
+
+}  // namespace
 
 struct DemGround::Parts {
-  struct DatasetCloser {
-    void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
-  };
-  struct TransformationDeleter {
-    void operator()(OGRCoordinateTransformation* t) const { OGRCoordinateTransformation::DestroyCT(t); }
-  };
   std::string name;
   std::unique_ptr<GDALDataset, DatasetCloser> dataset;
   std::unique_ptr<OGRCoordinateTransformation, TransformationDeleter> fromWgs84;

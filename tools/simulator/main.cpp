@@ -1,7 +1,7 @@
 // pleiades-simulate: writes the DIMAP document of a simulated PHR or PNEO scene and an empty
 // placeholder image beside it, so that the plug-in finds the document as the image's support file;
 // or, with --tiles, a delivery: the DIM_ document and its image tiles with marks at known ground points.
-#include <gdal_priv.h>
+#include <gdal.h>
 #include <CLI/CLI.hpp>
 
 #include <charconv>
@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
       "Writes the DIMAP document of a simulated Pleiades (PHR) or Pleiades Neo (PNEO) scene,\n"
       "NAME.xml, and an empty placeholder image NAME.tif into the output folder; with --truth\n"
       "also the scene's truth and a fitted RPC model. Without other options it writes the\n"
-      "project's sample scene of the sensor. Same options, same bytes."};
+      "project's sample scene of the sensor. With --tiles, a delivery instead: DIM_NAME.XML,\n"
+      "its image tiles and the list of their marks. Same options, same bytes."};
   Options o;
   app.add_option("--sensor", o.sensor, "phr or pneo")->required()->check(CLI::IsMember({"phr", "pneo"}));
   app.add_option("--out", o.out, "output folder (created when missing)")->required();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,7 +15,7 @@ namespace simulator {
 namespace {
 
 struct DatasetCloser {
-  void operator()(GDALDataset* dataset) const { GDALClose(dataset); }
+  void operator()(GDALDataset* open) const { GDALClose(open); }
 };
 
 // Lines written at once: a tile's memory stays small whatever its size.
