@@ -29,6 +29,14 @@ void AddDatasetIdentification(pugi::xml_node root, const Scene& scene) {
   AddText(id, "DATASET_NAME", "DS_" + scene.config.name).append_attribute("version") = "1.0";
 }
 
+void AddRpcComponent(pugi::xml_node parent, const std::string& rpcComponent) {
+  pugi::xml_node component = AddElement(parent, "Component");
+  AddText(component, "COMPONENT_TITLE", "RPC Model");
+  AddText(component, "COMPONENT_CONTENT", "Geoposition Model");
+  AddText(component, "COMPONENT_TYPE", "DIMAP");
+  AddElement(component, "COMPONENT_PATH").append_attribute("href") = rpcComponent.c_str();
+}
+
 void AddFootprintPoint(pugi::xml_node parent, const char* name, const Scene& scene, int32_t row, int32_t column,
                        const SensorStyle& style) {
   const Geodetic g = GroundPointOfPixel(scene, row, column);
@@ -45,13 +53,7 @@ void AddDatasetContent(pugi::xml_node root, const Scene& scene, const SensorStyl
   const int32_t rows = scene.config.rows, cols = scene.config.columns;
   pugi::xml_node content = AddElement(root, "Dataset_Content");
   AddText(content, "CLOUD_COVERAGE", "0", "percent");  // a simulated sky is clear
-  if (!rpcComponent.empty()) {
-    pugi::xml_node component = AddElement(AddElement(content, "Dataset_Components"), "Component");
-    AddText(component, "COMPONENT_TITLE", "RPC Model");
-    AddText(component, "COMPONENT_CONTENT", "Geoposition Model");
-    AddText(component, "COMPONENT_TYPE", "DIMAP");
-    AddElement(component, "COMPONENT_PATH").append_attribute("href") = rpcComponent.c_str();
-  }
+  if (!rpcComponent.empty()) AddRpcComponent(AddElement(content, "Dataset_Components"), rpcComponent);
   pugi::xml_node extent = AddElement(content, "Dataset_Extent");
   AddText(extent, "EXTENT_TYPE", style.extentType);
   const int32_t corners[4][2] = {{1, 1}, {1, cols}, {rows, cols}, {rows, 1}};
@@ -76,12 +78,17 @@ void AddCoordinateReferenceSystem(pugi::xml_node root) {
   AddText(temporal, "TEMPORAL_CRS_NAME", "UTC");
 }
 
-void AddGeoposition(pugi::xml_node root) {
-  pugi::xml_node raster = AddElement(AddElement(root, "Geoposition"), "Raster_CRS");
+// A delivery's document names its RPC model here too, where GDAL's DIMAP driver looks for it.
+void AddGeoposition(pugi::xml_node root, const std::string& geopositionRpc) {
+  pugi::xml_node geoposition = AddElement(root, "Geoposition");
+  pugi::xml_node raster = AddElement(geoposition, "Raster_CRS");
   AddText(raster, "RASTER_GEOMETRY", "SENSOR");
   AddText(raster, "PIXEL_ORIENTATION", "CENTER");
   AddText(raster, "PIXEL_CRS_TYPE", "POINT");
   AddText(raster, "PIXEL_ORIGIN", "1");
+  if (!geopositionRpc.empty())
+    AddRpcComponent(AddElement(AddElement(geoposition, "Geoposition_Models"), "Rational_Function_Model"),
+                    geopositionRpc);
 }
 
 void AddProcessingInformation(pugi::xml_node root, const Scene& scene, const SensorStyle& style) {
@@ -98,26 +105,48 @@ void AddProcessingInformation(pugi::xml_node root, const Scene& scene, const Sen
   }
 }
 
-void AddRasterData(pugi::xml_node root, const Scene& scene, const SensorStyle& style) {
+// Without a tiling, the one data file is the placeholder image NAME.tif beside NAME.xml.
+void AddRasterData(pugi::xml_node root, const Scene& scene, const SensorStyle& style,
+                   const std::optional<ImageTiling>& tiling) {
+  const bool tiled = tiling && tiling->tileRowCount * tiling->tileColumnCount > 1;
   pugi::xml_node raster = AddElement(root, "Raster_Data");
   const auto addAccess = [&] {
     pugi::xml_node access = AddElement(raster, "Data_Access");
     AddText(access, "DATA_FILE_ORGANISATION", "BAND_COMPOSITE");
     AddText(access, "DATA_FILE_FORMAT", "image/tiff");
-    AddText(access, "DATA_FILE_TILES", "false");
-    pugi::xml_node file = AddElement(AddElement(access, "Data_Files"), "Data_File");
-    file.append_attribute("tile_R") = "1";
-    file.append_attribute("tile_C") = "1";
-    AddElement(file, "DATA_FILE_PATH").append_attribute("href") = (scene.config.name + ".tif").c_str();
+    AddText(access, "DATA_FILE_TILES", tiled ? "true" : "false");
+    pugi::xml_node files = AddElement(access, "Data_Files");
+    const int32_t tileRows = tiling ? tiling->tileRowCount : 1, tileColumns = tiling ? tiling->tileColumnCount : 1;
+    for (int32_t r = 1; r <= tileRows; ++r)
+      for (int32_t c = 1; c <= tileColumns; ++c) {
+        pugi::xml_node file = AddElement(files, "Data_File");
+        file.append_attribute("tile_R") = std::to_string(r).c_str();
+        file.append_attribute("tile_C") = std::to_string(c).c_str();
+        const std::string href = tiling ? TileFileName(scene.config.name, r, c) : scene.config.name + ".tif";
+        AddElement(file, "DATA_FILE_PATH").append_attribute("href") = href.c_str();
+      }
   };
   const auto addDimensionsAndEncoding = [&] {
     pugi::xml_node dimensions = AddElement(raster, "Raster_Dimensions");
     AddText(dimensions, "NROWS", std::to_string(scene.config.rows));
     AddText(dimensions, "NCOLS", std::to_string(scene.config.columns));
     AddText(dimensions, "NBANDS", "1");
+    if (tiled) {
+      pugi::xml_node set = AddElement(dimensions, "Tile_Set");
+      AddText(set, "NTILES", std::to_string(tiling->tileRowCount * tiling->tileColumnCount));
+      pugi::xml_node regular = AddElement(set, "Regular_Tiling");
+      pugi::xml_node size = AddElement(regular, "NTILES_SIZE");
+      size.append_attribute("nrows") = std::to_string(tiling->tileRows).c_str();
+      size.append_attribute("ncols") = std::to_string(tiling->tileColumns).c_str();
+      pugi::xml_node count = AddElement(regular, "NTILES_COUNT");
+      count.append_attribute("ntiles_R") = std::to_string(tiling->tileRowCount).c_str();
+      count.append_attribute("ntiles_C") = std::to_string(tiling->tileColumnCount).c_str();
+      AddText(regular, "OVERLAP_ROW", "0");
+      AddText(regular, "OVERLAP_COL", "0");
+    }
     pugi::xml_node encoding = AddElement(raster, "Raster_Encoding");
     AddText(encoding, "DATA_TYPE", "INTEGER");
-    AddText(encoding, "NBITS", "16");
+    AddText(encoding, "NBITS", std::to_string(tiling ? tiling->bits : 16));
     AddText(encoding, "SIGN", "UNSIGNED");
     AddText(encoding, "COMPRESSION_TYPE", "LOSSLESS");
   };
@@ -239,7 +268,8 @@ void AddDatasetSources(pugi::xml_node root, const Scene& scene, const SensorStyl
 
 }  // namespace
 
-std::string WriteDimapDocument(const Scene& scene, const std::string& rpcComponent) {
+std::string WriteDimapDocument(const Scene& scene, const std::string& rpcComponent,
+                               const std::optional<ImageTiling>& tiling) {
   const SensorStyle& style = StyleOf(scene);
   pugi::xml_document document;
   pugi::xml_node declaration = document.append_child(pugi::node_declaration);
@@ -253,9 +283,9 @@ std::string WriteDimapDocument(const Scene& scene, const std::string& rpcCompone
   AddDatasetContent(root, scene, style, rpcComponent);
   AddProductInformation(root, scene);
   AddCoordinateReferenceSystem(root);
-  AddGeoposition(root);
+  AddGeoposition(root, tiling ? rpcComponent : "");
   AddProcessingInformation(root, scene, style);
-  AddRasterData(root, scene, style);
+  AddRasterData(root, scene, style, tiling);
   AddGeometricData(root, scene, style);
   AddDatasetSources(root, scene, style);
   std::ostringstream text;

@@ -3,8 +3,10 @@
 #ifndef PLEIADES_SIMULATOR_DIMAP_WRITER_H
 #define PLEIADES_SIMULATOR_DIMAP_WRITER_H
 
+#include <optional>
 #include <string>
 
+#include "tools/simulator/image_tiles.h"
 #include "tools/simulator/scene.h"
 
 namespace simulator {
@@ -14,7 +16,11 @@ namespace simulator {
 // a cropped swath, PNEO scenes a quaternion list and band look angles over product columns.
 // With an RPC model's file name, the document lists that file among its components
 // (Dataset_Content/Dataset_Components) as the ground segment's documents list theirs.
-std::string WriteDimapDocument(const Scene& scene, const std::string& rpcComponent = "");
+// With a tiling, the document is a delivery's: its data files are the tiles IMG_<name>_R<r>C<c>.TIF
+// (Raster_Dimensions/Tile_Set when there are several), its encoding has the tiling's bits, and an RPC
+// model is named among its geoposition models too.
+std::string WriteDimapDocument(const Scene& scene, const std::string& rpcComponent = "",
+                               const std::optional<ImageTiling>& tiling = std::nullopt);
 
 }  // namespace simulator
 

@@ -26,6 +26,12 @@ Scene MakeScene(const SceneConfig& config) {
   return scene;
 }
 
+Scene DescribedScene(const Scene& scene) {
+  Scene described = scene;
+  described.config.attitudeBias = {};
+  return described;
+}
+
 double LineTime(const Scene& scene, double row) { return (row - 1.0) * scene.config.linePeriod; }
 
 double MiddleTime(const Scene& scene) { return LineTime(scene, 0.5 * (1.0 + static_cast<double>(scene.config.rows))); }
@@ -39,7 +45,12 @@ LookAngles ProductLookAngles(const SceneConfig& config) {
 OrbitState StateAtTime(const Scene& scene, double t) { return StateAt(scene.orbit, t); }
 
 Matrix3 AttitudeAt(const Scene& scene, double t) {
-  return PointingAttitude(StateAtTime(scene, t), scene.config.rollDeg * kDegree, scene.config.pitchDeg * kDegree);
+  const Matrix3 pointing =
+      PointingAttitude(StateAtTime(scene, t), scene.config.rollDeg * kDegree, scene.config.pitchDeg * kDegree);
+  const AttitudeBias& bias = scene.config.attitudeBias;
+  if (bias.roll == 0.0 && bias.pitch == 0.0 && bias.yaw == 0.0) return pointing;
+  return Multiply(
+      pointing, Multiply(AxisRotation(0, bias.roll), Multiply(AxisRotation(1, bias.pitch), AxisRotation(2, bias.yaw))));
 }
 
 Quaternion AttitudeQuaternionAt(const Scene& scene, double t) {

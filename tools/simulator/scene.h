@@ -26,6 +26,15 @@ struct LookAngles {
   double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0;
 };
 
+// A constant error of the attitude, in radians, as a real scene's location bias comes from: the
+// satellite's attitude was the one its document says x RotX(roll) x RotY(pitch) x RotZ(yaw), all in
+// the satellite frame (roll turns the boresight to the left of the track, pitch forward, yaw about
+// the boresight). What the satellite saw (its image, marks, truth and control points) follows the
+// biased attitude; its document describes the one it believed, without the bias.
+struct AttitudeBias {
+  double roll = 0.0, pitch = 0.0, yaw = 0.0;
+};
+
 struct SceneConfig {
   Sensor sensor = Sensor::Phr;
   std::string name;  // root of the document and image file names
@@ -44,6 +53,7 @@ struct SceneConfig {
   double focalLength = 0.0;     // metres
   double detectorSize = 0.0;    // metres
   bool refraction = false;      // the ground points are where the refracted rays land (refraction.h)
+  AttitudeBias attitudeBias;    // zero: the document's attitude is the true one
 };
 
 struct Scene {
@@ -54,6 +64,8 @@ struct Scene {
 // The scene of a configuration: a sun-synchronous descending orbit over the configured point at
 // the middle line.
 Scene MakeScene(const SceneConfig& config);
+// The scene as its document describes it: the same pass without the attitude bias.
+Scene DescribedScene(const Scene& scene);
 
 // Seconds from row 1 to (fractional) row `row`.
 double LineTime(const Scene& scene, double row);
@@ -63,7 +75,7 @@ double MiddleTime(const Scene& scene);
 LookAngles ProductLookAngles(const SceneConfig& config);
 
 OrbitState StateAtTime(const Scene& scene, double t);
-// Satellite-to-Earth-fixed attitude at time t.
+// Satellite-to-Earth-fixed attitude at time t, the attitude bias included.
 Matrix3 AttitudeAt(const Scene& scene, double t);
 // The same as a unit quaternion, in the hemisphere of the middle line's quaternion so that a
 // sequence of them varies smoothly.
