@@ -83,5 +83,6 @@ SceneGeometry MakeSceneGeometry(const SceneRoad& road, const fs::path& document)
     }
   }
   if (!document.empty()) scene.rpcModel = RpcModelOfScene(document);
+  scene.document = document;
   return scene;
 }

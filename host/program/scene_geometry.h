@@ -23,6 +23,7 @@ struct SceneGeometry {
   int pixelOrigin = 0;  // the document's ROW/COL of the record's row 0, col 0
   std::vector<DocumentVertex> vertices;
   std::optional<std::filesystem::path> rpcModel;  // the RPC_*.XML of the scene, when the delivery holds it
+  std::filesystem::path document;                 // its DIMAP document as shown (empty when unknown)
 };
 
 // In: a road that got to its generic parameters; the scene's DIMAP document (empty when unknown).
