@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
   rpc->add_option("--heights", request.heights,
                   "the heights the RPC covers, metres above the WGS84 ellipsoid (default: the frame vertices' "
                   "heights H where the document gives them, else the heights that fit them best as check --geometry "
-                  "fits them, else 0 m; from the lowest less 1000 m to the highest plus 1000 m)")
+                  "fits them, else 0 m; from the lowest less 1000 m to the highest plus 1000 m, in whole metres)")
       ->type_name("MIN,MAX");
   rpc->add_option("--format", request.rpcFormat,
                   "gdal: GDAL's RPC text file beside each image file the document names (IMG_..._R1C2_RPC.TXT), each "

@@ -140,8 +140,9 @@ std::string Fixed(double value, int decimals) {
 
 std::string FitLines(const fs::path& document, const HeightRange& heights, const rpc::ModelRpc& fit) {
   const rpc::GridResiduals& c = fit.check;
-  std::string text = "rpc        " + TerminalText(document.string()) + ": heights " + Fixed(heights.low, 1) + " to " +
-                     Fixed(heights.high, 1) + " m (" + heights.words + ")\n";
+  std::string text = "rpc        " + TerminalText(document.string()) + ": heights " +
+                     rpc::ShortestNumberText(heights.low) + " to " + rpc::ShortestNumberText(heights.high) + " m (" +
+                     heights.words + ")\n";
   text += "  check grid of " + std::to_string(c.points) + " points: worst " + Significant(c.worstPixels, 2) +
           " pixel (line " + Significant(c.worstLine, 2) + ", sample " + Significant(c.worstSample, 2) + "), rms " +
           Significant(c.rmsPixels, 2) + " pixel (line " + Significant(c.rmsLine, 2) + ", sample " +
@@ -299,13 +300,13 @@ int WriteGdalFiles(const CommandInput& input, const RpcOptions& options, const S
                                  tile != nullptr ? static_cast<double>(tile->firstCol) : 0.0};
     const fs::path besideImage = rpc::GdalRpcFileOf(image);
     const fs::path target = options.output.empty() ? besideImage : options.output / besideImage.filename();
-    std::string what = " (" + TerminalText(image.filename().string());
+    std::string what = ": ";
     if (tile != nullptr && tile->tileRow && tile->tileColumn) {
-      what += ", tile R" + std::to_string(*tile->tileRow) + "C" + std::to_string(*tile->tileColumn);
+      what += "tile R" + std::to_string(*tile->tileRow) + "C" + std::to_string(*tile->tileColumn) + ", ";
     }
-    what += ": its first pixel ROW " + Fixed(origin.firstRow + scene.pixelOrigin, 0) + ", COL " +
+    what += "its first pixel at ROW " + Fixed(origin.firstRow + scene.pixelOrigin, 0) + ", COL " +
             Fixed(origin.firstCol + scene.pixelOrigin, 0) + " of the scene" +
-            (present ? ")" : "; the image is missing)");
+            (present ? "" : " (the image is missing)");
     allWritten = Write(target, rpc::GdalRpcText(fit, origin), facts, scene.document, what) && allWritten;
   }
   return allWritten ? 0 : 1;

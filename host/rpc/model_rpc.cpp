@@ -140,7 +140,7 @@ ModelRpc FitModelRpc(const geometry::SensorModel& model, const ModelRpcRequest& 
   std::vector<RpcPoint> points;
   points.reserve(fitGrid.size());
   for (const GridPoint& p : fitGrid) points.push_back({p.row, p.col, p.height, p.lon, p.lat});
-  out.fits = FitRpc00b(rpc, points);
+  out.fits = FitRpc00b(rpc, points, request.damping);
   out.fit = Residuals(rpc, fitGrid);
   out.check = Residuals(rpc, Grid(model, request, kFitSide - 1, kFitHeights - 1, 0.5));
 

@@ -31,8 +31,9 @@ inline constexpr int kFitSide = 21;
 inline constexpr int kFitHeights = 9;
 
 struct ModelRpcRequest {
-  double lowHeight = 0.0, highHeight = 0.0;  // metres above the WGS84 ellipsoid, lowHeight < highHeight
-  geometry::ImageCorrection correction;      // the model's pixel to the refined pixel; identity: none
+  double lowHeight = 0.0, highHeight = 0.0;         // metres above the WGS84 ellipsoid, lowHeight < highHeight
+  geometry::ImageCorrection correction;             // the model's pixel to the refined pixel; identity: none
+  Damping damping = Damping::kWhereIllConditioned;  // (tests show what an undamped fit would be)
 };
 
 // The RPC minus the model over a grid: ground to image in pixels (line, sample; "pixels" the

@@ -91,6 +91,23 @@ LeastSquares SolveLeastSquares(std::vector<double> a, std::vector<double> b, int
   return solution;
 }
 
+double LeastDenominatorInBox(const RationalFunction& function) noexcept {
+  constexpr int kSide = 9;
+  double least = INFINITY;
+  for (int i = 0; i < kSide; ++i) {
+    for (int j = 0; j < kSide; ++j) {
+      for (int k = 0; k < kSide; ++k) {
+        const RpcTerms t =
+            RpcTermsOf(-1.0 + 2.0 * i / (kSide - 1), -1.0 + 2.0 * j / (kSide - 1), -1.0 + 2.0 * k / (kSide - 1));
+        double d = 0.0;
+        for (size_t q = 0; q < t.size(); ++q) d += function.den[q] * t[q];
+        least = std::min(least, d);
+      }
+    }
+  }
+  return least;
+}
+
 RationalFit FitRational(std::span<const RpcTerms> terms, std::span<const double> targets, Damping damping) {
   if (terms.size() != targets.size() || terms.size() < static_cast<size_t>(kUnknowns))
     throw std::invalid_argument("rational fit: fewer points than unknowns, or targets that do not match them");
@@ -99,6 +116,10 @@ RationalFit FitRational(std::span<const RpcTerms> terms, std::span<const double>
   RpcTerms& num = fit.function.num;
   RpcTerms& den = fit.function.den;
   den[0] = 1.0;
+  const auto take = [&](const std::vector<double>& x) {
+    for (int k = 0; k < 20; ++k) num[k] = x[k];
+    for (int k = 1; k < 20; ++k) den[k] = x[19 + k];
+  };
   std::vector<double> weights(terms.size(), 1.0);
   for (int round = 0; round < kReweightings; ++round) {
     std::vector<double> a, b;
@@ -109,33 +130,34 @@ RationalFit FitRational(std::span<const RpcTerms> terms, std::span<const double>
       for (int k = 1; k < 20; ++k) a.push_back(-w * targets[p] * terms[p][k]);
       b.push_back(w * targets[p]);
     }
-    LeastSquares solved;
-    bool damp = false;
+    fit.damping = 0.0;
     if (damping == Damping::kNone) {
-      solved = SolveLeastSquares(std::move(a), std::move(b), m, kUnknowns);
+      const LeastSquares solved = SolveLeastSquares(std::move(a), std::move(b), m, kUnknowns);
       fit.condition = std::max(fit.condition, solved.condition);
+      take(solved.x);
     } else {
+      bool damp = false;
       try {
-        solved = SolveLeastSquares(a, b, m, kUnknowns);
+        const LeastSquares solved = SolveLeastSquares(a, b, m, kUnknowns);
         fit.condition = std::max(fit.condition, solved.condition);
-        damp = solved.condition > kIllConditioned;
+        take(solved.x);
+        damp = solved.condition > kIllConditioned || LeastDenominatorInBox(fit.function) < kLeastDenominator;
       } catch (const std::invalid_argument&) {
         // Dependent columns (the counts were checked above): the denominator's on the numerator's.
         fit.condition = INFINITY;
         damp = true;
       }
+      // R's largest diagonal magnitude is 1 (the first column's, scaled to unit length): each
+      // damping is relative to it.
+      for (const double step : kDampings) {
+        if (!damp) break;
+        std::vector<double> rows(kUnknowns, 0.0);
+        std::fill(rows.begin() + 20, rows.end(), step);
+        take(SolveLeastSquares(a, b, m, kUnknowns, rows).x);
+        fit.damping = step;
+        damp = LeastDenominatorInBox(fit.function) < kLeastDenominator;
+      }
     }
-    if (damp) {
-      // R's largest diagonal magnitude is 1: the first column's, scaled to unit length.
-      constexpr double kDamping = 1.0 / kIllConditioned;
-      std::vector<double> rows(kUnknowns, 0.0);
-      std::fill(rows.begin() + 20, rows.end(), kDamping);
-      solved = SolveLeastSquares(std::move(a), std::move(b), m, kUnknowns, rows);
-      fit.damping = kDamping;
-    }
-    const std::vector<double>& x = solved.x;
-    for (int k = 0; k < 20; ++k) num[k] = x[k];
-    for (int k = 1; k < 20; ++k) den[k] = x[19 + k];
     for (size_t p = 0; p < terms.size(); ++p) {
       double d = 0.0;
       for (int k = 0; k < 20; ++k) d += den[k] * terms[p][k];

@@ -44,25 +44,37 @@ LeastSquares SolveLeastSquares(std::vector<double> a, std::vector<double> b, int
 // ratio itself. The normal equations are never formed: QR works on the design itself, whose
 // condition is the square root of theirs.
 //
-// Regularisation (Damping::kWhereIllConditioned): where a round's scaled design is ill-conditioned,
-// its condition above kIllConditioned (its normal equations' would pass 1e14, leaving them fewer
-// than two of a double's sixteen digits), or singular (a target that is itself a cubic leaves the
-// denominator undetermined), that round is solved again with Tikhonov rows on the 19 free
-// denominator unknowns, each damped by 1 / kIllConditioned of a unit column (R's largest diagonal
-// magnitude is the first unit column's, 1, so this bounds the condition near kIllConditioned). The
-// poorly determined denominator terms are pulled toward 0, the function toward a polynomial,
-// rather than left to absorb rounding: what keeps an RPC free of poles near its domain, where
-// gdalwarp and the like evaluate it beyond the image. Damping::kNone solves every round undamped:
-// the simulator's fits of its exact truth, whose committed RPC documents are made so.
+// Regularisation (Damping::kWhereIllConditioned). A rational fit to a nearly polynomial function,
+// as a pushbroom's is, leaves its denominator poorly determined: numerator and denominator can
+// share a near-common factor, which fits the points as well and puts a pole (a denominator near 0)
+// inside the normalised box of the validity domain, beside the footprint but within its bounding
+// box, where gdalwarp and the like evaluate the RPC. So a round is damped where its undamped
+// solution is ill-conditioned or shows that symptom:
+// - its scaled design's condition estimate passes kIllConditioned (its normal equations' would pass
+//   1e12, leaving them fewer than four of a double's sixteen digits), or the design is singular (a
+//   target that is itself a cubic leaves the denominator undetermined);
+// - or its denominator falls below kLeastDenominator somewhere on a 9 x 9 x 9 grid of the normalised
+//   box -1 .. 1 (LeastDenominatorInBox).
+// The damped round is solved again with Tikhonov rows on the 19 free denominator unknowns, with the
+// first damping of kDampings (relative to a unit column, R's largest diagonal magnitude) that keeps
+// the denominator at kLeastDenominator or more over the box, else the last. The poorly determined
+// denominator terms are pulled toward 0, the function toward a polynomial. On the samples and the
+// real PHR documents the damped fits stay below 1e-4 pixel. Damping::kNone solves every round
+// undamped: the simulator's fits of its exact truth, whose committed RPC documents are made so.
 inline constexpr int kReweightings = 4;
-inline constexpr double kIllConditioned = 1e7;
+inline constexpr double kIllConditioned = 1e6;
+inline constexpr double kLeastDenominator = 0.5;
+inline constexpr double kDampings[] = {1e-6, 1e-5, 1e-4, 1e-3};
+
+// The least value of function's denominator on a 9 x 9 x 9 grid of the normalised box -1 .. 1.
+double LeastDenominatorInBox(const RationalFunction& function) noexcept;
 
 enum class Damping { kWhereIllConditioned, kNone };
 
 struct RationalFit {
   RationalFunction function;
   double condition = 0.0;  // the largest undamped condition estimate over the rounds (infinite: singular)
-  double damping = 0.0;    // the largest damping applied over the rounds; 0 when none was
+  double damping = 0.0;    // the damping of the last round; 0 when it was solved undamped
 };
 
 // In: each point's terms and target value (the same count, at least 39 points). Out: the function.

@@ -175,7 +175,7 @@ TEST(HostRpc, GdalFilesOfTilesAgreeWithLocateAndR1C2IsShifted) {
   const Delivery2013 delivery;
   const HostRun run = RunHost({"rpc", delivery.document.string()});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_THAT(run.err, HasSubstr("tile R1C2: its first pixel ROW 1, COL 32001 of the scene"));
+  EXPECT_THAT(run.err, HasSubstr("_R1C2_RPC.TXT: tile R1C2, its first pixel at ROW 1, COL 32001 of the scene"));
   for (const auto& [tile, firstCol, cols] : std::vector<std::tuple<fs::path, double, double>>{
            {delivery.r1c1, 0.0, 32000.0}, {delivery.r1c2, 32000.0, 8000.0}}) {
     ASSERT_TRUE(fs::is_regular_file(fs::path(tile).replace_extension().string() + "_RPC.TXT")) << tile;

@@ -80,6 +80,9 @@ TEST_P(FittedRpc, MeetsTheGoalOnItsCheckGrid) {
   EXPECT_LE(fit.check.worstMetres, kGoalPixels * std::max(fit.metresPerRow, fit.metresPerCol));
   EXPECT_GT(fit.metresPerRow, 0.2);
   EXPECT_LT(fit.metresPerRow, 2.0);
+  for (const rpc::RationalFunction* f : {&fit.rpc.line, &fit.rpc.sample, &fit.rpc.lon, &fit.rpc.lat}) {
+    EXPECT_GE(rpc::LeastDenominatorInBox(*f), rpc::kLeastDenominator);
+  }
   std::ostringstream figures;
   figures << GetParam().filename().string() << ": check grid worst " << fit.check.worstPixels << " pixel (line "
           << fit.check.worstLine << ", sample " << fit.check.worstSample << "), rms " << fit.check.rmsPixels
@@ -112,6 +115,27 @@ TEST(FittedRpc, GivesTheSimulatorsTruthBack) {
     }
     EXPECT_LT(worst, 2e-4) << sensor;
   }
+}
+
+// Fitted undamped, the PNEO sample's RPC puts poles (denominators below 0) inside its normalised
+// box, beside the footprint where gdalwarp still evaluates it, and misses its check grid by 1e-4
+// pixel; the damping keeps every denominator at 0.5 or more there and fits closer.
+TEST(FittedRpc, ItsDampingKeepsPolesOutOfItsBox) {
+  const SceneModel& scene = ModelOf(SampleDocument("pneo"));
+  rpc::ModelRpcRequest request{-950.0, 1050.0, {}};
+  const rpc::ModelRpc damped = rpc::FitModelRpc(scene.model, request);
+  request.damping = rpc::Damping::kNone;
+  const rpc::ModelRpc undamped = rpc::FitModelRpc(scene.model, request);
+  double leastUndamped = INFINITY;
+  for (const rpc::RationalFunction* f :
+       {&undamped.rpc.line, &undamped.rpc.sample, &undamped.rpc.lon, &undamped.rpc.lat})
+    leastUndamped = std::min(leastUndamped, rpc::LeastDenominatorInBox(*f));
+  EXPECT_LT(leastUndamped, 0.0);
+  for (const rpc::RationalFunction* f : {&damped.rpc.line, &damped.rpc.sample, &damped.rpc.lon, &damped.rpc.lat})
+    EXPECT_GE(rpc::LeastDenominatorInBox(*f), rpc::kLeastDenominator);
+  EXPECT_GT(damped.fits.line.damping, 0.0);
+  EXPECT_LE(damped.check.worstPixels, 1e-5);
+  EXPECT_LT(damped.check.worstPixels, undamped.check.worstPixels);
 }
 
 TEST(ImageCorrection, ItsInverseUndoesItExactly) {

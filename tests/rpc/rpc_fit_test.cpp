@@ -137,6 +137,17 @@ TEST(RationalFit, DampsTheDenominatorOfATargetThatIsACubic) {
   for (size_t k = 1; k < 20; ++k) EXPECT_NEAR(fit.function.den[k], 0.0, 1e-9) << "den " << k + 1;
 }
 
+// The least denominator over the box -1 .. 1 of each variable, found on the grid's corners and planes.
+TEST(RationalFit, FindsTheLeastDenominatorInTheBox) {
+  rpc::RationalFunction f;
+  f.den[0] = 1.0;
+  EXPECT_EQ(rpc::LeastDenominatorInBox(f), 1.0);
+  f.den[1] = 0.7;  // 1 + 0.7 x: least at x = -1
+  EXPECT_NEAR(rpc::LeastDenominatorInBox(f), 0.3, 1e-15);
+  f.den[9] = -0.4;  // and - 0.4 h^2: least at h = +-1
+  EXPECT_NEAR(rpc::LeastDenominatorInBox(f), -0.1, 1e-15);
+}
+
 TEST(RationalFit, RefusesFewerPointsThanUnknownsAndTargetsThatDoNotMatch) {
   const std::vector<rpc::RpcTerms> terms = GridTerms();
   const std::vector<double> targets(terms.size(), 1.0);
