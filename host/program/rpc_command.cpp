@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "host/geometry/located_point.h"
 #include "host/program/archive_reader.h"
 #include "host/program/commands.h"
+#include "host/program/delivery_kind.h"
 #include "host/program/document_fields.h"
 #include "host/program/json_values.h"
 #include "host/program/named_files.h"
@@ -282,7 +284,7 @@ int WriteGdalFiles(const CommandInput& input, const RpcOptions& options, const S
   }
   // A document that names no image file: the image named, when it is one.
   const fs::path& named = input.paths.front();
-  if (images.empty() && named != scene.document) images.emplace_back(named, true);
+  if (images.empty() && named != scene.document && IsImageName(named)) images.emplace_back(named, true);
   if (images.empty()) {
     std::fprintf(stderr,
                  "pleiades-host: %s names no image file to put a GDAL RPC file beside; give --format dimap or json\n",
@@ -294,12 +296,20 @@ int WriteGdalFiles(const CommandInput& input, const RpcOptions& options, const S
                  "pleiades-host: %s: every file is numbered from the scene's first pixel, as GDAL numbers it: %s\n",
                  TerminalText(scene.document.string()).c_str(), TerminalText(facts.layout.unshifted).c_str());
   }
+  std::set<fs::path> targets;
   for (const auto& [image, present] : images) {
     const TilePlacement* tile = facts.layout.Find(image);
     const rpc::FileOrigin origin{tile != nullptr ? static_cast<double>(tile->firstRow) : 0.0,
                                  tile != nullptr ? static_cast<double>(tile->firstCol) : 0.0};
     const fs::path besideImage = rpc::GdalRpcFileOf(image);
     const fs::path target = options.output.empty() ? besideImage : options.output / besideImage.filename();
+    if (!targets.insert(target).second) {
+      // Two tiles of one name in other folders, gathered into one --output folder.
+      std::fprintf(stderr, "pleiades-host: not writing %s again for %s\n", TerminalText(target.string()).c_str(),
+                   TerminalText(image.string()).c_str());
+      allWritten = false;
+      continue;
+    }
     std::string what = ": ";
     if (tile != nullptr && tile->tileRow && tile->tileColumn) {
       what += "tile R" + std::to_string(*tile->tileRow) + "C" + std::to_string(*tile->tileColumn) + ", ";
