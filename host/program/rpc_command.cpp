@@ -53,7 +53,7 @@ struct SceneFacts {
   TileLayout layout;
 };
 
-std::string Trimmed(std::string text) {
+std::string Trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return "";
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
@@ -148,7 +148,8 @@ std::string FitLines(const fs::path& document, const HeightRange& heights, const
   text += "  check grid of " + std::to_string(c.points) + " points: worst " + Significant(c.worstPixels, 2) +
           " pixel (line " + Significant(c.worstLine, 2) + ", sample " + Significant(c.worstSample, 2) + "), rms " +
           Significant(c.rmsPixels, 2) + " pixel (line " + Significant(c.rmsLine, 2) + ", sample " +
-          Significant(c.rmsSample, 2) + "); image to ground worst " + Significant(c.worstMetres, 2) + " m\n";
+          Significant(c.rmsSample, 2) + "); image to ground worst " + Significant(c.worstMetres, 2) +
+          " m; on the fit grid (edges and corners too) worst " + Significant(fit.fit.worstPixels, 2) + " pixel\n";
   return text;
 }
 

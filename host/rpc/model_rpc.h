@@ -27,8 +27,8 @@
 
 namespace rpc {
 
-inline constexpr int kFitSide = 21;
-inline constexpr int kFitHeights = 9;
+inline constexpr int kFitSide = 15;
+inline constexpr int kFitHeights = 7;
 
 struct ModelRpcRequest {
   double lowHeight = 0.0, highHeight = 0.0;         // metres above the WGS84 ellipsoid, lowHeight < highHeight

@@ -32,24 +32,31 @@ double RationalFunction::Value(const RpcTerms& t) const noexcept {
 LeastSquares SolveLeastSquares(std::vector<double> a, std::vector<double> b, int rows, int columns,
                                std::span<const double> damping) {
   const size_t n = static_cast<size_t>(columns);
-  size_t m = static_cast<size_t>(rows);
-  if (rows < columns || columns < 1 || a.size() != m * n || b.size() != m || (!damping.empty() && damping.size() != n))
+  const size_t given = static_cast<size_t>(rows);
+  if (rows < columns || columns < 1 || a.size() != given * n || b.size() != given ||
+      (!damping.empty() && damping.size() != n))
     throw std::invalid_argument("least squares: bad dimensions");
-  const auto at = [&](size_t i, size_t j) -> double& { return a[i * n + j]; };
+  // Tikhonov rows below A, one per damped unknown, with 0 on the right.
+  const size_t m =
+      given + static_cast<size_t>(std::count_if(damping.begin(), damping.end(), [](double d) { return d > 0.0; }));
+  // Column by column, so that every loop below runs along memory (the same operations in the same
+  // order as on the rows, so the same doubles).
+  std::vector<double> columnwise(m * n, 0.0);
+  for (size_t i = 0; i < given; ++i) {
+    for (size_t j = 0; j < n; ++j) columnwise[j * m + i] = a[i * n + j];
+  }
+  a = std::move(columnwise);
+  b.resize(m, 0.0);
+  const auto at = [&](size_t i, size_t j) -> double& { return a[j * m + i]; };
   std::vector<double> scale(n, 0.0);
   for (size_t j = 0; j < n; ++j) {
     double sum = 0.0;
-    for (size_t i = 0; i < m; ++i) sum += at(i, j) * at(i, j);
+    for (size_t i = 0; i < given; ++i) sum += at(i, j) * at(i, j);
     scale[j] = sum > 0.0 ? 1.0 / std::sqrt(sum) : 1.0;
-    for (size_t i = 0; i < m; ++i) at(i, j) *= scale[j];
+    for (size_t i = 0; i < given; ++i) at(i, j) *= scale[j];
   }
-  // Tikhonov rows below the scaled A, one per damped unknown, with 0 on the right.
-  for (size_t j = 0; j < damping.size(); ++j) {
-    if (!(damping[j] > 0.0)) continue;
-    a.resize(a.size() + n, 0.0);
-    b.push_back(0.0);
-    at(m, j) = damping[j];
-    ++m;
+  for (size_t j = 0, row = given; j < damping.size(); ++j) {
+    if (damping[j] > 0.0) at(row++, j) = damping[j];
   }
   // Householder reflections turn A into R, applied to b as they go.
   std::vector<double> diagonal(n);

@@ -160,6 +160,7 @@ std::vector<std::array<double, 3>> PointsOf(double firstRow, double firstCol, do
 double WorstAgainstLocate(const fs::path& image, const std::vector<Located>& located, double firstRow,
                           double firstCol) {
   std::vector<std::array<double, 3>> ground;
+  ground.reserve(located.size());
   for (const Located& p : located) ground.push_back({p.lon, p.lat, p.height});
   const std::vector<std::vector<double>> pixels = GdalTransform(image, ground, true);
   double worst = 0.0;
@@ -185,6 +186,7 @@ TEST(HostRpc, GdalFilesOfTilesAgreeWithLocateAndR1C2IsShifted) {
     RecordProperty(tile.filename().string(), std::to_string(worst));
     // Image to ground the same way: gdaltransform's lon/lat of the tile's own pixel/line.
     std::vector<std::array<double, 3>> image;
+    image.reserve(located.size());
     for (const Located& p : located) image.push_back({p.col - firstCol - 0.5, p.row - 0.5, p.height});
     const std::vector<std::vector<double>> ground =
         GdalTransform(tile, image, false, {"RPC_PIXEL_ERROR_THRESHOLD=0.0001"});
@@ -335,8 +337,8 @@ TEST(HostRpc, JsonHoldsWhatItSays) {
   EXPECT_EQ(json["heights"]["from"], "fittedVertices");
   EXPECT_LT(json["heights"]["min"].get<double>(), json["heights"]["max"].get<double>());
   EXPECT_LE(json["fit"]["checkGrid"]["worstPixels"].get<double>(), kGoalPixels);
-  EXPECT_EQ(json["fit"]["checkGrid"]["points"], 3200);
-  EXPECT_THAT(run.err, HasSubstr("check grid of 3200 points"));
+  EXPECT_EQ(json["fit"]["checkGrid"]["points"], 14 * 14 * 6);
+  EXPECT_THAT(run.err, HasSubstr("check grid of 1176 points"));
   ASSERT_EQ(json["tiles"].size(), 2u);
   EXPECT_EQ(json["tiles"][1]["tileCol"], 2);
   EXPECT_EQ(json["tiles"][1]["firstCol"], 32000);

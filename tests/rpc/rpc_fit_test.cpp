@@ -112,6 +112,7 @@ TEST(RationalFit, GivesAnExactRationalFunctionBack) {
                1e-5, -2e-5, 1e-5,  3e-5,  -1e-5, 2e-5,   -1e-5,  1e-5,  2e-5,    -1e-5};
   const std::vector<rpc::RpcTerms> terms = GridTerms();
   std::vector<double> targets;
+  targets.reserve(terms.size());
   for (const rpc::RpcTerms& t : terms) targets.push_back(truth.Value(t));
   const rpc::RationalFit fit = rpc::FitRational(terms, targets);
   EXPECT_EQ(fit.damping, 0.0);
@@ -128,6 +129,7 @@ TEST(RationalFit, GivesAnExactRationalFunctionBack) {
 TEST(RationalFit, DampsTheDenominatorOfATargetThatIsACubic) {
   const std::vector<rpc::RpcTerms> terms = GridTerms();
   std::vector<double> targets;
+  targets.reserve(terms.size());
   for (const rpc::RpcTerms& t : terms) targets.push_back(0.3 + 0.9 * t[1] - 0.1 * t[2] + 0.05 * t[3] + 0.02 * t[7]);
   EXPECT_THROW(rpc::FitRational(terms, targets, rpc::Damping::kNone), std::invalid_argument);
   const rpc::RationalFit fit = rpc::FitRational(terms, targets);
