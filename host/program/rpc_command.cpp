@@ -328,7 +328,10 @@ std::string DimapComment(const fs::path& document, const SceneFacts& facts, cons
   if (facts.productId) comment += " (" + *facts.productId + ")";
   comment += "; worst residual " + Significant(fit.check.worstPixels, 2) + " pixel ground to image, " +
              Significant(fit.check.worstMetres, 2) + " m image to ground on its check grid";
-  // An XML comment holds no "--".
+  // An XML comment holds no "--", and XML no control character (a file's name may).
+  for (char& c : comment) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
   for (size_t at = comment.find("--"); at != std::string::npos; at = comment.find("--", at))
     comment.replace(at, 2, "-");
   return comment;

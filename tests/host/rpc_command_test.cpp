@@ -309,6 +309,24 @@ TEST(HostRpc, PneoDimapDocumentIsReadBackByGdalsReaderAndByOurs) {
   EXPECT_LE(CheckedRpcWorst(check.out + check.err), 1e-4) << check.out << check.err;
 }
 
+// The DIMAP document's leading comment names the scene's document; a name that holds "--" or a
+// control character (which an XML comment, and XML, may not hold) does not spoil it.
+TEST(HostRpc, DimapDocumentsCommentHoldsNoNameThatSpoilsIt) {
+  const TempFolder folder;
+  const fs::path document = folder.Copy(SampleDocument("phr"), "DIM_A--B\x01" "C.XML");
+  const HostRun run = RunHost({"rpc", document.string(), "--format", "dimap", "--dimap"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const size_t open = run.out.find("<!--"), close = run.out.find("-->");
+  ASSERT_NE(open, std::string::npos);
+  ASSERT_NE(close, std::string::npos);
+  const std::string comment = run.out.substr(open + 4, close - open - 4);
+  EXPECT_THAT(comment, HasSubstr("DIM_A-B?C.XML"));
+  EXPECT_EQ(comment.find("--"), std::string::npos);
+  for (const char c : comment) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << comment;
+  pugi::xml_document xml;
+  EXPECT_TRUE(xml.load_string(run.out.c_str()));
+}
+
 rpc::RpcTerms Terms(const nlohmann::json& array) {
   rpc::RpcTerms terms{};
   EXPECT_EQ(array.size(), 20u);
