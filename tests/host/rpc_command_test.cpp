@@ -313,7 +313,7 @@ TEST(HostRpc, PneoDimapDocumentIsReadBackByGdalsReaderAndByOurs) {
 // control character (which an XML comment, and XML, may not hold) does not spoil it.
 TEST(HostRpc, DimapDocumentsCommentHoldsNoNameThatSpoilsIt) {
   const TempFolder folder;
-  const fs::path document = folder.Copy(SampleDocument("phr"), "DIM_A--B\x01" "C.XML");
+  const fs::path document = folder.Copy(SampleDocument("phr"), std::string("DIM_A--B") + char(1) + "C.XML");
   const HostRun run = RunHost({"rpc", document.string(), "--format", "dimap", "--dimap"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const size_t open = run.out.find("<!--"), close = run.out.find("-->");
