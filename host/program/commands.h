@@ -65,4 +65,14 @@ int RunLocate(const CommandInput& input, const PointOptions& options);
 // Ground to image of each point: row, col.
 int RunProject(const CommandInput& input, const PointOptions& options);
 
+// rpc: an RPC00B fitted to one scene's model (input.paths[0]), written as GDAL's RPC text file
+// beside each image file its document names, as a DIMAP RPC document, or as JSON.
+enum class RpcFormat { kGdal, kDimap, kJson };
+struct RpcOptions {
+  std::optional<std::array<double, 2>> heights;  // --heights MIN,MAX; nothing: the scene's located heights +-1000 m
+  RpcFormat format = RpcFormat::kGdal;
+  std::filesystem::path output;  // --output; empty: beside the tiles (gdal), standard output (dimap, json)
+};
+int RunRpc(const CommandInput& input, const RpcOptions& options);
+
 #endif  // PLEIADES_HOST_PROGRAM_COMMANDS_H

@@ -16,6 +16,7 @@
 #include "host/plugin_loader/plugin_library.h"
 #include "host/program/commands.h"
 #include "host/program/interruption.h"
+#include "host/program/number_text.h"
 #include "host/program/private_folder.h"
 #include "host/program/scene_run.h"
 #include "host/program/shown_names.h"
@@ -72,7 +73,21 @@ struct Request {
   std::vector<double> coordinates;  // locate: ROW COL; project: LON LAT
   std::string dem;
   std::filesystem::path scene;
+  // rpc
+  std::string heights;  // --heights MIN,MAX
+  std::string rpcFormat = "gdal";
+  RpcOptions rpc;
 };
+
+// rpc --heights MIN,MAX: two finite numbers, the first the lower. Throws CLI::ValidationError.
+std::array<double, 2> HeightRangeOf(const std::string& text) {
+  const size_t comma = text.find(',');
+  const std::optional<double> low = comma == std::string::npos ? std::nullopt : ParseNumber(text.substr(0, comma));
+  const std::optional<double> high = comma == std::string::npos ? std::nullopt : ParseNumber(text.substr(comma + 1));
+  if (!low || !high || !std::isfinite(*low) || !std::isfinite(*high) || !(*low < *high))
+    throw CLI::ValidationError("--heights", "give MIN,MAX: two numbers of metres, MIN below MAX");
+  return {*low, *high};
+}
 
 // locate and project: a scene, one point or --points, heights and numbering.
 CLI::App* AddPointCommand(CLI::App& app, const char* name, const char* description, const char* first,
@@ -215,6 +230,33 @@ int main(int argc, char** argv) {
         "Pixel numbers are the document's ROW/COL (for Pleiades 1 at the centre of the first pixel, as its frame "
         "vertices and RPC model number them) unless --zero-based; heights are metres above the WGS84 ellipsoid.");
   }
+  CLI::App* rpc = app.add_subcommand(
+      "rpc",
+      "an RPC00B fitted to the scene's sensor model over the whole image and a height range, written where GIS "
+      "tools read it; the fit's worst and rms residuals on an independent check grid go to standard error");
+  rpc->add_option("SCENE", request.scene, "one image or DIMAP document of a scene")->required()->type_name("PATH");
+  rpc->add_option("--heights", request.heights,
+                  "the heights the RPC covers, metres above the WGS84 ellipsoid (default: the frame vertices' "
+                  "heights H where the document gives them, else the heights that fit them best as check --geometry "
+                  "fits them, else 0 m; from the lowest less 1000 m to the highest plus 1000 m, in whole metres)")
+      ->type_name("MIN,MAX");
+  rpc->add_option("--format", request.rpcFormat,
+                  "gdal: GDAL's RPC text file beside each image file the document names (IMG_..._R1C2_RPC.TXT), each "
+                  "in its own tile's pixels as GDAL numbers them; dimap: an RPC document in the ground segment's "
+                  "layout (RPC_*.XML), in its profile's numbering; json: coefficients, numbering, residuals "
+                  "(default gdal)")
+      ->transform(CLI::IsMember({"gdal", "dimap", "json"}, CLI::ignore_case))
+      ->type_name("FORMAT");
+  rpc->add_option("--output", request.rpc.output,
+                  "gdal: the folder the RPC files go to instead of beside the images (needed for a scene in an "
+                  "archive); dimap, json: the file, or a folder for the name RPC_... of the document (default: "
+                  "standard output). Files of the name are replaced, never a file the document names")
+      ->type_name("PATH");
+  rpc->add_flag("--dimap", request.dimap, "a file named is a DIMAP document whatever it holds");
+  rpc->footer(
+      "ERR_BIAS and ERR_RAND (metres) hold the fit's own error on its check grid, how closely the RPC follows the "
+      "model, not the model's accuracy on the ground. GDAL 3.6 takes height 0 unless told: give gdaltransform and "
+      "gdalwarp -to RPC_HEIGHT=H or -to RPC_DEM=FILE.");
   CLI::App* view =
       AddSceneCommand(app, "view", "show the support file of a scene", "PATH", "one image or DIMAP document", request);
   view->get_option("PATH")->expected(1);
@@ -233,6 +275,10 @@ int main(int argc, char** argv) {
         if (!std::isfinite(coordinate))
           throw CLI::ValidationError(command->get_name(), "the point must be finite numbers");
       }
+      request.paths = {request.scene};
+    }
+    if (rpc->parsed()) {
+      if (!request.heights.empty()) request.rpc.heights = HeightRangeOf(request.heights);
       request.paths = {request.scene};
     }
   } catch (const CLI::ParseError& error) {
@@ -273,6 +319,12 @@ int main(int argc, char** argv) {
       request.point.dem = request.dem;
       if (request.coordinates.size() == 2) request.point.point = {request.coordinates[0], request.coordinates[1]};
       return locate->parsed() ? RunLocate(input, request.point) : RunProject(input, request.point);
+    }
+    if (rpc->parsed()) {
+      request.rpc.format = request.rpcFormat == "dimap"  ? RpcFormat::kDimap
+                           : request.rpcFormat == "json" ? RpcFormat::kJson
+                                                         : RpcFormat::kGdal;
+      return RunRpc(input, request.rpc);
     }
     return RunView(input);
   } catch (const std::exception& error) {

@@ -125,5 +125,6 @@ SceneGeometry MakeSceneGeometry(const SceneRoad& road, const DeliveryFile& docum
     }
   }
   if (!document.Empty()) scene.rpcModel = RpcModelOfScene(xml, document);
+  scene.document = document;
   return scene;
 }

@@ -40,6 +40,8 @@ struct SceneGeometry {
   // (or its components) name inside its folder, else RPC_... beside it with the name of DIM_....
   std::optional<DeliveryFile> rpcModel;
   DocumentFields fields;  // what the document says of itself (its refraction settings)
+  // Its DIMAP document as shown (none when unknown).
+  DeliveryFile document;
 };
 
 // In: a road that got to its generic parameters; the scene's DIMAP document (empty when unknown);

@@ -1,15 +1,9 @@
 // The RPC model of a scene (RPC_*.XML beside its product document), evaluated by GDAL's RPC
 // transformer, with image points in the scene document's own ROW/COL numbering whatever the RPC's.
 //
-// Numberings of the same pixel that meet here:
-// - the document's ROW/COL (the numbering of its frame vertices): 1 at the centre of the first pixel;
-// - each profile's RPC lines and samples: PHR counts like ROW/COL, PNEO puts 0 at the centre of the
-//   first pixel;
-// - GDAL's pixel/line: from the corner of the first pixel, its centre at 0.5 (ROW - 0.5);
-// - what GDAL's RPC transformer gives and takes: the RPC's own line/sample plus 0.5, since it reads
-//   every RPC as zero-based. For a PNEO RPC that is GDAL's pixel/line; for a PHR RPC one pixel more.
-// The constants below are the one place these offsets are stated; tests pin each profile's
-// against the simulator's truth in both directions.
+// The numberings that meet here (the document's ROW/COL, each profile's RPC numbering, GDAL's
+// pixel/line and what its transformer takes) are stated in host/rpc/pixel_numbering.h; tests pin
+// each profile's against the simulator's truth in both directions.
 #ifndef PLEIADES_HOST_RPC_RPC_MODEL_H
 #define PLEIADES_HOST_RPC_RPC_MODEL_H
 
@@ -21,27 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "host/rpc/pixel_numbering.h"
+
 namespace rpc {
-
-// GDAL's pixel/line of a pixel centre minus its ROW/COL.
-inline constexpr double kGdalPixelMinusDocument = -0.5;
-// What GDAL's RPC transformer gives for a point minus what the RPC's own functions give.
-inline constexpr double kTransformerMinusRpc = 0.5;
-
-// How one profile's RPC numbers a pixel, against the document's ROW/COL.
-struct ProfileNumbering {
-  std::string_view profile;         // METADATA_PROFILE
-  double rpcMinusDocument;          // the RPC's line (sample) minus the document's ROW (COL)
-  double transformerMinusDocument;  // GDAL's transformer's line (pixel) minus ROW (COL)
-};
-
-inline constexpr ProfileNumbering kPhrNumbering{"PHR_SENSOR", 0.0, 0.0 + kTransformerMinusRpc};
-inline constexpr ProfileNumbering kPneoNumbering{"PNEO_SENSOR", -1.0, -1.0 + kTransformerMinusRpc};
-static_assert(kPneoNumbering.transformerMinusDocument == kGdalPixelMinusDocument,
-              "GDAL reads a PNEO RPC in its own pixel/line");
-
-// The numbering of a profile; throws std::runtime_error for a profile with no known numbering.
-const ProfileNumbering& NumberingOf(std::string_view profile);
 
 struct RpcImagePoint {
   double row, col;  // the document's ROW/COL numbering
