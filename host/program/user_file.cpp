@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 UserFile::UserFile(const std::filesystem::path& file) {
   descriptor_ = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -69,4 +71,48 @@ std::string ReadUserFile(const std::filesystem::path& file, std::size_t cap) {
   }
   if (bytes.size() > cap) throw UnreadableFile(tooLarge);
   return bytes;
+}
+
+void WriteUserFile(const std::filesystem::path& file, std::string_view bytes) {
+  struct stat status {};
+  if (lstat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    throw UnwritableFile("not a regular file (it is not replaced)");
+  }
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  std::filesystem::path temporary;
+  int descriptor = -1;
+  // A name that nothing else makes: the file's, the process, a counter and the clock.
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    temporary = folder / ("." + file.filename().string() + "." + std::to_string(getpid()) + "-" +
+                          std::to_string(++counter) + "-" + std::to_string(now.tv_nsec) + ".tmp");
+    descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0 && errno != EEXIST) throw UnwritableFile(std::strerror(errno));
+  }
+  if (descriptor < 0) throw UnwritableFile(std::strerror(EEXIST));
+  const auto fail = [&](int error) {
+    close(descriptor);
+    unlink(temporary.c_str());
+    throw UnwritableFile(std::strerror(error));
+  };
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t wrote = write(descriptor, bytes.data() + written, bytes.size() - written);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) fail(errno);
+    written += static_cast<std::size_t>(wrote);
+  }
+  if (fsync(descriptor) != 0) fail(errno);
+  if (close(descriptor) != 0) {
+    const int error = errno;
+    unlink(temporary.c_str());
+    throw UnwritableFile(std::strerror(error));
+  }
+  if (rename(temporary.c_str(), file.c_str()) != 0) {
+    const int error = errno;
+    unlink(temporary.c_str());
+    throw UnwritableFile(std::strerror(error));
+  }
 }

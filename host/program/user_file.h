@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // The most the host program reads of one file: as much as the plug-in reads of a document.
 inline constexpr std::size_t kUserFileCap = std::size_t{64} << 20;
@@ -53,5 +54,18 @@ class UserFile {
 // In: a file, the most it may hold. Out: all its bytes. Throws UnreadableFile when it cannot be
 // opened or read, is no regular file, or holds more than cap bytes.
 std::string ReadUserFile(const std::filesystem::path& file, std::size_t cap = kUserFileCap);
+
+// A file that cannot be written; what() is the reason in the system's words, without the file's name.
+class UnwritableFile : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// In: a file the user names for an output, its bytes. Writes them to a new file of its own name in
+// the same folder (made with O_EXCL, mode 0666 less the umask), flushed to the disk, then renamed
+// over the file: a reader never sees part of it, and a write that fails leaves what was there. Only a
+// regular file is replaced (a folder, a link, a device or a FIFO there is refused). Throws
+// UnwritableFile.
+void WriteUserFile(const std::filesystem::path& file, std::string_view bytes);
 
 #endif  // PLEIADES_HOST_PROGRAM_USER_FILE_H
