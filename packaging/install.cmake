@@ -8,7 +8,8 @@
 #   program      pleiades-host    bin/pleiades-host; <libdir>/pleiades/libpleiades-host-gdal.so, the part
 #                                 of the program that calls GDAL, which it loads when a command needs it;
 #                                 its manual pages (one per command, from its --help), its bash
-#                                 completion, share/pleiades/info-json.schema.json
+#                                 completion, share/pleiades/info-json.schema.json and
+#                                 share/pleiades/refinement.schema.json
 # and the debug symbols of the two binary packages (libpleiadesN-dbgsym, pleiades-host-dbgsym).
 # Each package has its copyright and changelog under share/doc/PACKAGE. <libdir> is multiarch on Debian.
 # Every RUNPATH is relative to $ORIGIN and no installed file holds a path of the build, so the installed
@@ -76,8 +77,8 @@ add_custom_target(pleiades_manual_pages ALL DEPENDS ${manual_folder}/pleiades-ho
 install(DIRECTORY ${manual_folder}/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/pleiades-host.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME pleiades-host COMPONENT program)
-install(FILES ${CMAKE_SOURCE_DIR}/host/program/info-json.schema.json DESTINATION ${CMAKE_INSTALL_DATADIR}/pleiades
-        COMPONENT program)
+install(FILES ${CMAKE_SOURCE_DIR}/host/program/info-json.schema.json ${CMAKE_SOURCE_DIR}/host/program/refinement.schema.json
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/pleiades COMPONENT program)
 
 # Each package's copyright (DEP-5) and changelog (gzipped, as Debian installs it). The changelog's
 # newest entry must be of the project's version, which the packages carry.

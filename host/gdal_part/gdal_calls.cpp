@@ -215,6 +215,8 @@ class GdalGroundTransform final : public GroundTransform {
 
 GdalGroundTransform::GdalGroundTransform(const std::string& system) : name_(system) {
   RegisterGdalOnce();
+  // What PROJ says goes into the error thrown, once, rather than also to standard error.
+  const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
   CPLErrorReset();
   OGRSpatialReference source;
   // A name, WKT or a PROJ string alone: a user's text never makes GDAL read a file or the network.
@@ -233,6 +235,8 @@ GdalGroundTransform::GdalGroundTransform(const std::string& system) : name_(syst
 }
 
 std::array<double, 3> GdalGroundTransform::ToWgs84(double x, double y, double z) const {
+  const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+  CPLErrorReset();
   double lon = x, lat = y, height = z;
   int success = FALSE;
   if (!toWgs84_->Transform(1, &lon, &lat, &height, nullptr, &success) || success == FALSE || !std::isfinite(lon) ||

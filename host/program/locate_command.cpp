@@ -122,9 +122,6 @@ struct Pixels {
   std::optional<geometry::ImageCorrection> correction;
 };
 
-// How far beyond the image's edges the model's own answer may lie when a refinement moves it back in.
-constexpr double kRefinedMargin = 100.0;
-
 // Answers one point in place: line.in holds its text; the height, when not given, comes from heights.
 void Answer(Direction direction, const SceneGeometry& scene, const geometry::HeightSource& heights,
             const Pixels& pixels, PointLine& line) {
@@ -140,11 +137,24 @@ void Answer(Direction direction, const SceneGeometry& scene, const geometry::Hei
   try {
     if (direction == Direction::kLocate) {
       geometry::ImagePoint record = pixels.offset.ToRecord({line.inValue[0], line.inValue[1]});
-      if (pixels.correction) record = pixels.correction->Invert(record);
+      double margin = 0.0;
+      if (pixels.correction) {
+        // The refined pixel is held to the image, and the model's may lie beyond its edges.
+        const geometry::SensorModel& m = scene.model;
+        if (!(record.row >= -0.5 && record.row <= m.rows - 0.5 && record.col >= -0.5 &&
+              record.col <= m.columns - 0.5)) {
+          throw geometry::GeometryError("the image point lies outside the image (" + std::to_string(m.rows) +
+                                        " rows, " + std::to_string(m.columns) + " columns)");
+        }
+        record = pixels.correction->Invert(record);
+        margin = kRefinedMargin;
+      }
       const double row = record.row, col = record.col;
-      const geometry::GroundLocation ground = std::isfinite(line.inValue[2])
-                                                  ? geometry::ImageToGround(scene.model, row, col, line.inValue[2])
-                                                  : geometry::ImageToGroundOn(scene.model, row, col, heights);
+      // (A DEM's search takes the image's own edges.)
+      const geometry::GroundLocation ground =
+          std::isfinite(line.inValue[2]) ? geometry::ImageToGround(scene.model, row, col, line.inValue[2], margin)
+          : heights.Constant() ? geometry::ImageToGround(scene.model, row, col, heights.HeightAt(0.0, 0.0), margin)
+                               : geometry::ImageToGroundOn(scene.model, row, col, heights);
       line.out[0] = ground.lon;
       line.out[1] = ground.lat;
       line.inValue[2] = ground.height;

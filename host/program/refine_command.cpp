@@ -44,9 +44,6 @@ constexpr double kMadScale = 1.4826;
 // A point within this of the fit is no outlier, however small the others' residuals (exact control
 // points would otherwise flag their rounding), pixels.
 constexpr double kOutlierFloor = 0.1;
-// How far beyond the image's edges the model's pixel of a point may lie while its measured pixel lies
-// inside: more than a scene's bias, pixels.
-constexpr double kProjectionMargin = 100.0;
 
 struct Residual {
   double row = NAN, col = NAN;     // pixels
@@ -73,7 +70,8 @@ struct RefinedPoint {
 void LocateResidual(const geometry::SensorModel& model, geometry::ImagePoint pixel, const geometry::Geodetic& point,
                     Residual& residual) {
   try {
-    const geometry::GroundLocation ground = geometry::ImageToGround(model, pixel.row, pixel.col, point.height);
+    const geometry::GroundLocation ground =
+        geometry::ImageToGround(model, pixel.row, pixel.col, point.height, kRefinedMargin);
     const geometry::Horizontal offset = geometry::HorizontalOffset(
         point.lon, point.lat, geometry::CartesianOf({point.lon, point.lat, point.height}), ground.ground);
     residual.east = offset.east;
@@ -513,7 +511,7 @@ std::vector<RefinedPoint> PlacePoints(const SceneGeometry& scene, const Inputs& 
       } else {
         try {
           const geometry::ImageLocation image = geometry::GroundToImage(model, p.gcp->ground.lon, p.gcp->ground.lat,
-                                                                        p.gcp->ground.height, kProjectionMargin);
+                                                                        p.gcp->ground.height, kRefinedMargin);
           p.model = {image.row, image.col};
           p.before.row = p.measured.row - p.model.row;
           p.before.col = p.measured.col - p.model.col;

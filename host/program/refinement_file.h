@@ -21,6 +21,10 @@
 #include "host/program/scene_geometry.h"
 
 inline constexpr char kRefinementFormat[] = "pleiades-host refinement";
+// How far beyond the image's edges (pixels) the model's pixel of a refined one may lie, and the
+// model's answer be taken, when the refined pixel lies inside: more than a scene's bias. (The
+// record's samples reach about two rows beyond the image: a row past them has no answer.)
+inline constexpr double kRefinedMargin = 100.0;
 inline constexpr int kRefinementVersion = 1;
 
 // A refinement file that cannot be read or used; what() names the file and says why.
