@@ -238,13 +238,14 @@ int main(int argc, char** argv) {
       request);
   for (CLI::App* command : {locate, project}) {
     command->footer(
-        "Pixel numbers are the document's ROW/COL (for Pleiades 1 at the centre of the first pixel, as its frame "
-        "vertices and RPC model number them) unless --zero-based; heights are metres above the WGS84 ellipsoid.");
+        "Pixel numbers are in the --pixels numbering, by default the document's ROW/COL (for Pleiades 1 at the centre "
+        "of the first pixel, as its frame vertices and RPC model number them); heights are metres above the WGS84 "
+        "ellipsoid.");
   }
   CLI::App* refine = app.add_subcommand(
       "refine",
-      "fits an image-space correction of a scene's model on ground control points (shift or affine, by least "
-      "squares) and gives each point's residuals before and after it, the parameters, outliers and check points");
+      "an image-space correction of a scene's model fitted on ground control points: each point's residuals "
+      "before and after it, the parameters, outliers, check points; the file --refinement takes");
   refine->add_option("SCENE", request.scene, "one image or DIMAP document of a scene")->required()->type_name("PATH");
   refine
       ->add_option("--gcps", request.refine.gcps,

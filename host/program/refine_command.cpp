@@ -7,10 +7,11 @@
 // the two. In metres, it is the horizontal distance from the ground point to where its measured
 // pixel locates at the point's own height, through the model (before) or the refined model (after).
 //
-// The outlier rule: after the fit of every fitted point, a point whose residual (pixels) exceeds
-// kOutlierFactor x kMadScale x the median of the fitted points' residuals (and kOutlierFloor) is an
-// outlier. Outliers are then left out of a second fit, whose correction is the one kept, unless
-// --keep-outliers; check points are flagged by the same threshold.
+// The outlier rule: a point whose residual (pixels) against the fit of the fitted points not flagged
+// exceeds kOutlierFactor x kMadScale x the median of those points' residuals (and kOutlierFloor) is
+// an outlier; starting from the fit of all, the rule runs again on each new fit until the flags hold.
+// The correction kept is the fit without the outliers, unless --keep-outliers; check points are
+// flagged by the same threshold, and never fitted.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,7 +21,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/gdal_part/gdal_part.h"
 #include "host/geometry/correction_fit.h"
 #include "host/geometry/located_point.h"
 #include "host/program/commands.h"
@@ -223,23 +223,21 @@ Outcome Refine(const geometry::SensorModel& model, std::vector<RefinedPoint>& po
 
 // --- JSON
 
-Json NumberOrNull(double value) { return NumberJson(value); }
-
 Json ResidualJson(const RefinedPoint& p, const Residual& r) {
   if (!p.error.empty()) return nullptr;
-  return Json{{"row", NumberOrNull(r.row)},   {"col", NumberOrNull(r.col)},     {"pixels", NumberOrNull(r.Pixels())},
-              {"east", NumberOrNull(r.east)}, {"north", NumberOrNull(r.north)}, {"metres", NumberOrNull(r.Metres())}};
+  return Json{{"row", NumberJson(r.row)},   {"col", NumberJson(r.col)},     {"pixels", NumberJson(r.Pixels())},
+              {"east", NumberJson(r.east)}, {"north", NumberJson(r.north)}, {"metres", NumberJson(r.Metres())}};
 }
 
 Json FiguresJson(const Figures& f) {
   return Json{{"points", f.points},
-              {"meanRow", NumberOrNull(f.meanRow)},
-              {"meanCol", NumberOrNull(f.meanCol)},
-              {"biasMetres", NumberOrNull(f.biasMetres)},
-              {"rmsPixels", NumberOrNull(f.rmsPixels)},
-              {"worstPixels", NumberOrNull(f.worstPixels)},
-              {"rmsMetres", NumberOrNull(f.rmsMetres)},
-              {"worstMetres", NumberOrNull(f.worstMetres)}};
+              {"meanRow", NumberJson(f.meanRow)},
+              {"meanCol", NumberJson(f.meanCol)},
+              {"biasMetres", NumberJson(f.biasMetres)},
+              {"rmsPixels", NumberJson(f.rmsPixels)},
+              {"worstPixels", NumberJson(f.worstPixels)},
+              {"rmsMetres", NumberJson(f.rmsMetres)},
+              {"worstMetres", NumberJson(f.worstMetres)}};
 }
 
 Json CoefficientsJson(const geometry::ImageCorrection& c) {
@@ -250,7 +248,7 @@ Json FitJson(const geometry::CorrectionFit& fit, int points) {
   return Json{{"points", points},
               {"parameters", fit.parameters},
               {"degreesOfFreedom", fit.degreesOfFreedom},
-              {"sigmaPixels", NumberOrNull(fit.sigma)},
+              {"sigmaPixels", NumberJson(fit.sigma)},
               {"correction", CoefficientsJson(fit.correction)},
               {"standardErrors", CoefficientsJson(fit.standardErrors)}};
 }
@@ -296,8 +294,8 @@ Json RefineJson(const SceneGeometry& scene, const Inputs& in, const std::vector<
                              {"scale", kMadScale},
                              {"floorPixels", kOutlierFloor},
                              {"rounds", outcome.rounds},
-                             {"medianPixels", NumberOrNull(outcome.median)},
-                             {"thresholdPixels", NumberOrNull(outcome.threshold)},
+                             {"medianPixels", NumberJson(outcome.median)},
+                             {"thresholdPixels", NumberJson(outcome.threshold)},
                              {"outliers", outliers}};
   json["gcps"] = Json{{"file", in.options.gcps},
                       {"header", !in.gcps.header.empty()},
@@ -323,8 +321,8 @@ Json RefineJson(const SceneGeometry& scene, const Inputs& in, const std::vector<
                {"lon", p.gcp->ground.lon},
                {"lat", p.gcp->ground.lat},
                {"height", p.gcp->ground.height},
-               {"modelRow", p.error.empty() ? NumberOrNull(model.row) : Json(nullptr)},
-               {"modelCol", p.error.empty() ? NumberOrNull(model.col) : Json(nullptr)},
+               {"modelRow", p.error.empty() ? NumberJson(model.row) : Json(nullptr)},
+               {"modelCol", p.error.empty() ? NumberJson(model.col) : Json(nullptr)},
                {"before", ResidualJson(p, p.before)},
                {"afterFitOfAll", ResidualJson(p, p.afterAll)},
                {"after", ResidualJson(p, p.after)},
@@ -408,8 +406,11 @@ std::string RefineText(const SceneGeometry& scene, const Inputs& in, const std::
       std::to_string(sets.checkBefore.points) + " check points");
   lines.push_back("  rows and columns: " + std::string(PixelNumberingName(options.pixels)) +
                   " numbering; ground: " + options.groundSystem);
-  lines.push_back("  residual: the measured pixel less the model's (row, col, their length), and in metres the");
-  lines.push_back("  horizontal distance from the point to where its measured pixel locates at its height");
+  lines.emplace_back("  residual: the measured pixel less the model's (row, col, their length), and in metres the");
+  lines.emplace_back(
+      "  horizontal distance from the point to where its measured pixel locates at its height; use: fit,");
+  lines.emplace_back(
+      "  in the fit kept; out, an outlier left out of it; check, a check point; none, not used (why follows)");
   lines.emplace_back();
   lines.push_back("  " + Column("id", 10, true) + Column("use", 7, true) + Column("row", 12) + Column("col", 12) +
                   "  before" + Column("row", 9) + Column("col", 9) + Column("pixel", 8) + Column("metres", 8) +
@@ -427,9 +428,9 @@ std::string RefineText(const SceneGeometry& scene, const Inputs& in, const std::
     lines.push_back(line);
   }
   lines.emplace_back();
-  lines.push_back("  correction, from the model's pixel to the measured one, in the record's 0-based pixels:");
-  lines.push_back(shift ? "  row' = row + a0, col' = col + b0"
-                        : "  row' = row + a0 + a1 row + a2 col, col' = col + b0 + b1 row + b2 col");
+  lines.emplace_back("  correction, from the model's pixel to the measured one, in the record's 0-based pixels:");
+  lines.emplace_back(shift ? "  row' = row + a0, col' = col + b0"
+                           : "  row' = row + a0 + a1 row + a2 col, col' = col + b0 + b1 row + b2 col");
   CorrectionLines(outcome.Kept(), options.model, sets.keptAfter.points, lines);
   lines.push_back("  outliers: a residual above " + Fixed(kOutlierFactor, 0) + " x " + Fixed(kMadScale, 4) +
                   " x the median residual of the points not flagged (at least " + Fixed(kOutlierFloor, 1) +
@@ -445,7 +446,7 @@ std::string RefineText(const SceneGeometry& scene, const Inputs& in, const std::
   } else if (!outcome.noSecondFit.empty()) {
     lines.push_back("  no fit without the outliers: " + outcome.noSecondFit);
   } else if (outliersFitted > 0) {
-    lines.push_back("  the outliers are kept in the fit (--keep-outliers)");
+    lines.emplace_back("  the outliers are kept in the fit (--keep-outliers)");
   }
   lines.emplace_back();
   lines.push_back("  " + Column("figures", 28, true) + Column("points", 7) + Column("row", 9) + Column("col", 9) +

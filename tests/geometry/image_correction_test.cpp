@@ -151,6 +151,7 @@ TEST(CorrectionFit, PointsThatFixNoCorrection) {
   };
   const std::vector<CorrectionPoint> grid = Points({.a0 = 1.0}, 0.0, 2);  // 4 points
   std::vector<CorrectionPoint> line;
+  line.reserve(10);
   for (int i = 0; i < 10; ++i) line.push_back({{100.0 * i, 200.0 * i}, {100.0 * i + 1, 200.0 * i - 1}});
   const std::vector<Case> cases = {
       {"no point", {}, CorrectionModel::kShift, "a shift needs at least 2 points, not 0"},

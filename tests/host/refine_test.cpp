@@ -54,7 +54,7 @@ std::vector<double> Numbers(const std::string& line) {
 Json RefineJson(const std::vector<std::string>& arguments, HostRun* run = nullptr) {
   std::vector<std::string> all = {"refine"};
   all.insert(all.end(), arguments.begin(), arguments.end());
-  all.push_back("--json");
+  all.emplace_back("--json");
   const HostRun got = RunHost(all);
   if (run != nullptr) *run = got;
   if (got.exitStatus != 0) return nullptr;
