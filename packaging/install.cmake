@@ -8,8 +8,8 @@
 #   program      pleiades-host    bin/pleiades-host; <libdir>/pleiades/libpleiades-host-gdal.so, the part
 #                                 of the program that calls GDAL, which it loads when a command needs it;
 #                                 its manual pages (packaging/man/, one per command), its bash
-#                                 completion, its guide (README.md), share/pleiades/info-json.schema.json
-#                                 and rpc-json.schema.json
+#                                 completion, its guide (README.md), share/pleiades/info-json.schema.json,
+#                                 rpc-json.schema.json and refinement.schema.json
 # and the debug symbols of the two binary packages (libpleiadesN-dbgsym, pleiades-host-dbgsym).
 # Each package has its copyright and changelog under share/doc/PACKAGE. <libdir> is multiarch on Debian.
 # Every RUNPATH is relative to $ORIGIN and no installed file holds a path of the build, so the installed
@@ -137,6 +137,7 @@ install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/pleiades-host.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME pleiades-host COMPONENT program)
 install(FILES ${CMAKE_SOURCE_DIR}/host/program/info-json.schema.json ${CMAKE_SOURCE_DIR}/host/program/rpc-json.schema.json
+              ${CMAKE_SOURCE_DIR}/host/program/refinement.schema.json
         DESTINATION ${CMAKE_INSTALL_DATADIR}/pleiades COMPONENT program)
 # The guide, which the manual pages point to for what they only sum up.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${PLEIADES_PROGRAM_PACKAGE}

@@ -201,6 +201,55 @@ double GdalDemRaster::HeightAt(double lon, double lat) const {
 
 std::unique_ptr<DemRaster> OpenDem(const std::filesystem::path& file) { return std::make_unique<GdalDemRaster>(file); }
 
+// --- Coordinate systems of ground control points
+
+class GdalGroundTransform final : public GroundTransform {
+ public:
+  explicit GdalGroundTransform(const std::string& system);
+  std::array<double, 3> ToWgs84(double x, double y, double z) const override;
+
+ private:
+  std::unique_ptr<OGRCoordinateTransformation> toWgs84_;
+  std::string name_;
+};
+
+GdalGroundTransform::GdalGroundTransform(const std::string& system) : name_(system) {
+  RegisterGdalOnce();
+  // What PROJ says goes into the error thrown, once, rather than also to standard error.
+  const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+  CPLErrorReset();
+  OGRSpatialReference source;
+  // A name, WKT or a PROJ string alone: a user's text never makes GDAL read a file or the network.
+  if (source.SetFromUserInput(system.c_str(), OGRSpatialReference::SET_FROM_USER_INPUT_LIMITATIONS_get()) !=
+      OGRERR_NONE) {
+    throw GeometryError("PROJ does not know the coordinate system " + name_ + LastGdalError());
+  }
+  source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  OGRSpatialReference wgs84;
+  wgs84.importFromEPSG(4979);
+  wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  toWgs84_.reset(OGRCreateCoordinateTransformation(&source, &wgs84));
+  if (!toWgs84_) {
+    throw GeometryError("the coordinate system " + name_ + " cannot be turned into WGS84" + LastGdalError());
+  }
+}
+
+std::array<double, 3> GdalGroundTransform::ToWgs84(double x, double y, double z) const {
+  const CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+  CPLErrorReset();
+  double lon = x, lat = y, height = z;
+  int success = FALSE;
+  if (!toWgs84_->Transform(1, &lon, &lat, &height, nullptr, &success) || success == FALSE || !std::isfinite(lon) ||
+      !std::isfinite(lat) || !std::isfinite(height)) {
+    throw GeometryError("PROJ cannot turn the point of " + name_ + " into WGS84" + LastGdalError());
+  }
+  return {lon, lat, height};
+}
+
+std::unique_ptr<GroundTransform> MakeGroundTransform(const std::string& system) {
+  return std::make_unique<GdalGroundTransform>(system);
+}
+
 // --- GDAL's messages
 
 std::atomic<TerminalRule> messageRule{nullptr};
@@ -223,9 +272,9 @@ void InstallMessageRule(TerminalRule rule) {
   CPLSetErrorHandler(&ShowGdalMessage);
 }
 
-constexpr Calls kCalls{&MakeRpcTransformer, &OpenDem, &InstallMessageRule};
+constexpr Calls kCalls{&MakeRpcTransformer, &OpenDem, &InstallMessageRule, &MakeGroundTransform};
 
 }  // namespace
 }  // namespace gdal_part
 
-extern "C" const gdal_part::Calls* pleiades_host_gdal_calls_2() noexcept { return &gdal_part::kCalls; }
+extern "C" const gdal_part::Calls* pleiades_host_gdal_calls_3() noexcept { return &gdal_part::kCalls; }

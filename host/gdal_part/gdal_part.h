@@ -1,8 +1,8 @@
-// The host's calls into GDAL: the RPC transformer (check --geometry, info --geometry) and the DEM
-// rasters (locate, project --dem). They live in a module of their own, libpleiades-host-gdal.so,
-// which the program loads with dlopen the first time a command needs one of them, so that the
-// program does not link GDAL: GDAL brings over a hundred libraries, whose loading would otherwise
-// be most of the start of every run, --version and check --quick included.
+// The host's calls into GDAL: the RPC transformer (check --geometry, info --geometry), the DEM
+// rasters (locate, project --dem) and the coordinate systems of ground control points (refine). They live in a module
+// of their own, libpleiades-host-gdal.so, which the program loads with dlopen the first time a command needs one of
+// them, so that the program does not link GDAL: GDAL brings over a hundred libraries, whose loading would otherwise be
+// most of the start of every run, --version and check --quick included.
 //
 // The module is looked for as the plug-in is: beside the running program (where the build puts
 // it), else in the installed program's private library folder, found from the program's own place;
@@ -16,6 +16,7 @@
 #ifndef PLEIADES_HOST_GDAL_PART_GDAL_PART_H
 #define PLEIADES_HOST_GDAL_PART_GDAL_PART_H
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -47,6 +48,18 @@ class DemRaster {
   virtual double HeightAt(double lon, double lat) const = 0;
 };
 
+// Points of one coordinate system turned into WGS84 geographic 3D (EPSG:4979) by PROJ. Not for
+// several threads at once.
+class GroundTransform {
+ public:
+  virtual ~GroundTransform() = default;
+  // In: x, y, z in the system, its easting (or longitude) first whatever the order its authority
+  // gives its axes; without a vertical part, z is taken as a height above the ellipsoid. Out: lon,
+  // lat (degrees) and the height above the WGS84 ellipsoid (metres). Throws geometry::GeometryError
+  // when PROJ cannot turn the point.
+  virtual std::array<double, 3> ToWgs84(double x, double y, double z) const = 0;
+};
+
 // The program's rule for text bound for a terminal (TerminalText of host/program/shown_names.h).
 using TerminalRule = std::string (*)(std::string_view text);
 
@@ -62,6 +75,10 @@ struct Calls {
   // go through rule first, and are otherwise written as GDAL writes them: the names of files in
   // them may hold control characters.
   void (*showMessagesThrough)(TerminalRule rule);
+  // The transform of the coordinate system a user names as PROJ knows it ("EPSG:4326+5773", WKT, a
+  // PROJ string; never a file or a network resource). Throws geometry::GeometryError when PROJ does
+  // not know it or it cannot be reached from WGS84.
+  std::unique_ptr<GroundTransform> (*groundTransform)(const std::string& system);
 };
 
 // The module cannot be found or loaded; what() is "cannot load the GDAL part FILE: why".
@@ -85,10 +102,10 @@ void ShowMessagesThrough(TerminalRule rule) noexcept;
 
 // The module's one entry point: its calls. The name carries the version of Calls; a change of
 // Calls changes it, so that a module of another build is refused by name.
-extern "C" const gdal_part::Calls* pleiades_host_gdal_calls_2() noexcept;
+extern "C" const gdal_part::Calls* pleiades_host_gdal_calls_3() noexcept;
 
 namespace gdal_part {
-inline constexpr char kEntryPoint[] = "pleiades_host_gdal_calls_2";
+inline constexpr char kEntryPoint[] = "pleiades_host_gdal_calls_3";
 }  // namespace gdal_part
 
 #endif  // PLEIADES_HOST_GDAL_PART_GDAL_PART_H

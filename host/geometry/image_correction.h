@@ -1,46 +1,51 @@
-// An image-space correction of the sensor model, the bias compensation RPC users exchange: the
-// model's pixel (row, col) goes to the refined pixel
-//   row' = row + a0 + a1 row + a2 col,   col' = col + b0 + b1 row + b2 col,
-// both in the record's 0-based numbering (host/geometry/sensor_model.h), so that ground to image
-// through the refined model is Apply(GroundToImage(...)) and image to ground is
-// ImageToGround(Inverse(...)). A shift is a0 and b0 alone; the identity is all zero.
+// An image-space correction of a sensor model: the bias compensation that users of RPC models
+// exchange, fitted on ground control points (pleiades-host refine).
+//
+// Pixel convention: the record's own 0-based numbers, (0, 0) at the CENTRE of the first pixel (a
+// document's ROW/COL less its pixel origin), for both sides. Apply takes the model's pixel (where
+// the model projects a ground point) to the refined one (where the image shows it):
+//   row' = row + a0 + a1 row + a2 col,   col' = col + b0 + b1 row + b2 col.
+// A shift has a1 = a2 = b1 = b2 = 0. Invert is Apply's exact inverse.
 #ifndef PLEIADES_HOST_GEOMETRY_IMAGE_CORRECTION_H
 #define PLEIADES_HOST_GEOMETRY_IMAGE_CORRECTION_H
 
-#include <array>
 #include <cmath>
-#include <string>
-
-#include "host/geometry/geometry_error.h"
 
 namespace geometry {
+
+struct ImagePoint {
+  double row, col;
+};
 
 struct ImageCorrection {
   double a0 = 0.0, a1 = 0.0, a2 = 0.0;  // of the row
   double b0 = 0.0, b1 = 0.0, b2 = 0.0;  // of the col
 
+  // True when it changes nothing (no refinement).
   bool Identity() const noexcept { return a0 == 0.0 && a1 == 0.0 && a2 == 0.0 && b0 == 0.0 && b1 == 0.0 && b2 == 0.0; }
 
-  // In: the model's 0-based row and col. Out: the refined {row, col}.
-  std::array<double, 2> Apply(double row, double col) const noexcept {
-    return {row + a0 + a1 * row + a2 * col, col + b0 + b1 * row + b2 * col};
+  // In: the model's pixel. Out: the refined pixel.
+  ImagePoint Apply(ImagePoint model) const noexcept {
+    return {model.row + a0 + a1 * model.row + a2 * model.col, model.col + b0 + b1 * model.row + b2 * model.col};
   }
 
-  // The determinant of the linear part; the correction is invertible when it is not 0.
-  double Determinant() const noexcept { return (1.0 + a1) * (1.0 + b2) - a2 * b1; }
+  // True when every coefficient is finite and Apply keeps the image's orientation (its linear part's
+  // determinant is positive), so that Invert has an answer.
+  bool Invertible() const noexcept {
+    return std::isfinite(a0) && std::isfinite(a1) && std::isfinite(a2) && std::isfinite(b0) && std::isfinite(b1) &&
+           std::isfinite(b2) && Determinant() > 0.0;
+  }
 
-  // In: a refined 0-based row and col. Out: the model's {row, col} that Apply takes there: the 2 x 2
-  // linear part solved exactly (Cramer's rule), so that Apply(Inverse(p)) is p to rounding. Throws
-  // GeometryError when the correction folds the image (a determinant that is not positive: no
-  // refinement of a real scene comes near, since its terms are of the order of 1e-4).
-  std::array<double, 2> Inverse(double row, double col) const {
+  // In: a refined pixel. Out: the model's pixel that Apply takes there (NaN when not Invertible).
+  ImagePoint Invert(ImagePoint refined) const noexcept {
     const double det = Determinant();
-    if (!(det > 0.0) || !std::isfinite(det))
-      throw GeometryError("the image correction cannot be inverted: it folds the image (determinant " +
-                          std::to_string(det) + ")");
-    const double r = row - a0, c = col - b0;
+    if (!(det > 0.0)) return {NAN, NAN};
+    const double r = refined.row - a0, c = refined.col - b0;
     return {((1.0 + b2) * r - a2 * c) / det, ((1.0 + a1) * c - b1 * r) / det};
   }
+
+ private:
+  double Determinant() const noexcept { return (1.0 + a1) * (1.0 + b2) - a2 * b1; }
 };
 
 }  // namespace geometry

@@ -4,15 +4,7 @@
 
 namespace geometry {
 
-namespace {
-
-struct Horizontal {
-  double east, north;  // metres
-};
-
-// In: the known point (degrees) and a ground point at the same height. Out: where the ground point
-// lies from the known one in the known point's local east and north.
-Horizontal Offset(double lon, double lat, const Vector3& known, const Vector3& ground) {
+Horizontal HorizontalOffset(double lon, double lat, const Vector3& known, const Vector3& ground) noexcept {
   const double lonRad = lon * M_PI / 180.0, latRad = lat * M_PI / 180.0;
   const Vector3 d = {ground[0] - known[0], ground[1] - known[1], ground[2] - known[2]};
   const Vector3 east = {-std::sin(lonRad), std::cos(lonRad), 0.0};
@@ -20,8 +12,10 @@ Horizontal Offset(double lon, double lat, const Vector3& known, const Vector3& g
   return {d[0] * east[0] + d[1] * east[1] + d[2] * east[2], d[0] * north[0] + d[1] * north[1] + d[2] * north[2]};
 }
 
+namespace {
+
 Horizontal Residual(const SensorModel& model, double row, double col, double lon, double lat, double height) {
-  return Offset(lon, lat, CartesianOf({lon, lat, height}), ImageToGround(model, row, col, height).ground);
+  return HorizontalOffset(lon, lat, CartesianOf({lon, lat, height}), ImageToGround(model, row, col, height).ground);
 }
 
 double Length(const Horizontal& h) { return std::hypot(h.east, h.north); }
@@ -34,8 +28,8 @@ double ResidualPixels(const SensorModel& model, double row, double col, double l
   const double dr = row + 1.0 <= model.rows - 0.5 ? 1.0 : -1.0;
   const double dc = col + 1.0 <= model.columns - 0.5 ? 1.0 : -1.0;
   const Vector3 here = ImageToGround(model, row, col, height).ground;
-  const Horizontal alongRows = Offset(lon, lat, here, ImageToGround(model, row + dr, col, height).ground);
-  const Horizontal alongCols = Offset(lon, lat, here, ImageToGround(model, row, col + dc, height).ground);
+  const Horizontal alongRows = HorizontalOffset(lon, lat, here, ImageToGround(model, row + dr, col, height).ground);
+  const Horizontal alongCols = HorizontalOffset(lon, lat, here, ImageToGround(model, row, col + dc, height).ground);
   // residual = -(a alongRows / dr + b alongCols / dc): the known point seen from the model's point.
   const double det = alongRows.east * alongCols.north - alongRows.north * alongCols.east;
   const double a = (residual.east * alongCols.north - residual.north * alongCols.east) / det;

@@ -19,6 +19,16 @@ struct LocatedPointFit {
   double pixels;      // distance between the model's image point and the known one
 };
 
+// Where a ground point at a known point's height lies from it, in the known point's local east and
+// north, metres.
+struct Horizontal {
+  double east, north;
+};
+
+// In: the known point (degrees) and its Earth-fixed position, a ground point at the same height.
+// Out: the ground point's offset from the known one.
+Horizontal HorizontalOffset(double lon, double lat, const Vector3& known, const Vector3& ground) noexcept;
+
 // In: a model, the point's 0-based row and col, its lon and lat (degrees), and its height above the
 // ellipsoid when known. Out: the residuals at that height; without one, at the height in
 // kLowestFittedHeight .. kHighestFittedHeight where the horizontal residual is smallest (to 1 mm).

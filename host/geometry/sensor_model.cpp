@@ -141,8 +141,9 @@ bool StateAtRowNoThrow(const SensorModel& model, double row, SatelliteState& sta
   return StateAtTime(model, row * model.linePeriod, state, velocity);
 }
 
-bool InsideImage(const SensorModel& model, double row, double col) noexcept {
-  return row >= -0.5 && row <= model.rows - 0.5 && col >= -0.5 && col <= model.columns - 0.5;
+bool InsideImage(const SensorModel& model, double row, double col, double margin = 0.0) noexcept {
+  const double edge = 0.5 + margin;
+  return row >= -edge && row <= model.rows - 1 + edge && col >= -edge && col <= model.columns - 1 + edge;
 }
 
 // In: a model whose samples and camera are set. Out: its guessCentre, guessScale, guessRow,
@@ -292,8 +293,8 @@ bool LocateSeen(const SensorModel& model, const SatelliteState& state, double co
 
 }  // namespace
 
-GroundLocation ImageToGround(const SensorModel& model, double row, double col, double height) {
-  if (!InsideImage(model, row, col)) {
+GroundLocation ImageToGround(const SensorModel& model, double row, double col, double height, double margin) {
+  if (!InsideImage(model, row, col, margin)) {
     throw GeometryError("the image point lies outside the image (" + std::to_string(model.rows) + " rows, " +
                         std::to_string(model.columns) + " columns)");
   }

@@ -113,10 +113,11 @@ struct GroundLocation {
 };
 
 // In: a model, a 0-based row and col inside the image (-0.5 .. rows - 0.5, -0.5 .. columns - 0.5),
-// a height above the ellipsoid. Out: the ground point seen there at that height, refracted when the
-// model says so. Throws GeometryError for a point outside the image or a line of sight that misses
-// the raised ellipsoid.
-GroundLocation ImageToGround(const SensorModel& model, double row, double col, double height);
+// a height above the ellipsoid; margin, how far (pixels) beyond the image's edges a point is still
+// taken (a refined model's pixel may lie there). Out: the ground point seen there at that height,
+// refracted when the model says so. Throws GeometryError for a point outside the image (and its
+// margin), a row outside the samples or a line of sight that misses the raised ellipsoid.
+GroundLocation ImageToGround(const SensorModel& model, double row, double col, double height, double margin = 0.0);
 
 // Ground to image for one point.
 struct ImageLocation {

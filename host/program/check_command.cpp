@@ -80,7 +80,8 @@ std::string InnermostMessage(const ErrorReport* report) {
 // The whole road of one scene, as info takes it. Out: loaded, failed with the cause the plug-in
 // printed (else the innermost report it handed back), or why it was refused; with geometry, the
 // geometry check of a loaded scene on the same road.
-Finding RunWholeRoad(const PluginExports& plugin, const DeliveryItem& item, const SceneTarget& target, bool geometry) {
+Finding RunWholeRoad(const PluginExports& plugin, const DeliveryItem& item, const SceneTarget& target, bool geometry,
+                     const Refinement* refinement) {
   const PrintedLines printed(&target);  // kept: the cause of a failed load is among them
   // The host application asks the instance's name before each scene.
   const HostText instanceName = CallQueryDLLInstance(plugin);
@@ -108,7 +109,7 @@ Finding RunWholeRoad(const PluginExports& plugin, const DeliveryItem& item, cons
   loaded.files = std::move(files);
   if (geometry) {
     SceneGeometryCheck check;
-    check.report = CheckSceneGeometry(road, document);
+    check.report = CheckSceneGeometry(road, document, refinement);
     check.printed = printed.Lines();
     loaded.geometry = std::move(check);
   }
@@ -128,10 +129,10 @@ Finding Check(const PluginExports& plugin, const DeliveryItem& item, const Check
   }
   try {
     const SceneTarget target(item.path, item.DocumentToPresent(), item.ImageToHand());
-    if (!options.quick) return RunWholeRoad(plugin, item, target, options.geometry);
+    if (!options.quick) return RunWholeRoad(plugin, item, target, options.geometry, options.refinement.get());
     Finding finding = TestScene(plugin, target);
     if (options.geometry && finding.status == SceneStatus::kValid) {
-      finding.geometry = RunGeometryCheck(plugin, target, item.DocumentFile(), item.byImage);
+      finding.geometry = RunGeometryCheck(plugin, target, item.DocumentFile(), item.byImage, options.refinement.get());
     }
     return finding;
   } catch (const std::runtime_error& error) {
@@ -176,7 +177,11 @@ std::string FailedText(const std::vector<std::pair<std::string, size_t>>& causes
 }  // namespace
 
 int RunCheck(const CommandInput& input, const CheckOptions& options) {
-  if (options.json) return RunInfo(input, InfoOptions{true, true, options.geometry, true});
+  if (options.json) {
+    return RunInfo(
+        input,
+        InfoOptions{.json = true, .geometry = options.geometry, .incomplete = true, .refinement = options.refinement});
+  }
   const bool verbose = options.verbose;
   size_t geometryHeld = 0, geometryFailed = 0;
   const std::vector<DeliveryItem> items =

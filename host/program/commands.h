@@ -5,11 +5,15 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/geometry/correction_fit.h"
 #include "host/plugin_loader/plugin_library.h"
+#include "host/program/pixel_numbering.h"
+#include "host/program/refinement_file.h"
 
 struct CommandInput {
   const PluginExports& plugin;
@@ -28,7 +32,8 @@ struct InfoOptions {
   bool geometry = false;    // each loaded scene's geometry check (the JSON's geometry member)
   bool incomplete = false;  // check --json: a loaded scene whose document names a missing tile is incomplete
   bool summary = false;     // the closing summary line on standard error also when it is no terminal
-  CatalogFormat catalog = CatalogFormat::kNone;  // a catalog of the scenes instead of their summaries
+  CatalogFormat catalog = CatalogFormat::kNone;    // a catalog of the scenes instead of their summaries
+  std::shared_ptr<const Refinement> refinement{};  // with geometry: the refinement of --refinement (null: none)
 };
 
 struct CheckOptions {
@@ -36,6 +41,7 @@ struct CheckOptions {
   bool geometry = false;  // each loaded (--quick: valid) scene's geometry check; failing it fails the check
   bool json = false;      // the JSON lines of info --json instead
   bool quick = false;     // the validity test alone, not the whole road
+  std::shared_ptr<const Refinement> refinement{};  // with geometry: the refinement of --refinement (null: none)
 };
 
 // Summary (or one JSON document a line) of each scene and skipped file, in the order found; on a
@@ -52,13 +58,14 @@ int RunView(const CommandInput& input);
 
 // locate and project: one scene (input.paths[0]) and one point, or many from a file.
 struct PointOptions {
-  std::optional<std::array<double, 2>> point;  // ROW COL (locate) or LON LAT (project)
-  std::optional<double> height;                // --height; 0 when neither it nor a DEM is given
-  std::filesystem::path dem;                   // --dem; empty: none
-  std::optional<std::string> points;           // --points FILE, "-" for standard input
-  bool header = false;                         // a header line before the CSV lines (with points only)
-  bool json = false;                           // one JSON object a point instead of CSV
-  bool zeroBased = false;                      // the record's 0-based pixel numbers, not the document's
+  std::optional<std::array<double, 2>> point;         // ROW COL (locate) or LON LAT (project)
+  std::optional<double> height;                       // --height; 0 when neither it nor a DEM is given
+  std::filesystem::path dem;                          // --dem; empty: none
+  std::optional<std::string> points;                  // --points FILE, "-" for standard input
+  bool header = false;                                // a header line before the CSV lines (with points only)
+  bool json = false;                                  // one JSON object a point instead of CSV
+  PixelNumbering pixels = PixelNumbering::kDocument;  // --pixels (--zero-based)
+  std::shared_ptr<const Refinement> refinement{};     // --refinement (null: none)
 };
 // Image to ground of each point: lon, lat, height.
 int RunLocate(const CommandInput& input, const PointOptions& options);
@@ -72,7 +79,23 @@ struct RpcOptions {
   std::optional<std::array<double, 2>> heights;  // --heights MIN,MAX; nothing: the scene's located heights +-1000 m
   RpcFormat format = RpcFormat::kGdal;
   std::filesystem::path output;  // --output; empty: beside the tiles (gdal), standard output (dimap, json)
+  std::shared_ptr<const Refinement> refinement;  // --refinement: the RPC of the refined model; null: none
 };
 int RunRpc(const CommandInput& input, const RpcOptions& options);
+
+// refine: one scene (input.paths[0]) and its ground control points.
+struct RefineOptions {
+  std::string gcps;                  // --gcps FILE, "-" for standard input
+  std::optional<std::string> check;  // --check FILE: check points, never fitted
+  unsigned holdout = 0;              // --holdout N: every N-th point held out (0: none)
+  geometry::CorrectionModel model = geometry::CorrectionModel::kShift;  // --model
+  PixelNumbering pixels = PixelNumbering::kDocument;                    // --pixels of the points' rows and columns
+  std::string groundSystem = "EPSG:4979";                               // --gcp-crs
+  bool keepOutliers = false;                    // --keep-outliers: flagged points stay in the fit
+  bool json = false;                            // one JSON object instead of the tables
+  std::optional<std::filesystem::path> output;  // --output: the refinement file
+};
+// Fits an image-space correction of the scene's model on the points and reports it; writes it.
+int RunRefine(const CommandInput& input, const RefineOptions& options);
 
 #endif  // PLEIADES_HOST_PROGRAM_COMMANDS_H

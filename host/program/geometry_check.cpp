@@ -35,7 +35,8 @@ void CheckVertices(const SceneGeometry& scene, GeometryReport& report) {
   }
 }
 
-void CompareRpc(const SceneGeometry& scene, const DeliveryFile& file, double centreHeight, GeometryReport& report) {
+void CompareRpc(const SceneGeometry& scene, const DeliveryFile& file, double centreHeight, const Refinement* refinement,
+                GeometryReport& report) {
   RpcComparison comparison;
   const std::filesystem::path& path = file.Shown();
   comparison.path = path;
@@ -62,7 +63,10 @@ void CompareRpc(const SceneGeometry& scene, const DeliveryFile& file, double cen
           const double col = (scene.model.columns - 1) * j / (kGridSide - 1.0);
           const geometry::GroundLocation ground = geometry::ImageToGround(scene.model, row, col, height);
           const rpc::RpcImagePoint image = model.GroundToImage(ground.lon, ground.lat, height);
-          differences.emplace_back(image.row - origin - row, image.col - origin - col);
+          // The refined model sees that ground point at the corrected pixel.
+          const geometry::ImagePoint seen =
+              refinement != nullptr ? refinement->correction.Apply({row, col}) : geometry::ImagePoint{row, col};
+          differences.emplace_back(image.row - origin - seen.row, image.col - origin - seen.col);
         }
       }
     }
@@ -109,7 +113,7 @@ std::vector<std::string> GeometryReport::Failures() const {
   return failures;
 }
 
-GeometryReport CheckSceneGeometry(const SceneRoad& road, const DeliveryFile& document) {
+GeometryReport CheckSceneGeometry(const SceneRoad& road, const DeliveryFile& document, const Refinement* refinement) {
   GeometryReport report;
   std::optional<SceneGeometry> scene;
   try {
@@ -118,11 +122,20 @@ GeometryReport CheckSceneGeometry(const SceneRoad& road, const DeliveryFile& doc
     report.error = std::string("its record makes no sensor model: ") + error.what();
     return report;
   }
+  if (refinement != nullptr) {
+    try {
+      CheckRefinementScene(*refinement, *scene);
+    } catch (const RefinementError& error) {
+      report.error = error.what();
+      return report;
+    }
+    report.refinement = refinement->file;
+  }
   CheckVertices(*scene, report);
   double centreHeight = 0.0;
   for (const VertexResidual& v : report.vertices)
     centreHeight += v.fit.height / static_cast<double>(report.vertices.size());
-  if (scene->rpcModel) CompareRpc(*scene, *scene->rpcModel, centreHeight, report);
+  if (scene->rpcModel) CompareRpc(*scene, *scene->rpcModel, centreHeight, refinement, report);
   return report;
 }
 
@@ -145,10 +158,11 @@ std::string GeometryText(const GeometryReport& report) {
   }
   if (report.rpc) {
     const RpcComparison& r = *report.rpc;
-    lines.push_back("RPC model " + r.path.filename().string() + ": " + std::to_string(r.points) +
-                    " points at heights " + Fixed(r.heights[0], 0) + ", " + Fixed(r.heights[1], 0) + ", " +
-                    Fixed(r.heights[2], 0) + " m: mean line " + Fixed(r.meanLine, 5) + ", sample " +
-                    Fixed(r.meanSample, 5) + ", spread " + Fixed(r.spreadPixels, 5) + ", worst " +
+    lines.push_back("RPC model " + r.path.filename().string() +
+                    (report.refinement ? " against the model refined by " + report.refinement->string() : "") + ": " +
+                    std::to_string(r.points) + " points at heights " + Fixed(r.heights[0], 0) + ", " +
+                    Fixed(r.heights[1], 0) + ", " + Fixed(r.heights[2], 0) + " m: mean line " + Fixed(r.meanLine, 5) +
+                    ", sample " + Fixed(r.meanSample, 5) + ", spread " + Fixed(r.spreadPixels, 5) + ", worst " +
                     Fixed(r.worstPixels, 5) + " pixel");
   } else if (!report.rpcError.empty()) {
     lines.push_back("RPC model " + report.rpcError);
@@ -200,12 +214,13 @@ Json GeometryJson(const GeometryReport& report) {
   } else {
     json["rpc"] = nullptr;
   }
+  if (report.refinement) json["refinement"] = report.refinement->string();
   json["failures"] = report.Failures();
   return json;
 }
 
 SceneGeometryCheck RunGeometryCheck(const PluginExports& plugin, const SceneTarget& target,
-                                    const DeliveryFile& document, bool documentByImage) {
+                                    const DeliveryFile& document, bool documentByImage, const Refinement* refinement) {
   SceneGeometryCheck check;
   const PrintedLines printed(&target);
   // The host application asks the instance's name before each scene.
@@ -219,7 +234,7 @@ SceneGeometryCheck RunGeometryCheck(const PluginExports& plugin, const SceneTarg
     if (documentByImage && road.supportFiles.SupportFile() != nullptr) {
       shown = DeliveryFile::OnDisk(target.ShownPath(PathOfHostText(road.supportFiles.SupportFile())));
     }
-    check.report = CheckSceneGeometry(road, shown);
+    check.report = CheckSceneGeometry(road, shown, refinement);
   }
   check.printed = printed.Lines();
   return check;

@@ -13,6 +13,7 @@
 
 #include "host/geometry/located_point.h"
 #include "host/plugin_loader/scene_road.h"
+#include "host/program/refinement_file.h"
 #include "host/program/scene_geometry.h"
 #include "host/program/scene_target.h"
 
@@ -37,7 +38,10 @@ struct RpcComparison {
 };
 
 struct GeometryReport {
-  std::string error;  // why there is no check at all (the record makes no model); "" otherwise
+  // why there is no check at all (the record makes no model, the refinement was made for another
+  // scene); "" otherwise
+  std::string error;
+  std::optional<std::filesystem::path> refinement;  // the refinement of the model the RPC model is held to
   std::vector<VertexResidual> vertices;
   std::string verticesError;  // why the vertices could not be re-located; "" otherwise
   double worstMetres = 0.0, worstPixels = 0.0;
@@ -48,9 +52,12 @@ struct GeometryReport {
   std::vector<std::string> Failures() const;
 };
 
-// In: a road that got to its generic parameters, the scene's DIMAP document (empty when unknown).
-// Out: its geometry check.
-GeometryReport CheckSceneGeometry(const SceneRoad& road, const DeliveryFile& document);
+// In: a road that got to its generic parameters, the scene's DIMAP document (empty when unknown), a
+// refinement of its model (null: none). Out: its geometry check. With a refinement (which must have
+// been made for the scene), the RPC model is compared with the refined model; the frame vertices,
+// numbers of the document's own model, are re-located by the record's model as without one.
+GeometryReport CheckSceneGeometry(const SceneRoad& road, const DeliveryFile& document,
+                                  const Refinement* refinement = nullptr);
 
 // The report as text: one line of vertices, one of the RPC model when there is one, each indented by
 // two and without a line end at the end; names and messages as a terminal shows them (shown_names.h).
@@ -68,6 +75,7 @@ struct SceneGeometryCheck {
   bool Failed() const { return !roadFailure.empty() || !report.Failures().empty(); }
 };
 SceneGeometryCheck RunGeometryCheck(const PluginExports& plugin, const SceneTarget& target,
-                                    const DeliveryFile& document, bool documentByImage);
+                                    const DeliveryFile& document, bool documentByImage,
+                                    const Refinement* refinement = nullptr);
 
 #endif  // PLEIADES_HOST_PROGRAM_GEOMETRY_CHECK_H

@@ -196,7 +196,7 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
     if (!refused) result.cause = PrintedCause(result.printed);
     if (!result.cause.empty()) result.error += ": " + result.cause;
   } else if (options.geometry) {
-    result.geometry = CheckSceneGeometry(road, document);
+    result.geometry = CheckSceneGeometry(road, document, options.refinement.get());
   }
   // The files a valid scene's document names, beside it, and the fields, from one reading of it.
   {

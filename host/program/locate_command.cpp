@@ -1,8 +1,10 @@
 // pleiades-host locate and project: image to ground and ground to image through the sensor model of
 // a scene's generic-parameters record, for one point or for many, one a line.
 //
-// Pixel numbers are the document's ROW/COL (1 at the centre of the first pixel for Pleiades) unless
-// --zero-based asks for the record's own (0 there). Heights are metres above the WGS84 ellipsoid.
+// Pixel numbers are in the numbering --pixels names (pixel_numbering.h: the document's ROW/COL by
+// default). Heights are metres above the WGS84 ellipsoid. With --refinement, pixels are the refined
+// model's: locate turns a pixel back into the model's before it locates it, project corrects the
+// model's answer.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -20,6 +22,7 @@
 #include "host/program/interruption.h"
 #include "host/program/number_text.h"
 #include "host/program/point_list.h"
+#include "host/program/refinement_file.h"
 #include "host/program/scene_geometry_road.h"
 #include "host/program/shown_names.h"
 #include "host/program/user_file.h"
@@ -113,9 +116,15 @@ class PointWriter {
   const PointOptions& options_;
 };
 
+// How pixels are given and taken: their numbering, and the refinement of the model (none: identity).
+struct Pixels {
+  PixelOffset offset;
+  std::optional<geometry::ImageCorrection> correction;
+};
+
 // Answers one point in place: line.in holds its text; the height, when not given, comes from heights.
-void Answer(Direction direction, const SceneGeometry& scene, const geometry::HeightSource& heights, bool zeroBased,
-            PointLine& line) {
+void Answer(Direction direction, const SceneGeometry& scene, const geometry::HeightSource& heights,
+            const Pixels& pixels, PointLine& line) {
   for (int k = 0; k < 3; ++k) {
     if (k == 2 && line.in[2].empty()) break;  // no height given
     const FieldNumber number = FiniteNumber(line.in[k]);
@@ -125,22 +134,51 @@ void Answer(Direction direction, const SceneGeometry& scene, const geometry::Hei
     }
     line.inValue[k] = number.value;
   }
-  const double origin = zeroBased ? 0.0 : scene.pixelOrigin;
   try {
     if (direction == Direction::kLocate) {
-      const double row = line.inValue[0] - origin, col = line.inValue[1] - origin;
-      const geometry::GroundLocation ground = std::isfinite(line.inValue[2])
-                                                  ? geometry::ImageToGround(scene.model, row, col, line.inValue[2])
-                                                  : geometry::ImageToGroundOn(scene.model, row, col, heights);
+      geometry::ImagePoint record = pixels.offset.ToRecord({line.inValue[0], line.inValue[1]});
+      double margin = 0.0;
+      if (pixels.correction) {
+        // The refined pixel is held to the image, and the model's may lie beyond its edges.
+        const geometry::SensorModel& m = scene.model;
+        if (!(record.row >= -0.5 && record.row <= m.rows - 0.5 && record.col >= -0.5 &&
+              record.col <= m.columns - 0.5)) {
+          throw geometry::GeometryError("the image point lies outside the image (" + std::to_string(m.rows) +
+                                        " rows, " + std::to_string(m.columns) + " columns)");
+        }
+        record = pixels.correction->Invert(record);
+        margin = kRefinedMargin;
+      }
+      const double row = record.row, col = record.col;
+      // (A DEM's search takes the image's own edges.)
+      const geometry::GroundLocation ground =
+          std::isfinite(line.inValue[2]) ? geometry::ImageToGround(scene.model, row, col, line.inValue[2], margin)
+          : heights.Constant() ? geometry::ImageToGround(scene.model, row, col, heights.HeightAt(0.0, 0.0), margin)
+                               : geometry::ImageToGroundOn(scene.model, row, col, heights);
       line.out[0] = ground.lon;
       line.out[1] = ground.lat;
       line.inValue[2] = ground.height;
     } else {
       if (!std::isfinite(line.inValue[2])) line.inValue[2] = heights.HeightAt(line.inValue[0], line.inValue[1]);
-      const geometry::ImageLocation image =
-          geometry::GroundToImage(scene.model, line.inValue[0], line.inValue[1], line.inValue[2]);
-      line.out[0] = image.row + origin;
-      line.out[1] = image.col + origin;
+      const geometry::ImageLocation image = geometry::GroundToImage(
+          scene.model, line.inValue[0], line.inValue[1], line.inValue[2], pixels.correction ? kRefinedMargin : 0.0);
+      geometry::ImagePoint record{image.row, image.col};
+      if (pixels.correction) {
+        record = pixels.correction->Apply(record);
+        // The refined answer is held to the image as the model's is without a refinement.
+        constexpr double kEdge = 0.5 + 1e-6;
+        if (record.row < -kEdge || record.row > scene.model.rows - kEdge) {
+          throw geometry::GeometryError(
+              "no line of the scene sees the ground point (it lies before or after the scene)");
+        }
+        if (record.col < -kEdge || record.col > scene.model.columns - kEdge) {
+          throw geometry::GeometryError(
+              "no line of the scene sees the ground point (it lies beside the scene, outside its columns)");
+        }
+      }
+      const geometry::ImagePoint given = pixels.offset.FromRecord(record);
+      line.out[0] = given.row;
+      line.out[1] = given.col;
     }
   } catch (const geometry::GeometryError& error) {
     line.error = error.what();
@@ -150,7 +188,7 @@ void Answer(Direction direction, const SceneGeometry& scene, const geometry::Hei
 
 // In: a line of a points list. Out: the point of its up to three fields, answered, or the line's error.
 PointLine AnswerListLine(Direction direction, const SceneGeometry& scene, const geometry::HeightSource& heights,
-                         bool zeroBased, const PointListLine& listed) {
+                         const Pixels& pixels, const PointListLine& listed) {
   try {
     PointLine line;
     for (size_t k = 0; k < 3 && k < listed.fields.size(); ++k) line.in[k] = listed.fields[k];
@@ -159,7 +197,7 @@ PointLine AnswerListLine(Direction direction, const SceneGeometry& scene, const 
     } else if (listed.fields.size() > 3) {
       line.error = "more than three values";  // the first three are echoed
     } else {
-      Answer(direction, scene, heights, zeroBased, line);
+      Answer(direction, scene, heights, pixels, line);
     }
     return line;
   } catch (const std::bad_alloc&) {
@@ -193,6 +231,16 @@ int Run(Direction direction, const CommandInput& input, const PointOptions& opti
     }
   }
   return WithSceneGeometry(input, input.paths.front(), [&](const SceneGeometry& scene) {
+    Pixels pixels{PixelOffsetOf(options.pixels, scene), std::nullopt};
+    if (const std::shared_ptr<const Refinement>& refinement = options.refinement) {
+      try {
+        CheckRefinementScene(*refinement, scene);
+      } catch (const RefinementError& error) {
+        std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(error.what()).c_str());
+        return 1;
+      }
+      pixels.correction = refinement->correction;
+    }
     const PointWriter writer(direction, options);
     writer.Header();
     if (!points) {
@@ -200,7 +248,7 @@ int Run(Direction direction, const CommandInput& input, const PointOptions& opti
       line.in[0] = FixedText((*options.point)[0], 12);
       line.in[1] = FixedText((*options.point)[1], 12);
       if (options.height && options.dem.empty()) line.in[2] = FixedText(*options.height, 4);
-      Answer(direction, scene, *heights, options.zeroBased, line);
+      Answer(direction, scene, *heights, pixels, line);
       if (!line.error.empty()) {
         std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(line.error).c_str());
         return 1;
@@ -219,7 +267,7 @@ int Run(Direction direction, const CommandInput& input, const PointOptions& opti
     try {
       while (const PointListLine* listed = points->Next()) {
         if (Interrupted()) return InterruptedExitStatus();
-        const PointLine line = AnswerListLine(direction, scene, *heights, options.zeroBased, *listed);
+        const PointLine line = AnswerListLine(direction, scene, *heights, pixels, *listed);
         allAnswered = allAnswered && line.error.empty();
         writer.Write(line);
       }

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -77,6 +79,11 @@ struct Request {
   std::string heights;  // --heights MIN,MAX
   std::string rpcFormat = "gdal";
   RpcOptions rpc;
+  std::string pixels = kPixelNumberings[0].name;  // --pixels
+  bool zeroBased = false;                         // --zero-based, the same as --pixels zero-based
+  std::string refinement;                         // --refinement FILE
+  RefineOptions refine;
+  std::string model = "shift";  // refine --model
 };
 
 // rpc --heights MIN,MAX: two finite numbers, the first the lower. Throws CLI::ValidationError.
@@ -87,6 +94,15 @@ std::array<double, 2> HeightRangeOf(const std::string& text) {
   if (!low || !high || !std::isfinite(*low) || !std::isfinite(*high) || !(*low < *high))
     throw CLI::ValidationError("--heights", "give MIN,MAX: two numbers of metres, MIN below MAX");
   return {*low, *high};
+}
+
+// --pixels, as its one table of numberings names them; and the file of --refinement.
+CLI::Option* AddPixels(CLI::App* command, Request& request) {
+  std::vector<std::string> names;
+  for (const PixelNumberingRule& rule : kPixelNumberings) names.emplace_back(rule.name);
+  return command->add_option("--pixels", request.pixels, PixelNumberingHelp())
+      ->check(CLI::IsMember(names))
+      ->type_name("NUMBERING");
 }
 
 // locate and project: a scene, one point or --points, heights and numbering.
@@ -114,9 +130,19 @@ CLI::App* AddPointCommand(CLI::App& app, const char* name, const char* descripti
   // The one point's line has columns of its own (lon,lat,height or row,col): no header names them.
   command->add_flag("--header", request.point.header, "with --points (only): a CSV header line first")->needs(points);
   command->add_flag("--json", request.point.json, "one JSON object a point, with the same names, instead of CSV");
-  command->add_flag("--zero-based", request.point.zeroBased,
-                    "rows and columns are the record's 0-based numbers (0 at the centre of the first pixel) instead "
-                    "of the document's own ROW/COL (1 there for Pleiades)");
+  CLI::Option* pixels = AddPixels(command, request);
+  command
+      ->add_flag("--zero-based", request.zeroBased,
+                 "rows and columns are the record's 0-based numbers (0 at the centre of the first pixel) instead "
+                 "of the document's own ROW/COL (1 there for Pleiades): the same as --pixels zero-based")
+      ->excludes(pixels);
+  command
+      ->add_option("--refinement", request.refinement,
+                   std::string("the model refined by this file of refine --output, made for this scene (") +
+                       (std::string_view(name) == "locate" ? "a pixel is the measured one, turned back into the model's"
+                                                           : "the model's pixel is corrected") +
+                       ")")
+      ->type_name("FILE");
   command->add_flag("--dimap", request.dimap, "a file named is a DIMAP document whatever it holds");
   return command;
 }
@@ -201,6 +227,12 @@ int main(int argc, char** argv) {
                  "the plug-in's validity test alone (the profile of each document), not the load of its metadata "
                  "and generic parameters")
       ->excludes(checkJson);
+  check
+      ->add_option("--refinement", request.refinement,
+                   "with --geometry: each scene's model refined by this file of refine --output; a scene it was "
+                   "not made for fails the check")
+      ->type_name("FILE")
+      ->needs(check->get_option("--geometry"));
   AddJobs(check, request);
   CLI::App* catalog = AddSceneCommand(
       app, "catalog",
@@ -227,8 +259,9 @@ int main(int argc, char** argv) {
       request);
   for (CLI::App* command : {locate, project}) {
     command->footer(
-        "Pixel numbers are the document's ROW/COL (for Pleiades 1 at the centre of the first pixel, as its frame "
-        "vertices and RPC model number them) unless --zero-based; heights are metres above the WGS84 ellipsoid.");
+        "Pixel numbers are in the --pixels numbering, by default the document's ROW/COL (for Pleiades 1 at the centre "
+        "of the first pixel, as its frame vertices and RPC model number them); heights are metres above the WGS84 "
+        "ellipsoid.");
   }
   CLI::App* rpc = app.add_subcommand(
       "rpc",
@@ -252,11 +285,61 @@ int main(int argc, char** argv) {
                   "archive); dimap, json: the file, or a folder for the name RPC_... of the document (default: "
                   "standard output). Files of the name are replaced, never a file the document names")
       ->type_name("PATH");
+  rpc->add_option("--refinement", request.refinement,
+                  "the RPC of the model refined by this file of refine --output, made for this scene: it carries the "
+                  "correction, and answers as locate --refinement and project --refinement do")
+      ->type_name("FILE");
   rpc->add_flag("--dimap", request.dimap, "a file named is a DIMAP document whatever it holds");
   rpc->footer(
       "ERR_BIAS and ERR_RAND (metres) hold the fit's own error on its check grid, how closely the RPC follows the "
       "model, not the model's accuracy on the ground. GDAL 3.6 takes height 0 unless told: give gdaltransform and "
       "gdalwarp -to RPC_HEIGHT=H or -to RPC_DEM=FILE.");
+  CLI::App* refine = app.add_subcommand(
+      "refine",
+      "an image-space correction of a scene's model fitted on ground control points: each point's residuals "
+      "before and after it, the parameters, outliers, check points; the file --refinement takes");
+  refine->add_option("SCENE", request.scene, "one image or DIMAP document of a scene")->required()->type_name("PATH");
+  refine
+      ->add_option("--gcps", request.refine.gcps,
+                   "the ground control points, one a line 'id,row,col,x,y,z' (commas, blanks or tabs between; a first "
+                   "line without numbers is a header; - for standard input)")
+      ->required()
+      ->type_name("FILE");
+  refine
+      ->add_option("--model", request.model,
+                   "shift: row' = row + a0, col' = col + b0; affine: row' = row + a0 + a1 row + a2 col, col' = col + "
+                   "b0 + b1 row + b2 col (the model's pixel to the measured one, record's 0-based pixels; default "
+                   "shift)")
+      ->check(CLI::IsMember({"shift", "affine"}))
+      ->type_name("MODEL");
+  CLI::Option* checkFile = refine
+                               ->add_option("--check", request.refine.check,
+                                            "check points, in the layout of --gcps: reported apart, never fitted")
+                               ->type_name("FILE");
+  refine
+      ->add_option("--holdout", request.refine.holdout,
+                   "every N-th point of --gcps (the N-th, the 2N-th, ...) is a check point, never fitted")
+      ->check(CLI::Range(2u, 1000000u))
+      ->type_name("N")
+      ->excludes(checkFile);
+  AddPixels(refine, request);
+  refine
+      ->add_option("--gcp-crs", request.refine.groundSystem,
+                   "the coordinate system of the points' x, y, z, any PROJ knows, easting or longitude first (default "
+                   "EPSG:4979: lon, lat, height above the WGS84 ellipsoid; EPSG:4978: geocentric; with a vertical "
+                   "part, such as EPSG:4326+5773, heights above a geoid are made ellipsoidal)")
+      ->type_name("CRS");
+  refine->add_flag("--keep-outliers", request.refine.keepOutliers,
+                   "the points flagged as outliers stay in the fit (by default the correction kept is a second fit "
+                   "without them)");
+  refine->add_flag("--json", request.refine.json, "one JSON object, the one --output writes, instead of the tables");
+  refine->add_option("--output", request.refine.output, "writes the refinement file, for --refinement")
+      ->type_name("FILE");
+  refine->add_flag("--dimap", request.dimap, "a file named is a DIMAP document whatever it holds");
+  refine->footer(
+      "A residual is the measured pixel less the model's, in pixels, and in metres the horizontal distance from the "
+      "point to where its measured pixel locates at its height. Outliers: a residual above 3 x 1.4826 x the median "
+      "residual of the points not flagged (and above 0.1 pixel), against their fit, repeated until the flags hold.");
   CLI::App* view =
       AddSceneCommand(app, "view", "show the support file of a scene", "PATH", "one image or DIMAP document", request);
   view->get_option("PATH")->expected(1);
@@ -281,6 +364,7 @@ int main(int argc, char** argv) {
       if (!request.heights.empty()) request.rpc.heights = HeightRangeOf(request.heights);
       request.paths = {request.scene};
     }
+    if (refine->parsed()) request.paths = {request.scene};
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? 0 : kUsageError;
   }
@@ -310,13 +394,22 @@ int main(int argc, char** argv) {
                                         .geometry = request.geometry,
                                         .summary = request.summary});
     }
-    if (check->parsed())
-      return RunCheck(input, CheckOptions{request.verbose, request.geometry, request.json, request.quick});
+    // A refinement file is read before the first scene: one that cannot be used ends the command at once.
+    std::shared_ptr<const Refinement> refinement;
+    if (!request.refinement.empty())
+      refinement = std::make_shared<const Refinement>(ReadRefinement(request.refinement));
+    const PixelNumbering pixels =
+        request.zeroBased ? PixelNumbering::kZeroBased : PixelNumberingNamed(request.pixels).value();
+    if (check->parsed()) {
+      return RunCheck(input, CheckOptions{request.verbose, request.geometry, request.json, request.quick, refinement});
+    }
     if (catalog->parsed()) {
       return RunCatalog(input, request.format == "csv" ? CatalogFormat::kCsv : CatalogFormat::kGeoJson);
     }
     if (locate->parsed() || project->parsed()) {
       request.point.dem = request.dem;
+      request.point.pixels = pixels;
+      request.point.refinement = refinement;
       if (request.coordinates.size() == 2) request.point.point = {request.coordinates[0], request.coordinates[1]};
       return locate->parsed() ? RunLocate(input, request.point) : RunProject(input, request.point);
     }
@@ -324,7 +417,14 @@ int main(int argc, char** argv) {
       request.rpc.format = request.rpcFormat == "dimap"  ? RpcFormat::kDimap
                            : request.rpcFormat == "json" ? RpcFormat::kJson
                                                          : RpcFormat::kGdal;
+      request.rpc.refinement = refinement;
       return RunRpc(input, request.rpc);
+    }
+    if (refine->parsed()) {
+      request.refine.pixels = pixels;
+      request.refine.model =
+          request.model == "affine" ? geometry::CorrectionModel::kAffine : geometry::CorrectionModel::kShift;
+      return RunRefine(input, request.refine);
     }
     return RunView(input);
   } catch (const std::exception& error) {

@@ -28,6 +28,7 @@
 #include "host/program/json_values.h"
 #include "host/program/named_files.h"
 #include "host/program/output_file.h"
+#include "host/program/refinement_file.h"
 #include "host/program/scene_geometry_road.h"
 #include "host/program/shown_names.h"
 #include "host/program/tile_layout.h"
@@ -247,7 +248,8 @@ bool Write(const fs::path& target, const std::string& bytes, const SceneFacts& f
   try {
     ReplaceFile(target, bytes);
   } catch (const UnwritableFile& error) {
-    std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(error.what()).c_str());
+    std::fprintf(stderr, "pleiades-host: cannot write %s: %s\n", TerminalText(target.string()).c_str(),
+                 TerminalText(error.what()).c_str());
     return false;
   }
   std::fprintf(stderr, "  wrote %s%s\n", TerminalText(target.string()).c_str(), what.c_str());
@@ -367,16 +369,30 @@ int Run(const CommandInput& input, const RpcOptions& options, const SceneGeometr
                  TerminalText(unreadable.what()).c_str());
     return 1;
   }
+  // A refinement made for another scene is refused before anything is fitted.
+  geometry::ImageCorrection correction;
+  if (options.refinement) {
+    try {
+      CheckRefinementScene(*options.refinement, scene);
+    } catch (const RefinementError& refused) {
+      std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(refused.what()).c_str());
+      return 1;
+    }
+    correction = options.refinement->correction;
+  }
   const HeightRange heights = ChooseHeights(scene, options);
   std::optional<rpc::ModelRpc> fit;
   try {
-    fit.emplace(rpc::FitModelRpc(scene.model, {heights.low, heights.high, {}}));
+    fit.emplace(rpc::FitModelRpc(scene.model, {heights.low, heights.high, correction}));
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "pleiades-host: %s: no RPC can be fitted: %s\n", TerminalText(document.string()).c_str(),
                  TerminalText(failure.what()).c_str());
     return 1;
   }
   std::fputs(FitLines(document, heights, *fit).c_str(), stderr);
+  if (options.refinement) {
+    std::fprintf(stderr, "  of the model refined by %s\n", TerminalText(options.refinement->file.string()).c_str());
+  }
 
   if (options.format == RpcFormat::kGdal) return WriteGdalFiles(input, options, scene, facts, *fit);
 

@@ -2,13 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <openssl/evp.h>
 #include <pugixml.hpp>
 
 #include <cmath>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
 #include "host/program/delivery_kind.h"
+#include "host/program/document_fields.h"
 #include "host/program/named_files.h"
 #include "host/program/number_text.h"
 #include "host/program/user_file.h"
@@ -90,6 +93,21 @@ bool AppliesRefraction(RefractionChoice choice, const DocumentFields& fields) {
   return fields.refractionRpc.value_or(fields.refraction.value_or(false));
 }
 
+std::string Sha256Hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
+    throw std::runtime_error("cannot compute a SHA-256 digest");
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < size; ++i) {
+    hex += kDigits[digest[i] >> 4];
+    hex += kDigits[digest[i] & 15];
+  }
+  return hex;
+}
+
 SceneGeometry MakeSceneGeometry(const SceneRoad& road, const DeliveryFile& document, RefractionChoice refraction) {
   SceneGeometry scene;
   scene.model = geometry::MakeSensorModel(*road.Parameters());
@@ -98,13 +116,19 @@ SceneGeometry MakeSceneGeometry(const SceneRoad& road, const DeliveryFile& docum
   const DimFrameVertices* footprint =
       tree != nullptr && tree->frameVertices != nullptr ? *tree->frameVertices : nullptr;
   // The document is read once, through the one safe open (of an archive's member, its extracted
-  // copy), for its vertices' H and the RPC model it names. One that cannot be read or parsed gives
-  // neither: the vertices' heights are fitted, and an RPC model is looked for beside it by name.
+  // copy), for its vertices' H, the RPC model it names and its identity. One that cannot be read or
+  // parsed gives none: the vertices' heights are fitted, an RPC model is looked for beside it by name,
+  // and no refinement file can name the scene.
   pugi::xml_document xml;
+  std::string digest;  // of the document's bytes, when they parse
   if (!document.Empty()) {
     try {
       const std::string bytes = ReadUserFile(document.Readable());
-      if (!xml.load_buffer(bytes.data(), bytes.size())) xml.reset();
+      if (!xml.load_buffer(bytes.data(), bytes.size())) {
+        xml.reset();
+      } else {
+        digest = Sha256Hex(bytes);
+      }
     } catch (const UnreadableFile&) {
       // as said above: no H, no named RPC model
     }
@@ -113,6 +137,7 @@ SceneGeometry MakeSceneGeometry(const SceneRoad& road, const DeliveryFile& docum
   const std::vector<DocumentVertex>& inDocument = read.vertices;
   scene.fields = std::move(read.fields);
   scene.model.refraction = AppliesRefraction(refraction, scene.fields);
+  if (!digest.empty()) scene.identity = {scene.fields.productId.value_or(""), std::move(digest)};
   if (footprint != nullptr && footprint->vertices != nullptr) {
     for (int32_t i = 0; i < footprint->count; ++i) {
       const DimFrameVertex& v = footprint->vertices[i];

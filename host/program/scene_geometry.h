@@ -1,13 +1,14 @@
 // What the geometry commands know of one scene: the record's sensor model (with atmospheric
 // refraction or without, as the document or the user says), the document's pixel numbering, its
-// frame vertices (with the height each has in the document, if any) and the RPC model the delivery
-// holds for it.
+// frame vertices (with the height each has in the document, if any), the RPC model the delivery
+// holds for it, and what names the scene to a refinement file.
 #ifndef PLEIADES_HOST_PROGRAM_SCENE_GEOMETRY_H
 #define PLEIADES_HOST_PROGRAM_SCENE_GEOMETRY_H
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/geometry/sensor_model.h"
@@ -32,6 +33,17 @@ enum class RefractionChoice { kAuto, kOn, kOff };
 // PHR documents nothing.
 bool AppliesRefraction(RefractionChoice choice, const DocumentFields& fields);
 
+// What names a scene in a refinement file: its product id (the document's DATASET_NAME) and the
+// SHA-256 of its document's bytes, in lower-case hexadecimal; each empty when unknown (no document,
+// or one that could not be read).
+struct SceneIdentity {
+  std::string productId;
+  std::string documentSha256;
+};
+
+// In: bytes. Out: their SHA-256 (OpenSSL's libcrypto), 64 lower-case hexadecimal digits.
+std::string Sha256Hex(std::string_view bytes);
+
 struct SceneGeometry {
   geometry::SensorModel model;  // its refraction as MakeSceneGeometry's choice decided
   int pixelOrigin = 0;          // the document's ROW/COL of the record's row 0, col 0
@@ -40,14 +52,14 @@ struct SceneGeometry {
   // (or its components) name inside its folder, else RPC_... beside it with the name of DIM_....
   std::optional<DeliveryFile> rpcModel;
   DocumentFields fields;  // what the document says of itself (its refraction settings)
-  // Its DIMAP document as shown (none when unknown).
-  DeliveryFile document;
+  DeliveryFile document;  // its DIMAP document as shown (none when unknown)
+  SceneIdentity identity;
 };
 
 // In: a road that got to its generic parameters; the scene's DIMAP document (empty when unknown);
 // whether the model applies refraction. Out: the scene's geometry: vertices from the tree, their
-// heights H and the refraction settings read from the document, its RPC model. Throws
-// geometry::GeometryError when the record makes no model.
+// heights H and the refraction settings read from the document, its RPC model, its identity.
+// Throws geometry::GeometryError when the record makes no model.
 SceneGeometry MakeSceneGeometry(const SceneRoad& road, const DeliveryFile& document,
                                 RefractionChoice refraction = RefractionChoice::kAuto);
 

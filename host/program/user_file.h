@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // The most the host program reads of one file: as much as the plug-in reads of a document.
 inline constexpr std::size_t kUserFileCap = std::size_t{64} << 20;

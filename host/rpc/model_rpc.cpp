@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/geometry/ellipsoid.h"
+#include "host/geometry/geometry_error.h"
 
 namespace rpc {
 namespace {
@@ -43,8 +44,8 @@ std::vector<GridPoint> Grid(const geometry::SensorModel& model, const ModelRpcRe
         throw geometry::GeometryError("the model cannot locate row " + std::to_string(row) + ", col " +
                                       std::to_string(col) + " at " + std::to_string(height) + " m");
       }
-      const auto [refinedRow, refinedCol] = request.correction.Apply(row, col);
-      points.push_back({row, col, refinedRow, refinedCol, height, ground[p].lon, ground[p].lat});
+      const geometry::ImagePoint refined = request.correction.Apply({row, col});
+      points.push_back({row, col, refined.row, refined.col, height, ground[p].lon, ground[p].lat});
     }
   }
   return points;
@@ -108,7 +109,9 @@ ModelRpc FitModelRpc(const geometry::SensorModel& model, const ModelRpcRequest& 
     throw std::invalid_argument("the RPC's heights must be an increasing range of finite numbers");
   }
   if (model.rows < 1 || model.columns < 1) throw std::invalid_argument("the model has no image");
-  if (!request.correction.Identity()) (void)request.correction.Inverse(0.0, 0.0);  // refuses one that folds
+  if (!request.correction.Invertible()) {
+    throw geometry::GeometryError("the image correction cannot be inverted: it folds the image or is no number");
+  }
   ModelRpc out;
   out.rows = model.rows;
   out.columns = model.columns;

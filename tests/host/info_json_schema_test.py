@@ -5,7 +5,8 @@ The lines of the samples (loaded), the real documents beside the project (loaded
 lone image (invalid), a path that does not exist (unreadable), a copy of a document beside it
 (duplicate), an archive and a page named and a link to a folder (skipped) and, from check --json, a
 document whose tile is not beside it (incomplete), with and without --no-reserved, are
-validated against the schema, which names every member and lets no other through. A line with a
+validated against the schema, which names every member and lets no other through. With a
+refinement (check --json --geometry --refinement) too. A line with a
 member the schema does not know, or without one it requires, must fail, so that the schema cannot
 pass by accepting anything.
 """
@@ -83,6 +84,21 @@ def main():
         alone.mkdir()
         (alone / "scene.xml").write_bytes((args.source / "samples/phr/PHR1A_P_202406151024501_SEN_SIM.xml").read_bytes())
         found += lines(args.host, [alone], [], command="check")
+        # check --json --geometry with a refinement of the sample (its truth as control points), and
+        # with one that another scene's line refuses.
+        with open(args.source / "samples/phr/PHR1A_P_202406151024501_SEN_SIM_TRUTH.csv") as truth:
+            points = [line.split(",") for line in truth.read().splitlines()[1::9]]
+        gcps = pathlib.Path(folder, "gcps.txt")
+        gcps.write_text("".join(f"P{i} {r} {c} {lon} {lat} {h}\n" for i, (r, c, h, lon, lat) in enumerate(points)))
+        refinement = pathlib.Path(folder, "refinement.json")
+        subprocess.run([args.host, "refine", str(args.source / "samples/phr/PHR1A_P_202406151024501_SEN_SIM.tif"),
+                        "--gcps", str(gcps), "--output", str(refinement)], check=True, capture_output=True)
+        refined = lines(args.host, sorted(args.source.glob("samples/*/*.tif")),
+                        ["--geometry", "--refinement", str(refinement)], command="check")
+        if not any(line["geometry"].get("refinement") for line in refined) or not any(
+                line["geometry"].get("error") for line in refined):
+            sys.exit("check --json --geometry --refinement: no line with a refinement, or none refused")
+        found += refined
 
     failures = 0
     statuses = set()

@@ -418,8 +418,8 @@ TEST(HostRpc, ChoosesItsHeightsByItsRule) {
   EXPECT_EQ(given["max"], 2400.0);
 }
 
-// A file of the name is replaced whole; a link planted at the name is replaced, what it leads to
-// untouched; a folder of the name, or a missing --output folder, is refused.
+// A file of the name is replaced whole; a link planted at the name is refused and left as it is,
+// what it leads to untouched; a folder of the name, or a missing --output folder, is refused.
 TEST(HostRpc, ReplacesAFileWholeAndNeverWritesThroughALink) {
   const SampleCopy sample("phr");
   const fs::path text = fs::path(sample.image).replace_extension().string() + "_RPC.TXT";
@@ -432,10 +432,10 @@ TEST(HostRpc, ReplacesAFileWholeAndNeverWritesThroughALink) {
   fs::remove(text);
   fs::create_symlink(victim, text);
   const HostRun run = RunHost({"rpc", sample.image.string()});
-  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  EXPECT_THAT(run.err, HasSubstr("cannot write " + text.string() + ": not a regular file (it is not replaced)"));
   EXPECT_EQ(ReadBytes(victim), "keep me\n");
-  EXPECT_FALSE(fs::is_symlink(text));
-  EXPECT_EQ(ReadBytes(text), written);
+  EXPECT_TRUE(fs::is_symlink(text));
   // Nothing of the temporary files is left.
   for (const fs::directory_entry& entry : fs::directory_iterator(sample.folder.Path())) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();

@@ -1,12 +1,19 @@
 // Every reader of a user's file in the host program: a FIFO, a device or a folder in a document's
-// place is refused at once (never waited on), a file past the cap is refused, a regular file reads whole.
+// place is refused at once (never waited on), a file past the cap is refused, a regular file reads
+// whole; and its writer of an output file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "host/program/dimap_head.h"
 #include "host/program/named_files.h"
+#include "host/program/output_file.h"
 #include "host/program/user_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/within_deadline.h"
@@ -97,3 +104,51 @@ TEST(HostUserFile, ReadsAtMostTheCap) {
 }
 
 }  // namespace
+
+// The one writer of a user's output file: a new file of its own beside the one named, renamed over it;
+// only a regular file is replaced, and nothing of the write is left beside it either way.
+TEST(HostOutputFile, ReplacesOnlyARegularFileAndLeavesNothingBeside) {
+  const TempFolder folder;
+  const auto entries = [&] {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.Path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const fs::path file = folder.Path() / "out.json";
+  ReplaceFile(file, "first\n");
+  EXPECT_EQ(ReadBytes(file), "first\n");
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct stat status {};
+  ASSERT_EQ(stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);  // as a file the user makes
+  // Replaced, not written into: a reader that opened the old file still reads it whole.
+  std::ifstream old(file);
+  ReplaceFile(file, "second, longer\n");
+  EXPECT_EQ(ReadBytes(file), "second, longer\n");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "first\n");
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.json"});
+
+  fs::create_directory(folder.Path() / "folder");
+  fs::create_symlink(file, folder.Path() / "link");
+  ASSERT_EQ(mkfifo((folder.Path() / "fifo").c_str(), 0600), 0);
+  for (const char* name : {"folder", "link", "fifo"}) {
+    try {
+      ReplaceFile(folder.Path() / name, "x");
+      ADD_FAILURE() << name << " written";
+    } catch (const UnwritableFile& error) {
+      EXPECT_STREQ(error.what(), "not a regular file (it is not replaced)") << name;
+    }
+  }
+  try {
+    ReplaceFile(folder.Path() / "missing" / "out.json", "x");
+    ADD_FAILURE() << "written into a missing folder";
+  } catch (const UnwritableFile& error) {
+    EXPECT_STREQ(error.what(), "No such file or directory");
+  }
+  EXPECT_EQ(ReadBytes(file), "second, longer\n");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"fifo", "folder", "link", "out.json"}));
+}

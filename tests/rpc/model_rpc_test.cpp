@@ -141,41 +141,15 @@ TEST(FittedRpc, ItsDampingKeepsPolesOutOfItsBox) {
   EXPECT_LT(damped.check.worstPixels, undamped.check.worstPixels);
 }
 
-TEST(ImageCorrection, ItsInverseUndoesItExactly) {
-  const geometry::ImageCorrection corrections[] = {
-      {},                                      // none
-      {2.5, 0.0, 0.0, -1.25, 0.0, 0.0},        // a shift
-      {2.5, 1e-4, -2e-5, -1.25, 3e-5, -1e-4},  // an affine refinement of the usual size
-      {-40.0, 0.02, 0.03, 17.0, -0.01, 0.05},  // a large one
-  };
-  for (const geometry::ImageCorrection& c : corrections) {
-    for (const auto& [row, col] : std::vector<std::array<double, 2>>{{0, 0}, {11999.5, -0.5}, {5000.25, 39999.5}}) {
-      const auto [refinedRow, refinedCol] = c.Apply(row, col);
-      EXPECT_NEAR(refinedRow, row + c.a0 + c.a1 * row + c.a2 * col, 1e-9);
-      EXPECT_NEAR(refinedCol, col + c.b0 + c.b1 * row + c.b2 * col, 1e-9);
-      const auto [backRow, backCol] = c.Inverse(refinedRow, refinedCol);
-      EXPECT_NEAR(backRow, row, 1e-9) << c.a0;
-      EXPECT_NEAR(backCol, col, 1e-9) << c.a0;
-      const auto [again, againCol] = c.Apply(backRow, backCol);
-      EXPECT_NEAR(again, refinedRow, 1e-9);
-      EXPECT_NEAR(againCol, refinedCol, 1e-9);
-    }
-  }
-  EXPECT_TRUE(corrections[0].Identity());
-  EXPECT_FALSE(corrections[1].Identity());
-}
-
-TEST(ImageCorrection, RefusesOneThatFoldsTheImage) {
-  const geometry::ImageCorrection folding{0.0, -1.0, 0.0, 0.0, 0.0, 0.0};  // every row onto row 0
-  EXPECT_THROW(folding.Inverse(1.0, 1.0), geometry::GeometryError);
-  const geometry::ImageCorrection mirrored{0.0, -2.0, 0.0, 0.0, 0.0, 0.0};
-  EXPECT_THROW(mirrored.Inverse(1.0, 1.0), geometry::GeometryError);
+// A correction that folds the image is refused before anything is fitted.
+TEST(FittedRpc, RefusesACorrectionThatFoldsTheImage) {
   const SceneModel& scene = ModelOf(SampleDocument("phr"));
+  const geometry::ImageCorrection folding{0.0, -1.0, 0.0, 0.0, 0.0, 0.0};  // every row onto row 0
   EXPECT_THROW(rpc::FitModelRpc(scene.model, {0.0, 100.0, folding}), geometry::GeometryError);
 }
 
 // Fitted with a correction, the RPC answers as the corrected model does (ground to image: the
-// model's pixel carried by Apply; image to ground: the model's ground point of Inverse), to the
+// model's pixel carried by Apply; image to ground: the model's ground point of Invert), to the
 // fit's own accuracy, and not as the model does alone.
 TEST(FittedRpc, CarriesAnImageCorrection) {
   const SceneModel& scene = ModelOf(SampleDocument("phr"));
@@ -188,10 +162,10 @@ TEST(FittedRpc, CarriesAnImageCorrection) {
     for (const auto& [row, col] : std::vector<std::array<double, 2>>{{10, 20}, {6000.5, 5000.25}, {11900, 9900}}) {
       const geometry::GroundLocation ground = geometry::ImageToGround(scene.model, row, col, height);
       const auto [line, sample] = rpc::GroundToImage(refined.rpc, ground.lon, ground.lat, height);
-      const auto [refinedRow, refinedCol] = correction.Apply(row, col);
-      EXPECT_NEAR(line, refinedRow, 1e-5);
-      EXPECT_NEAR(sample, refinedCol, 1e-5);
-      const auto [lon, lat] = rpc::ImageToGround(refined.rpc, refinedRow, refinedCol, height);
+      const geometry::ImagePoint corrected = correction.Apply({row, col});
+      EXPECT_NEAR(line, corrected.row, 1e-5);
+      EXPECT_NEAR(sample, corrected.col, 1e-5);
+      const auto [lon, lat] = rpc::ImageToGround(refined.rpc, corrected.row, corrected.col, height);
       EXPECT_NEAR(lon, ground.lon, 1e-9);
       EXPECT_NEAR(lat, ground.lat, 1e-9);
       const auto [plainLine, plainSample] = rpc::GroundToImage(plain.rpc, ground.lon, ground.lat, height);

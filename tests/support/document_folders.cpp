@@ -42,6 +42,18 @@ fs::path RealDocument(std::string_view sensor, std::string_view fileName) {
   return RealDocumentsFolder() / sensor / fileName;
 }
 
+fs::path RealGcpFolder() { return (RealDocumentsFolder() / ".." / "gcp").lexically_normal(); }
+
+fs::path RealGcpFile(std::string_view prefix) {
+  std::error_code ignored;
+  if (!fs::is_directory(RealGcpFolder(), ignored)) return {};
+  for (const fs::directory_entry& entry : fs::directory_iterator(RealGcpFolder())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(prefix) && entry.path().extension() == ".txt") return entry.path();
+  }
+  return {};
+}
+
 fs::path SamplesFolder() { return fs::path(PLEIADES_SOURCE_DIR) / "samples"; }
 
 fs::path SampleImage(std::string_view sensor) {

@@ -33,6 +33,12 @@ std::vector<std::filesystem::path> RealDocuments(std::string_view sensor);
 // The real document fileName of RealDocumentsFolder()/<sensor>.
 std::filesystem::path RealDocument(std::string_view sensor, std::string_view fileName);
 
+// The measured ground control points of the real 2013 scenes, beside the real documents
+// (RealDocumentsFolder()/../gcp, its README.md gives the layout); and the file of the one whose
+// name begins with prefix ("285"), empty when missing.
+std::filesystem::path RealGcpFolder();
+std::filesystem::path RealGcpFile(std::string_view prefix);
+
 // The project's samples/ folder.
 std::filesystem::path SamplesFolder();
 
