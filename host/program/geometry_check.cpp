@@ -109,11 +109,11 @@ std::vector<std::string> GeometryReport::Failures() const {
   return failures;
 }
 
-GeometryReport CheckSceneGeometry(const SceneRoad& road, const DeliveryFile& document) {
+GeometryReport CheckSceneGeometry(const SceneRoad& road, const DeliveryFile& document, RefractionChoice refraction) {
   GeometryReport report;
   std::optional<SceneGeometry> scene;
   try {
-    scene.emplace(MakeSceneGeometry(road, document));
+    scene.emplace(MakeSceneGeometry(road, document, refraction));
   } catch (const geometry::GeometryError& error) {
     report.error = std::string("its record makes no sensor model: ") + error.what();
     return report;
@@ -205,7 +205,7 @@ Json GeometryJson(const GeometryReport& report) {
 }
 
 SceneGeometryCheck RunGeometryCheck(const PluginExports& plugin, const SceneTarget& target,
-                                    const DeliveryFile& document, bool documentByImage) {
+                                    const DeliveryFile& document, bool documentByImage, RefractionChoice refraction) {
   SceneGeometryCheck check;
   const PrintedLines printed(&target);
   // The host application asks the instance's name before each scene.
@@ -219,7 +219,7 @@ SceneGeometryCheck RunGeometryCheck(const PluginExports& plugin, const SceneTarg
     if (documentByImage && road.supportFiles.SupportFile() != nullptr) {
       shown = DeliveryFile::OnDisk(target.ShownPath(PathOfHostText(road.supportFiles.SupportFile())));
     }
-    check.report = CheckSceneGeometry(road, shown);
+    check.report = CheckSceneGeometry(road, shown, refraction);
   }
   check.printed = printed.Lines();
   return check;

@@ -48,9 +48,9 @@ struct GeometryReport {
   std::vector<std::string> Failures() const;
 };
 
-// In: a road that got to its generic parameters, the scene's DIMAP document (empty when unknown).
-// Out: its geometry check.
-GeometryReport CheckSceneGeometry(const SceneRoad& road, const DeliveryFile& document);
+// In: a road that got to its generic parameters, the scene's DIMAP document (empty when unknown),
+// whether the model applies refraction. Out: its geometry check.
+GeometryReport CheckSceneGeometry(const SceneRoad& road, const DeliveryFile& document, RefractionChoice refraction);
 
 // The report as text: one line of vertices, one of the RPC model when there is one, each indented by
 // two and without a line end at the end; names and messages as a terminal shows them (shown_names.h).
@@ -68,6 +68,6 @@ struct SceneGeometryCheck {
   bool Failed() const { return !roadFailure.empty() || !report.Failures().empty(); }
 };
 SceneGeometryCheck RunGeometryCheck(const PluginExports& plugin, const SceneTarget& target,
-                                    const DeliveryFile& document, bool documentByImage);
+                                    const DeliveryFile& document, bool documentByImage, RefractionChoice refraction);
 
 #endif  // PLEIADES_HOST_PROGRAM_GEOMETRY_CHECK_H

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -72,6 +73,7 @@ struct Request {
   std::vector<double> coordinates;  // locate: ROW COL; project: LON LAT
   std::string dem;
   std::filesystem::path scene;
+  RefractionChoice refraction = RefractionChoice::kAuto;
 };
 
 // locate and project: a scene, one point or --points, heights and numbering.
@@ -126,6 +128,21 @@ void AddJobs(CLI::App* command, Request& request) {
                     "is named, not followed); without it such a link is named as skipped");
 }
 
+// --refraction, on each command whose geometry may bend its lines of sight: its values said once.
+CLI::Option* AddRefractionOption(CLI::App* command, RefractionChoice& choice) {
+  static const std::map<std::string, RefractionChoice> kValues = {
+      {"auto", RefractionChoice::kAuto}, {"on", RefractionChoice::kOn}, {"off", RefractionChoice::kOff}};
+  return command
+      ->add_option_function<std::string>(
+          "--refraction", [&choice](const std::string& value) { choice = kValues.at(value); },
+                   "atmospheric refraction of the lines of sight: auto (the default) applies it where the document "
+                   "says its products were made with it (ATMOSPHERIC_REFRACTION_SETTING_RPC, else "
+                   "ATMOSPHERIC_REFRACTION_SETTING, true: the Pleiades Neo documents do, the Pleiades ones say "
+                   "nothing), on and off whatever it says")
+      ->transform(CLI::IsMember(kValues, CLI::ignore_case).description(""))
+      ->type_name("auto|on|off");
+}
+
 }  // namespace
 
 // What the catches below do not take (a failure of the options' own set-up, such as std::bad_alloc)
@@ -159,8 +176,10 @@ int main(int argc, char** argv) {
                  "names, present or not)");
   info->add_flag("--no-reserved", request.noReserved,
                  "with --json: leave out the tree's reserved... members, which the plug-in never fills");
-  info->add_flag("--geometry", request.geometry,
-                 "each loaded scene's geometry check (as check --geometry): with --json the member geometry");
+  CLI::Option* infoGeometry =
+      info->add_flag("--geometry", request.geometry,
+                     "each loaded scene's geometry check (as check --geometry): with --json the member geometry");
+  AddRefractionOption(info, request.refraction)->needs(infoGeometry);
   info->add_flag("--summary", request.summary,
                  "the closing summary line (N scenes: L loaded, F failed, ...) on standard error also when it is "
                  "not a terminal");
@@ -173,12 +192,13 @@ int main(int argc, char** argv) {
   check->add_flag("-v,--verbose", request.verbose,
                   "name every scene and skipped file, not only those that did not load (--quick: not valid), "
                   "and each file a scene's document names that is missing");
-  check->add_flag(
+  CLI::Option* checkGeometry = check->add_flag(
       "--geometry", request.geometry,
       "the sensor model of each loaded (--quick: valid) scene's record re-locates its frame vertices (worst metres and "
       "pixels, at each vertex's height or the best in -500..9000 m) and, when the delivery holds its RPC "
       "model, is compared with it on a grid at three heights; vertices missed by more than 2 pixels or "
       "an RPC difference over 0.05 pixel fail the scene");
+  AddRefractionOption(check, request.refraction)->needs(checkGeometry);
   CLI::Option* checkJson = check->add_flag("--json", request.json,
                                            "the JSON lines of info --json (with --geometry: and its member geometry)");
   check
@@ -211,6 +231,7 @@ int main(int argc, char** argv) {
       "its input and an error",
       request);
   for (CLI::App* command : {locate, project}) {
+    AddRefractionOption(command, request.refraction);
     command->footer(
         "Pixel numbers are the document's ROW/COL (for Pleiades 1 at the centre of the first pixel, as its frame "
         "vertices and RPC model number them) unless --zero-based; heights are metres above the WGS84 ellipsoid.");
@@ -251,7 +272,8 @@ int main(int argc, char** argv) {
     CapturePluginPrinting();
     for (const std::string& note : PrepareTemporaryFolders())
       std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(note).c_str());
-    const CommandInput input{plugin.Exports(), request.paths, request.dimap, request.jobs, request.followLinks};
+    const CommandInput input{plugin.Exports(), request.paths,       request.dimap,
+                             request.jobs,     request.followLinks, request.refraction};
     // The geometry check's RPC models need the GDAL part: loaded before the first scene, so that a
     // part that cannot be loaded ends the command once rather than failing every scene. (locate and
     // project load it with their DEM; nothing else needs it.)
