@@ -190,7 +190,7 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
   size_t scenesDone = 0;
   std::vector<std::pair<std::string, size_t>> failedCauses;
   size_t otherMissing = 0, otherMissingScenes = 0;  // named files besides the tiles not there
-  size_t uncovered = 0;                              // loaded scenes whose lists do not cover their rows
+  size_t uncovered = 0;                             // loaded scenes whose lists do not cover their rows
   {
     ProgressBar progress(CountScenes(items));
     RunInOrder<Finding>(
@@ -256,16 +256,15 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
                                       : "; " + Counted(otherMissing, "other named file", "other named files") +
                                             " missing in " + Counted(otherMissingScenes, "scene", "scenes") +
                                             (verbose ? "" : " (--verbose lists them)");
-  const std::string uncoveredText =
-      uncovered == 0 ? std::string()
-                     : "; " + Counted(uncovered, "scene", "scenes") + " uncovered by " + (uncovered == 1 ? "its" : "their") +
-                           " ephemeris and attitude lists";
+  const std::string uncoveredText = uncovered == 0
+                                        ? std::string()
+                                        : "; " + Counted(uncovered, "scene", "scenes") + " uncovered by " +
+                                              (uncovered == 1 ? "its" : "their") + " ephemeris and attitude lists";
   WriteLines(tally.ScenesText() + ": " + std::to_string(good) + " " + SceneStatusName(passed) + roadText + ", " +
              std::to_string(tally.Of(SceneStatus::kInvalid)) + " invalid, " +
-             std::to_string(tally.Of(SceneStatus::kUnreadable)) + " unreadable" + missingText + uncoveredText + geometryText +
-             tally.DuplicatesText() + tally.SkippedText() + "\n");
-  return scenes > 0 && good == scenes && uncovered == 0 && geometryFailed == 0 &&
-                 tally.Of(SceneStatus::kDuplicate) == 0
+             std::to_string(tally.Of(SceneStatus::kUnreadable)) + " unreadable" + missingText + uncoveredText +
+             geometryText + tally.DuplicatesText() + tally.SkippedText() + "\n");
+  return scenes > 0 && good == scenes && uncovered == 0 && geometryFailed == 0 && tally.Of(SceneStatus::kDuplicate) == 0
              ? 0
              : 1;
 }

@@ -28,10 +28,10 @@
 #include "host/program/delivery_tally.h"
 #include "host/program/generic_parameters_json.h"
 #include "host/program/geometry_check.h"
+#include "host/program/json_values.h"
 #include "host/program/json_writer.h"
 #include "host/program/named_files.h"
 #include "host/program/progress_bar.h"
-#include "host/program/json_values.h"
 #include "host/program/scene_document.h"
 #include "host/program/scene_run.h"
 #include "host/program/scene_summary.h"
@@ -242,8 +242,8 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
     WriteSceneSummary(summary, *target, zktxt::ToUtf8(instanceName.get()), road, CatalogSummaryLines(*result.record));
     // After the samples, whether the lists they come from cover the scene's lines.
     if (result.coverage) {
-      summary << "  " << std::left << std::setw(18) << "coverage"
-              << ' ' << (result.coverage->Covers() ? "covered: " : "not covered: ") << result.coverage->Text() << '\n';
+      summary << "  " << std::left << std::setw(18) << "coverage" << ' '
+              << (result.coverage->Covers() ? "covered: " : "not covered: ") << result.coverage->Text() << '\n';
     }
     // After "valid yes", a scene that did not load says so, with the cause the plug-in printed.
     if (result.status == SceneStatus::kFailed) {

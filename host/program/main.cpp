@@ -135,10 +135,10 @@ CLI::Option* AddRefractionOption(CLI::App* command, RefractionChoice& choice) {
   return command
       ->add_option_function<std::string>(
           "--refraction", [&choice](const std::string& value) { choice = kValues.at(value); },
-                   "atmospheric refraction of the lines of sight: auto (the default) applies it where the document "
-                   "says its products were made with it (ATMOSPHERIC_REFRACTION_SETTING_RPC, else "
-                   "ATMOSPHERIC_REFRACTION_SETTING, true: the Pleiades Neo documents do, the Pleiades ones say "
-                   "nothing), on and off whatever it says")
+          "atmospheric refraction of the lines of sight: auto (the default) applies it where the document "
+          "says its products were made with it (ATMOSPHERIC_REFRACTION_SETTING_RPC, else "
+          "ATMOSPHERIC_REFRACTION_SETTING, true: the Pleiades Neo documents do, the Pleiades ones say "
+          "nothing), on and off whatever it says")
       ->transform(CLI::IsMember(kValues, CLI::ignore_case).description(""))
       ->type_name("auto|on|off");
 }

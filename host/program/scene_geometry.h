@@ -44,15 +44,16 @@ struct ListRows {
 // Which rows of a scene its ephemeris and attitude lists cover. Beyond a list's times the record's
 // samples are Lagrange extrapolations of it: one of its own sample steps beyond its ends they still
 // hold to centimetres (on the real documents here, each list's last entry extrapolated from the
-// ones before it misses by 3-8 cm, and by 2.5e-8-9e-8 rad, 2-6 cm on the ground), far beyond they run away (3.7e12 m from
-// the Earth at the end of the real Pleiades Neo scenes, whose lists stop after 667 of 33,085 rows).
-// So a list covers its times and one of its sample steps beyond each end (real Pleiades Neo lists
-// may start up to a step after the first line: the real ephemeris 0.65 of one), an attitude given
-// by polynomials covers any time, and a scene is covered when both lists cover every line of it,
-// from the first's outer edge to the last's (rows -0.5 to rows - 0.5).
+// ones before it misses by 3-8 cm, and by 2.5e-8 to 9e-8 rad, 2-6 cm on the ground), far beyond
+// they run away (the last sample of the real Pleiades Neo scenes, whose lists stop some 700 rows
+// into 33,000, lies 2.6e12 and 5.3e12 m from the Earth's centre). So a list covers its times and
+// one of its sample steps beyond each end (real Pleiades Neo lists may start up to a step after
+// the first line: the real ephemeris 0.65 of one), an attitude given by polynomials covers any
+// time, and a scene is covered when both lists cover every line of it, from the first's outer edge
+// to the last's (rows -0.5 to rows - 0.5).
 struct SceneCoverage {
-  int32_t rows = 0;                  // the scene's lines
-  int32_t pixelOrigin = 0;           // the document's ROW of the record's row 0
+  int32_t rows = 0;         // the scene's lines
+  int32_t pixelOrigin = 0;  // the document's ROW of the record's row 0
   ListRows ephemeris;
   std::optional<ListRows> attitude;  // nothing: quaternion polynomials
   double first = 0.0, last = 0.0;    // the rows both lists cover, a step beyond each list's ends included
@@ -69,15 +70,15 @@ struct SceneCoverage {
 std::optional<SceneCoverage> CoverageOf(const DimData* tree);
 
 struct SceneGeometry {
-  geometry::SensorModel model;  // its refraction as MakeSceneGeometry's choice decided, its covered rows
-                                // those of coverage
-  std::optional<SceneCoverage> coverage;
+  geometry::SensorModel model;  // its refraction as MakeSceneGeometry's choice decided
   int pixelOrigin = 0;          // the document's ROW/COL of the record's row 0, col 0
   std::vector<DocumentVertex> vertices;
   // The RPC_*.XML of the scene, when the delivery holds one: the RPC document its Geoposition_Models
   // (or its components) name inside its folder, else RPC_... beside it with the name of DIM_....
   std::optional<DeliveryFile> rpcModel;
   DocumentFields fields;  // what the document says of itself (its refraction settings)
+  // What its lists cover (the model's covered rows are these); nothing when the tree does not say.
+  std::optional<SceneCoverage> coverage;
 };
 
 // In: a road that got to its generic parameters; the scene's DIMAP document (empty when unknown);

@@ -278,8 +278,9 @@ std::string WithPneoLookAngles(const std::string& document, const LookAngles& lo
     std::array<char, 32> text{};
     return std::string(text.data(), std::to_chars(text.data(), text.data() + text.size(), value).ptr);
   };
-  std::string block = "<Instrument_Calibration><Band_Calibration_List><Band_Calibration><BAND_ID>P</BAND_ID>"
-                      "<Polynomial_Look_Angles>";
+  std::string block =
+      "<Instrument_Calibration><Band_Calibration_List><Band_Calibration><BAND_ID>P</BAND_ID>"
+      "<Polynomial_Look_Angles>";
   const char* names[4] = {"XLOS_0", "XLOS_1", "YLOS_0", "YLOS_1"};
   for (std::size_t k = 0; k < 4; ++k) {
     block += std::string("<") + names[k] + ">" + shortest(look[k]) + "</" + names[k] + ">";
