@@ -141,7 +141,7 @@ std::optional<SceneCoverage> CoverageOf(const DimData* tree) {
   if (attitudes->polynomials == nullptr) {
     const DimQuaternionList* list = attitudes->list;
     coverage.attitude = list != nullptr ? RowsOfTimes(list->items, list->count, linePeriod) : std::nullopt;
-    // A tree with neither polynomials nor a listed time: its attitude covers no row.
+    // Neither polynomials nor a listed time: no attitude to say anything of (nor a record made).
     if (!coverage.attitude) return std::nullopt;
     coverage.first = std::max(coverage.first, coverage.attitude->first - coverage.attitude->step);
     coverage.last = std::min(coverage.last, coverage.attitude->last + coverage.attitude->step);
