@@ -1,6 +1,7 @@
 #include "host/geometry/sensor_model.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -146,6 +147,27 @@ bool InsideImage(const SensorModel& model, double row, double col, double margin
   return row >= -edge && row <= model.rows - 1 + edge && col >= -edge && col <= model.columns - 1 + edge;
 }
 
+bool Covered(const SensorModel& model, double row) noexcept {
+  return !model.coveredRows || (row >= model.coveredRows->first && row <= model.coveredRows->last);
+}
+
+// A row as a refusal names it: a whole number as it is, another with two decimals (so that one just
+// past a whole covered row never reads as that row).
+std::string RowText(double row) {
+  std::array<char, 64> text{};
+  const bool whole = row == std::round(row) && std::fabs(row) < 1e15;
+  const auto end = whole ? std::to_chars(text.data(), text.data() + text.size(), static_cast<long long>(row)).ptr
+                         : std::to_chars(text.data(), text.data() + text.size(), row, std::chars_format::fixed, 2).ptr;
+  return {text.data(), end};
+}
+
+// Throws GeometryError when the model's covered rows are set and row lies beyond them.
+void RequireCovered(const SensorModel& model, double row) {
+  if (Covered(model, row)) return;
+  throw GeometryError("row " + RowText(row + model.coveredRows->shownOrigin) + " lies beyond " +
+                      model.coveredRows->shown + ": the record's samples there are extrapolated");
+}
+
 // In: a model whose samples and camera are set. Out: its guessCentre, guessScale, guessRow,
 // guessCol, alongRow0 and alongRow1 (defined below, once image to ground is).
 void FitFirstGuess(SensorModel& model);
@@ -222,6 +244,7 @@ SatelliteState StateAtRow(const SensorModel& model, double row) {
   if (!StateAtRowNoThrow(model, row, state)) {
     throw GeometryError("row " + std::to_string(row) + " lies outside the record's samples");
   }
+  RequireCovered(model, row);
   return state;
 }
 
@@ -298,6 +321,7 @@ GroundLocation ImageToGround(const SensorModel& model, double row, double col, d
     throw GeometryError("the image point lies outside the image (" + std::to_string(model.rows) + " rows, " +
                         std::to_string(model.columns) + " columns)");
   }
+  RequireCovered(model, row);
   SatelliteState state;
   GroundLocation location;
   if (!StateAtRowNoThrow(model, row, state, false)) throw GeometryError("the row lies outside the record's samples");
@@ -316,7 +340,7 @@ std::vector<BatchGround> ImageToGroundBatch(const SensorModel& model, std::span<
   for (std::size_t i = 0; i < points.size(); ++i) {
     const double row = points[i][0], col = points[i][1];
     out[i] = {std::nan(""), std::nan(""), false};
-    if (!InsideImage(model, row, col)) continue;
+    if (!InsideImage(model, row, col) || !Covered(model, row)) continue;
     if (row != stateRow) {
       stateOk = StateAtRowNoThrow(model, row, state, false);
       stateRow = row;
@@ -546,6 +570,7 @@ ImageLocation GroundToImage(const SensorModel& model, double lon, double lat, do
   if (result.col < -0.5 - margin || result.col > model.columns - 0.5 + margin) {
     throw GeometryError(std::string(kUnseen) + " (it lies beside the scene, outside its columns)");
   }
+  RequireCovered(model, result.row);
   return result;
 }
 

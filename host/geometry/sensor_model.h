@@ -31,6 +31,7 @@
 #define PLEIADES_HOST_GEOMETRY_SENSOR_MODEL_H
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -71,6 +72,19 @@ struct SensorModel {
   // Whether image to ground and ground to image apply atmospheric refraction (above). The record
   // does not say: MakeSensorModel leaves it off, and the caller sets it from the document.
   bool refraction = false;
+  // The rows (as row above, 0-based) whose times the scene's ephemeris and attitude lists cover,
+  // with the margin the caller allows: beyond them the record's samples are Lagrange extrapolations
+  // of the lists, which run away within a few of their steps. The record does not say:
+  // MakeSensorModel leaves them unset (every row of the samples is taken), and the caller sets them
+  // from the scene's tree. Image to ground, ground to image and StateAtRow refuse a row beyond them.
+  struct CoveredRows {
+    double first = 0.0, last = 0.0;
+    // How a refusal names rows: the model's plus shownOrigin (the document's pixel origin); and the
+    // covered rows in words ("the rows the scene's ... lists cover (-33 to 767, ...)").
+    int32_t shownOrigin = 0;
+    std::string shown;
+  };
+  std::optional<CoveredRows> coveredRows;
 };
 
 // The constants of atmospheric refraction (above): the air's refractivity at height 0 and the
@@ -97,7 +111,8 @@ struct SatelliteState {
 };
 
 // In: a model, a row (any real number whose time lies within the samples). Out: the interpolated state.
-// Throws GeometryError when the time lies outside the samples.
+// Throws GeometryError when the time lies outside the samples, or the row beyond the model's covered
+// rows.
 SatelliteState StateAtRow(const SensorModel& model, double row);
 
 // In: a model, a column. Out: the unit line of sight of that column in the satellite frame.
@@ -116,7 +131,9 @@ struct GroundLocation {
 // a height above the ellipsoid; margin, how far (pixels) beyond the image's edges a point is still
 // taken (a refined model's pixel may lie there). Out: the ground point seen there at that height,
 // refracted when the model says so. Throws GeometryError for a point outside the image (and its
-// margin), a row outside the samples or a line of sight that misses the raised ellipsoid.
+// margin), a row outside the samples or beyond the model's covered rows ("row 20000 lies beyond the
+// rows ...: the record's samples there are extrapolated"), or a line of sight that misses the raised
+// ellipsoid.
 GroundLocation ImageToGround(const SensorModel& model, double row, double col, double height, double margin = 0.0);
 
 // Ground to image for one point.
@@ -130,7 +147,8 @@ struct ImageLocation {
 // image's edges an answer is still taken. Out: the image point that sees it (through the air, when
 // the model applies refraction), to 1e-6 pixel. Throws GeometryError when no line of the scene sees
 // the point: the row or column that would see it lies outside the image (and its margin), it lies
-// behind the satellite, or the iteration does not settle.
+// behind the satellite, or the iteration does not settle; and when the row that sees it lies beyond
+// the model's covered rows, as ImageToGround does.
 ImageLocation GroundToImage(const SensorModel& model, double lon, double lat, double height, double margin = 0.0);
 
 // One point of a batch: its answer, or why there is none.

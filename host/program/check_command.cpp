@@ -11,7 +11,9 @@
 // plug-in printed); unreadable: it could not be examined (a path that does not exist, a folder or
 // support file this user cannot read, a support file that is no regular file); duplicate: a second
 // scene document naming the tiles of another (delivery.h), counted apart from the scenes and
-// failing the check.
+// failing the check. A loaded scene whose ephemeris or attitude list does not cover all its lines
+// (scene_geometry.h: beyond them its record's samples are extrapolated) gets an "uncovered" line
+// too, and fails the check.
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +43,7 @@ struct Finding {
   std::string cause = std::string();                          // failed: the cause the plug-in printed; "" when none
   std::optional<SceneGeometryCheck> geometry = std::nullopt;  // with --geometry, of a valid or loaded scene
   NamedFiles files = NamedFiles();                            // what the document of a valid scene names
+  std::optional<SceneCoverage> coverage = std::nullopt;       // what the lists of a loaded scene cover
 };
 
 // In: a scene's target and the support file the plug-in found for it (null: none) after its
@@ -78,10 +81,10 @@ std::string InnermostMessage(const ErrorReport* report) {
 }
 
 // The whole road of one scene, as info takes it. Out: loaded, failed with the cause the plug-in
-// printed (else the innermost report it handed back), or why it was refused; with geometry, the
-// geometry check of a loaded scene on the same road.
+// printed (else the innermost report it handed back), or why it was refused; of a loaded scene
+// what its lists cover and, with geometry, its geometry check on the same road.
 Finding RunWholeRoad(const PluginExports& plugin, const DeliveryItem& item, const SceneTarget& target, bool geometry,
-                     const Refinement* refinement) {
+                     RefractionChoice refraction, const Refinement* refinement) {
   const PrintedLines printed(&target);  // kept: the cause of a failed load is among them
   // The host application asks the instance's name before each scene.
   const HostText instanceName = CallQueryDLLInstance(plugin);
@@ -107,16 +110,17 @@ Finding RunWholeRoad(const PluginExports& plugin, const DeliveryItem& item, cons
   Finding loaded{SceneStatus::kLoaded, ""};
   if (files.MissingTiles() > 0) loaded = {SceneStatus::kIncomplete, MissingText(files)};
   loaded.files = std::move(files);
+  loaded.coverage = CoverageOf(road.MetaData() != nullptr ? road.MetaData()->dimData : nullptr);
   if (geometry) {
     SceneGeometryCheck check;
-    check.report = CheckSceneGeometry(road, document, refinement);
+    check.report = CheckSceneGeometry(road, document, refraction, refinement);
     check.printed = printed.Lines();
     loaded.geometry = std::move(check);
   }
   return loaded;
 }
 
-Finding Check(const PluginExports& plugin, const DeliveryItem& item, const CheckOptions& options) {
+Finding Check(const CommandInput& input, const DeliveryItem& item, const CheckOptions& options) {
   switch (item.role) {
     case DeliveryItem::Role::kSkipped:
       return {SceneStatus::kSkipped, item.description};
@@ -129,10 +133,13 @@ Finding Check(const PluginExports& plugin, const DeliveryItem& item, const Check
   }
   try {
     const SceneTarget target(item.path, item.DocumentToPresent(), item.ImageToHand());
-    if (!options.quick) return RunWholeRoad(plugin, item, target, options.geometry, options.refinement.get());
-    Finding finding = TestScene(plugin, target);
+    if (!options.quick) {
+      return RunWholeRoad(input.plugin, item, target, options.geometry, input.refraction, options.refinement.get());
+    }
+    Finding finding = TestScene(input.plugin, target);
     if (options.geometry && finding.status == SceneStatus::kValid) {
-      finding.geometry = RunGeometryCheck(plugin, target, item.DocumentFile(), item.byImage, options.refinement.get());
+      finding.geometry = RunGeometryCheck(input.plugin, target, item.DocumentFile(), item.byImage, input.refraction,
+                                          options.refinement.get());
     }
     return finding;
   } catch (const std::runtime_error& error) {
@@ -190,10 +197,11 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
   size_t scenesDone = 0;
   std::vector<std::pair<std::string, size_t>> failedCauses;
   size_t otherMissing = 0, otherMissingScenes = 0;  // named files besides the tiles not there
+  size_t uncovered = 0;                             // loaded scenes whose lists do not cover their rows
   {
     ProgressBar progress(CountScenes(items));
     RunInOrder<Finding>(
-        items.size(), input.jobs, [&](size_t i) { return Check(input.plugin, items[i], options); },
+        items.size(), input.jobs, [&](size_t i) { return Check(input, items[i], options); },
         [&](size_t i, Finding& finding) {
           const DeliveryItem& item = items[i];
           tally.Count(item, finding.status);
@@ -218,6 +226,10 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
           if ((finding.status != passed || verbose) && (finding.status != SceneStatus::kSkipped || verbose)) {
             lines = FindingLine(SceneStatusName(finding.status), item.path.string(), finding.reason);
             if (verbose) lines += MissingLines(finding.files, "  ");
+          }
+          if (finding.coverage && !finding.coverage->Covers()) {
+            lines += FindingLine("uncovered", item.path.string(), finding.coverage->Text());
+            ++uncovered;
           }
           if (!lines.empty() || finding.geometry) {
             const auto lock = LockOutput();
@@ -251,9 +263,15 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
                                       : "; " + Counted(otherMissing, "other named file", "other named files") +
                                             " missing in " + Counted(otherMissingScenes, "scene", "scenes") +
                                             (verbose ? "" : " (--verbose lists them)");
+  const std::string uncoveredText = uncovered == 0
+                                        ? std::string()
+                                        : "; " + Counted(uncovered, "scene", "scenes") + " uncovered by " +
+                                              (uncovered == 1 ? "its" : "their") + " ephemeris and attitude lists";
   WriteLines(tally.ScenesText() + ": " + std::to_string(good) + " " + SceneStatusName(passed) + roadText + ", " +
              std::to_string(tally.Of(SceneStatus::kInvalid)) + " invalid, " +
-             std::to_string(tally.Of(SceneStatus::kUnreadable)) + " unreadable" + missingText + geometryText +
-             tally.DuplicatesText() + tally.SkippedText() + "\n");
-  return scenes > 0 && good == scenes && geometryFailed == 0 && tally.Of(SceneStatus::kDuplicate) == 0 ? 0 : 1;
+             std::to_string(tally.Of(SceneStatus::kUnreadable)) + " unreadable" + missingText + uncoveredText +
+             geometryText + tally.DuplicatesText() + tally.SkippedText() + "\n");
+  return scenes > 0 && good == scenes && uncovered == 0 && geometryFailed == 0 && tally.Of(SceneStatus::kDuplicate) == 0
+             ? 0
+             : 1;
 }

@@ -14,6 +14,7 @@
 #include "host/plugin_loader/plugin_library.h"
 #include "host/program/pixel_numbering.h"
 #include "host/program/refinement_file.h"
+#include "host/program/scene_geometry.h"
 
 struct CommandInput {
   const PluginExports& plugin;
@@ -21,6 +22,8 @@ struct CommandInput {
   bool dimapDocuments = false;               // a file named is a DIMAP document whatever it holds
   unsigned jobs = 1;                         // scenes run at once
   bool followLinks = false;                  // a walk follows links to folders
+  // Whether the geometry (locate, project, check and info --geometry) applies atmospheric refraction.
+  RefractionChoice refraction = RefractionChoice::kAuto;
 };
 
 // What catalog writes: a GeoJSON FeatureCollection, or CSV with the footprint as WKT.

@@ -113,11 +113,12 @@ std::vector<std::string> GeometryReport::Failures() const {
   return failures;
 }
 
-GeometryReport CheckSceneGeometry(const SceneRoad& road, const DeliveryFile& document, const Refinement* refinement) {
+GeometryReport CheckSceneGeometry(const SceneRoad& road, const DeliveryFile& document, RefractionChoice refraction,
+                                  const Refinement* refinement) {
   GeometryReport report;
   std::optional<SceneGeometry> scene;
   try {
-    scene.emplace(MakeSceneGeometry(road, document));
+    scene.emplace(MakeSceneGeometry(road, document, refraction));
   } catch (const geometry::GeometryError& error) {
     report.error = std::string("its record makes no sensor model: ") + error.what();
     return report;
@@ -220,7 +221,8 @@ Json GeometryJson(const GeometryReport& report) {
 }
 
 SceneGeometryCheck RunGeometryCheck(const PluginExports& plugin, const SceneTarget& target,
-                                    const DeliveryFile& document, bool documentByImage, const Refinement* refinement) {
+                                    const DeliveryFile& document, bool documentByImage, RefractionChoice refraction,
+                                    const Refinement* refinement) {
   SceneGeometryCheck check;
   const PrintedLines printed(&target);
   // The host application asks the instance's name before each scene.
@@ -234,7 +236,7 @@ SceneGeometryCheck RunGeometryCheck(const PluginExports& plugin, const SceneTarg
     if (documentByImage && road.supportFiles.SupportFile() != nullptr) {
       shown = DeliveryFile::OnDisk(target.ShownPath(PathOfHostText(road.supportFiles.SupportFile())));
     }
-    check.report = CheckSceneGeometry(road, shown, refinement);
+    check.report = CheckSceneGeometry(road, shown, refraction, refinement);
   }
   check.printed = printed.Lines();
   return check;

@@ -52,11 +52,12 @@ struct GeometryReport {
   std::vector<std::string> Failures() const;
 };
 
-// In: a road that got to its generic parameters, the scene's DIMAP document (empty when unknown), a
-// refinement of its model (null: none). Out: its geometry check. With a refinement (which must have
-// been made for the scene), the RPC model is compared with the refined model; the frame vertices,
-// numbers of the document's own model, are re-located by the record's model as without one.
-GeometryReport CheckSceneGeometry(const SceneRoad& road, const DeliveryFile& document,
+// In: a road that got to its generic parameters, the scene's DIMAP document (empty when unknown),
+// whether the model applies refraction, a refinement of its model (null: none). Out: its geometry
+// check. With a refinement (which must have been made for the scene), the RPC model is compared with
+// the refined model; the frame vertices, numbers of the document's own model, are re-located by the
+// record's model as without one.
+GeometryReport CheckSceneGeometry(const SceneRoad& road, const DeliveryFile& document, RefractionChoice refraction,
                                   const Refinement* refinement = nullptr);
 
 // The report as text: one line of vertices, one of the RPC model when there is one, each indented by
@@ -75,7 +76,7 @@ struct SceneGeometryCheck {
   bool Failed() const { return !roadFailure.empty() || !report.Failures().empty(); }
 };
 SceneGeometryCheck RunGeometryCheck(const PluginExports& plugin, const SceneTarget& target,
-                                    const DeliveryFile& document, bool documentByImage,
+                                    const DeliveryFile& document, bool documentByImage, RefractionChoice refraction,
                                     const Refinement* refinement = nullptr);
 
 #endif  // PLEIADES_HOST_PROGRAM_GEOMETRY_CHECK_H

@@ -28,6 +28,7 @@
 #include "host/program/delivery_tally.h"
 #include "host/program/generic_parameters_json.h"
 #include "host/program/geometry_check.h"
+#include "host/program/json_values.h"
 #include "host/program/json_writer.h"
 #include "host/program/named_files.h"
 #include "host/program/progress_bar.h"
@@ -54,6 +55,7 @@ struct InfoResult {
   NamedFiles files;                        // what the document of a valid scene names
   std::optional<DocumentFields> fields;    // what the scene's product document holds of the fields
   std::optional<CatalogRecord> record;     // of a scene or an unreadable path
+  std::optional<SceneCoverage> coverage;   // what the lists of a scene whose tree loaded cover
 };
 
 std::string JsonText(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -88,6 +90,27 @@ std::string FilesText(const NamedFiles& named) {
   return text.str() + MissingLines(named, "    ");
 }
 
+// The member coverage: the scene's rows, those each list covers and those both cover, in the
+// document's ROW numbering (the lists' from their first to their last time; both, with a sample
+// step beyond each list's ends), and whether that covers the scene.
+Json CoverageJson(const SceneCoverage& coverage) {
+  const double origin = coverage.pixelOrigin;
+  const auto rows = [origin](double first, double last) {
+    return Json{{"first", NumberJson(first + origin)}, {"last", NumberJson(last + origin)}};
+  };
+  const auto list = [&rows](const ListRows& listed) {
+    Json json{{"count", listed.count}};
+    json.update(rows(listed.first, listed.last));
+    json["step"] = NumberJson(listed.step);
+    return json;
+  };
+  return Json{{"rows", rows(0.0, coverage.rows - 1.0)},
+              {"ephemeris", list(coverage.ephemeris)},
+              {"attitude", coverage.attitude ? list(*coverage.attitude) : Json(nullptr)},
+              {"covered", rows(coverage.first, coverage.last)},
+              {"covers", coverage.Covers()}};
+}
+
 Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoad* road, const InfoOptions& options) {
   Json line;
   // A name that is not UTF-8 is readable in path and document (each such byte a U+FFFD), and
@@ -112,6 +135,7 @@ Json LineJson(const DeliveryItem& item, const InfoResult& result, const SceneRoa
   line["tree"] = nullptr;
   line["genericParameters"] = nullptr;
   line["files"] = NamedFilesJson(result.files);
+  line["coverage"] = result.coverage ? CoverageJson(*result.coverage) : Json(nullptr);
   if (options.geometry) line["geometry"] = result.geometry ? GeometryJson(*result.geometry) : Json(nullptr);
   return line;
 }
@@ -187,6 +211,7 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
     result.document = document.Shown();
   }
   result.printed = printed.Lines();
+  result.coverage = CoverageOf(road.MetaData() != nullptr ? road.MetaData()->dimData : nullptr);
   if (road.failed != RoadStep::kNone) {
     const bool refused = road.failed == RoadStep::kSupportFiles || !road.validity.Valid();
     result.status = refused ? SceneStatus::kInvalid : SceneStatus::kFailed;
@@ -196,7 +221,7 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
     if (!refused) result.cause = PrintedCause(result.printed);
     if (!result.cause.empty()) result.error += ": " + result.cause;
   } else if (options.geometry) {
-    result.geometry = CheckSceneGeometry(road, document, options.refinement.get());
+    result.geometry = CheckSceneGeometry(road, document, input.refraction, options.refinement.get());
   }
   // The files a valid scene's document names, beside it, and the fields, from one reading of it.
   {
@@ -215,6 +240,11 @@ void RunScene(const CommandInput& input, const DeliveryItem& item, const InfoOpt
   } else {
     std::ostringstream summary;
     WriteSceneSummary(summary, *target, zktxt::ToUtf8(instanceName.get()), road, CatalogSummaryLines(*result.record));
+    // After the samples, whether the lists they come from cover the scene's lines.
+    if (result.coverage) {
+      summary << "  " << std::left << std::setw(18) << "coverage" << ' '
+              << (result.coverage->Covers() ? "covered: " : "not covered: ") << result.coverage->Text() << '\n';
+    }
     // After "valid yes", a scene that did not load says so, with the cause the plug-in printed.
     if (result.status == SceneStatus::kFailed) {
       summary << "  " << std::left << std::setw(18) << "status"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -84,6 +85,7 @@ struct Request {
   std::string refinement;                         // --refinement FILE
   RefineOptions refine;
   std::string model = "shift";  // refine --model
+  RefractionChoice refraction = RefractionChoice::kAuto;
 };
 
 // rpc --heights MIN,MAX: two finite numbers, the first the lower. Throws CLI::ValidationError.
@@ -167,6 +169,21 @@ void AddJobs(CLI::App* command, Request& request) {
                     "is named, not followed); without it such a link is named as skipped");
 }
 
+// --refraction, on each command whose geometry may bend its lines of sight: its values said once.
+CLI::Option* AddRefractionOption(CLI::App* command, RefractionChoice& choice) {
+  static const std::map<std::string, RefractionChoice> kValues = {
+      {"auto", RefractionChoice::kAuto}, {"on", RefractionChoice::kOn}, {"off", RefractionChoice::kOff}};
+  return command
+      ->add_option_function<std::string>(
+          "--refraction", [&choice](const std::string& value) { choice = kValues.at(value); },
+          "atmospheric refraction of the lines of sight: auto (the default) applies it where the document "
+          "says its products were made with it (ATMOSPHERIC_REFRACTION_SETTING_RPC, else "
+          "ATMOSPHERIC_REFRACTION_SETTING, true: the Pleiades Neo documents do, the Pleiades ones say "
+          "nothing), on and off whatever it says")
+      ->transform(CLI::IsMember(kValues, CLI::ignore_case).description(""))
+      ->type_name("auto|on|off");
+}
+
 }  // namespace
 
 // What the catches below do not take (a failure of the options' own set-up, such as std::bad_alloc)
@@ -200,8 +217,10 @@ int main(int argc, char** argv) {
                  "names, present or not)");
   info->add_flag("--no-reserved", request.noReserved,
                  "with --json: leave out the tree's reserved... members, which the plug-in never fills");
-  info->add_flag("--geometry", request.geometry,
-                 "each loaded scene's geometry check (as check --geometry): with --json the member geometry");
+  CLI::Option* infoGeometry =
+      info->add_flag("--geometry", request.geometry,
+                     "each loaded scene's geometry check (as check --geometry): with --json the member geometry");
+  AddRefractionOption(info, request.refraction)->needs(infoGeometry);
   info->add_flag("--summary", request.summary,
                  "the closing summary line (N scenes: L loaded, F failed, ...) on standard error also when it is "
                  "not a terminal");
@@ -214,12 +233,13 @@ int main(int argc, char** argv) {
   check->add_flag("-v,--verbose", request.verbose,
                   "name every scene and skipped file, not only those that did not load (--quick: not valid), "
                   "and each file a scene's document names that is missing");
-  check->add_flag(
+  CLI::Option* checkGeometry = check->add_flag(
       "--geometry", request.geometry,
       "the sensor model of each loaded (--quick: valid) scene's record re-locates its frame vertices (worst metres and "
       "pixels, at each vertex's height or the best in -500..9000 m) and, when the delivery holds its RPC "
       "model, is compared with it on a grid at three heights; vertices missed by more than 2 pixels or "
       "an RPC difference over 0.05 pixel fail the scene");
+  AddRefractionOption(check, request.refraction)->needs(checkGeometry);
   CLI::Option* checkJson = check->add_flag("--json", request.json,
                                            "the JSON lines of info --json (with --geometry: and its member geometry)");
   check
@@ -258,6 +278,7 @@ int main(int argc, char** argv) {
       "its input and an error",
       request);
   for (CLI::App* command : {locate, project}) {
+    AddRefractionOption(command, request.refraction);
     command->footer(
         "Pixel numbers are in the --pixels numbering, by default the document's ROW/COL (for Pleiades 1 at the centre "
         "of the first pixel, as its frame vertices and RPC model number them); heights are metres above the WGS84 "
@@ -290,6 +311,7 @@ int main(int argc, char** argv) {
                   "correction, and answers as locate --refinement and project --refinement do")
       ->type_name("FILE");
   rpc->add_flag("--dimap", request.dimap, "a file named is a DIMAP document whatever it holds");
+  AddRefractionOption(rpc, request.refraction);
   rpc->footer(
       "ERR_BIAS and ERR_RAND (metres) hold the fit's own error on its check grid, how closely the RPC follows the "
       "model, not the model's accuracy on the ground. GDAL 3.6 takes height 0 unless told: give gdaltransform and "
@@ -336,6 +358,7 @@ int main(int argc, char** argv) {
   refine->add_option("--output", request.refine.output, "writes the refinement file, for --refinement")
       ->type_name("FILE");
   refine->add_flag("--dimap", request.dimap, "a file named is a DIMAP document whatever it holds");
+  AddRefractionOption(refine, request.refraction);
   refine->footer(
       "A residual is the measured pixel less the model's, in pixels, and in metres the horizontal distance from the "
       "point to where its measured pixel locates at its height. Outliers: a residual above 3 x 1.4826 x the median "
@@ -381,7 +404,8 @@ int main(int argc, char** argv) {
     CapturePluginPrinting();
     for (const std::string& note : PrepareTemporaryFolders())
       std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(note).c_str());
-    const CommandInput input{plugin.Exports(), request.paths, request.dimap, request.jobs, request.followLinks};
+    const CommandInput input{plugin.Exports(), request.paths,       request.dimap,
+                             request.jobs,     request.followLinks, request.refraction};
     // The geometry check's RPC models need the GDAL part: loaded before the first scene, so that a
     // part that cannot be loaded ends the command once rather than failing every scene. (locate and
     // project load it with their DEM; nothing else needs it.)

@@ -5,6 +5,8 @@
 #include <openssl/evp.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 #include <string_view>
@@ -79,7 +81,76 @@ std::optional<DeliveryFile> RpcModelOfScene(const pugi::xml_document& xml, const
   return std::nullopt;
 }
 
+// In: the times of a list's entries (seconds from the reference time), the line period. Out: their
+// rows; nothing when no time is finite.
+template <class Entry>
+std::optional<ListRows> RowsOfTimes(const Entry* entries, int32_t count, double linePeriod) {
+  if (entries == nullptr || count <= 0) return std::nullopt;
+  ListRows rows;
+  rows.first = INFINITY;
+  rows.last = -INFINITY;
+  for (int32_t i = 0; i < count; ++i) {
+    const double time = entries[i].relTime;
+    if (!std::isfinite(time)) continue;
+    ++rows.count;
+    rows.first = std::min(rows.first, time / linePeriod);
+    rows.last = std::max(rows.last, time / linePeriod);
+  }
+  if (rows.count == 0) return std::nullopt;
+  rows.step = rows.count > 1 ? (rows.last - rows.first) / (rows.count - 1) : 0.0;
+  return rows;
+}
+
+// Whole rows inside a span of the record's rows, in the document's numbering: "67 to 767".
+std::string RowsText(double first, double last, int32_t origin) {
+  // + 0.0: a row of -0.3 rounds up to 0, not -0.
+  return FixedText(std::ceil(first + origin) + 0.0, 0) + " to " + FixedText(std::floor(last + origin) + 0.0, 0);
+}
+
 }  // namespace
+
+std::string SceneCoverage::Text() const {
+  const auto listText = [this](const ListRows& list) {
+    return "list rows " + RowsText(list.first, list.last, pixelOrigin);
+  };
+  return "ephemeris " + listText(ephemeris) + ", attitude " +
+         (attitude ? listText(*attitude) : std::string("polynomials (any row)")) + "; with a sample step beyond " +
+         (attitude ? "each list's ends" : "the list's ends") + ", rows " + RowsText(first, last, pixelOrigin) +
+         " of the scene's " + RowsText(0, rows - 1, pixelOrigin);
+}
+
+std::optional<SceneCoverage> CoverageOf(const DimData* tree) {
+  if (tree == nullptr || tree->geometry == nullptr || tree->geometry->sensorModel == nullptr ||
+      tree->geometry->sensorModel->timeStamp == nullptr || tree->rasterDimensions == nullptr) {
+    return std::nullopt;
+  }
+  const DimGeometry& geometry = *tree->geometry;
+  const double linePeriod = geometry.sensorModel->timeStamp->linePeriod;
+  const double rows = tree->rasterDimensions->nRows;
+  const DimAttitudes* attitudes = geometry.attitudes != nullptr ? *geometry.attitudes : nullptr;
+  if (!(linePeriod > 0.0) || !std::isfinite(linePeriod) || !(rows >= 1.0 && rows <= INT32_MAX) ||
+      geometry.ephemeris == nullptr || geometry.ephemeris->points == nullptr || attitudes == nullptr) {
+    return std::nullopt;
+  }
+  const DimEphemerisPoints& points = *geometry.ephemeris->points;
+  std::optional<ListRows> ephemeris = RowsOfTimes(points.points, points.count, linePeriod);
+  if (!ephemeris) return std::nullopt;
+  SceneCoverage coverage;
+  coverage.rows = static_cast<int32_t>(rows);
+  coverage.pixelOrigin = tree->rasterCS != nullptr ? tree->rasterCS->pixelOrigin : 0;
+  coverage.ephemeris = *ephemeris;
+  coverage.first = ephemeris->first - ephemeris->step;
+  coverage.last = ephemeris->last + ephemeris->step;
+  if (attitudes->polynomials == nullptr) {
+    const DimQuaternionList* list = attitudes->list;
+    coverage.attitude = list != nullptr ? RowsOfTimes(list->items, list->count, linePeriod) : std::nullopt;
+    // Neither polynomials nor a listed time: no attitude to say anything of (nor a record made).
+    if (!coverage.attitude) return std::nullopt;
+    coverage.first = std::max(coverage.first, coverage.attitude->first - coverage.attitude->step);
+    coverage.last = std::min(coverage.last, coverage.attitude->last + coverage.attitude->step);
+  }
+  return coverage;
+}
 
 bool AppliesRefraction(RefractionChoice choice, const DocumentFields& fields) {
   switch (choice) {
@@ -112,6 +183,14 @@ SceneGeometry MakeSceneGeometry(const SceneRoad& road, const DeliveryFile& docum
   SceneGeometry scene;
   scene.model = geometry::MakeSensorModel(*road.Parameters());
   const DimData* tree = road.MetaData() != nullptr ? road.MetaData()->dimData : nullptr;
+  scene.coverage = CoverageOf(tree);
+  if (scene.coverage) {
+    const SceneCoverage& c = *scene.coverage;
+    scene.model.coveredRows = geometry::SensorModel::CoveredRows{
+        c.first, c.last, c.pixelOrigin,
+        "the rows the scene's ephemeris and attitude lists cover (" + RowsText(c.first, c.last, c.pixelOrigin) +
+            ", a sample step beyond each list's ends included)"};
+  }
   if (tree != nullptr && tree->rasterCS != nullptr) scene.pixelOrigin = tree->rasterCS->pixelOrigin;
   const DimFrameVertices* footprint =
       tree != nullptr && tree->frameVertices != nullptr ? *tree->frameVertices : nullptr;

@@ -63,7 +63,7 @@ int WithSceneGeometry(const CommandInput& input, const std::filesystem::path& sc
   }
   std::optional<SceneGeometry> geometry;
   try {
-    geometry.emplace(MakeSceneGeometry(*road, document));
+    geometry.emplace(MakeSceneGeometry(*road, document, input.refraction));
   } catch (const geometry::GeometryError& error) {
     return Refuse(found->path, std::string("its record makes no sensor model: ") + error.what(), 1);
   }

@@ -6,11 +6,8 @@
 // more than a tenth of a pixel without.
 #include <gtest/gtest.h>
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -21,6 +18,7 @@
 #include "host/rpc/rpc_model.h"
 #include "tests/geometry/loaded_scene.h"
 #include "tests/support/document_folders.h"
+#include "tests/support/fixture_documents.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -30,34 +28,9 @@ namespace fs = std::filesystem;
 constexpr char kDocument[] = "DIM_PNEO3_202111071029126_PAN_trimmed.XML";
 constexpr char kRpcDocument[] = "RPC_PNEO3_202111071029126_PAN_trimmed.XML";
 
-// XLOS_0, XLOS_1, YLOS_0, YLOS_1: tan psi_x = XLOS_0 + XLOS_1 c, tan psi_y = YLOS_0 + YLOS_1 c over
-// the product's columns c from 0.
-using LookAngles = std::array<double, 4>;
-
-std::string Shortest(double value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  return {text, end};
-}
-
 // The real document with the look-angle block, written into folder under the document's name.
 fs::path WriteFixture(const TempFolder& folder, const LookAngles& look) {
-  pugi::xml_document xml;
-  const fs::path real = RealDocument("pneo", kDocument);
-  EXPECT_TRUE(xml.load_file(real.c_str())) << real;
-  pugi::xml_node calibration = xml.document_element().first_element_by_path("Geometric_Data/Refined_Model");
-  calibration = calibration.child("Geometric_Calibration");
-  EXPECT_TRUE(calibration) << "the document has no Geometric_Calibration to put the look angles in";
-  pugi::xml_node band = calibration.append_child("Instrument_Calibration")
-                            .append_child("Band_Calibration_List")
-                            .append_child("Band_Calibration");
-  band.append_child("BAND_ID").text().set("P");
-  pugi::xml_node polynomial = band.append_child("Polynomial_Look_Angles");
-  const char* names[4] = {"XLOS_0", "XLOS_1", "YLOS_0", "YLOS_1"};
-  for (int k = 0; k < 4; ++k) polynomial.append_child(names[k]).text().set(Shortest(look[k]).c_str());
-  fs::path fixture = folder.Path() / kDocument;
-  EXPECT_TRUE(xml.save_file(fixture.c_str()));
-  return fixture;
+  return folder.Write(kDocument, WithPneoLookAngles(ReadBytes(RealDocument("pneo", kDocument)), look));
 }
 
 struct GridPoint {

@@ -3,10 +3,10 @@
 
 The lines of the samples (loaded), the real documents beside the project (loaded, failed, skipped), a
 lone image (invalid), a path that does not exist (unreadable), a copy of a document beside it
-(duplicate), an archive and a page named and a link to a folder (skipped) and, from check --json, a
-document whose tile is not beside it (incomplete), with and without --no-reserved, are
-validated against the schema, which names every member and lets no other through. With a
-refinement (check --json --geometry --refinement) too. A line with a
+(duplicate), an archive and a page named and a link to a folder (skipped), a scene whose quaternion list
+stops within it (its coverage) and, from check --json, a document whose tile is not beside it
+(incomplete), with and without --no-reserved, are validated against the schema, which names every
+member and lets no other through. With a refinement (check --json --geometry --refinement) too. A line with a
 member the schema does not know, or without one it requires, must fail, so that the schema cannot
 pass by accepting anything.
 """
@@ -72,8 +72,18 @@ def main():
         # A name that is not UTF-8 gives the lossless members pathBytes and documentBytes.
         latin1 = pathlib.Path(os.fsdecode(os.path.join(os.fsencode(folder), b"lat\xe9.xml")))
         latin1.write_bytes((args.source / "samples/phr/PHR1A_P_202406151024501_SEN_SIM.xml").read_bytes())
+        # A scene whose quaternion list stops within it: its coverage does not cover it.
+        short = pathlib.Path(folder, "short")
+        short.mkdir()
+        pneo = (args.source / "samples/pneo/PNEO3_P_202309201048002_SEN_SIM.xml").read_text()
+        start = pneo.index("<Quaternion_List>") + len("<Quaternion_List>")
+        cut = start
+        for _ in range(12):
+            cut = pneo.index("</Quaternion>", cut) + len("</Quaternion>")
+        (short / "scene.xml").write_text(pneo[:cut] + pneo[pneo.index("</Quaternion_List>"):])
+        (short / "scene.tif").write_bytes(b"")
         operands = sorted(args.source.glob("samples/*/*.tif")) + [made, copied, lonely, archive, page,
-                                                                   pathlib.Path(folder, "missing.tif"), latin1]
+                                                                   pathlib.Path(folder, "missing.tif"), latin1, short]
         if (args.shared / "phr").is_dir():
             operands.append(args.shared)
         found = []
@@ -121,6 +131,21 @@ def main():
             del line["geometry"]["failures"]
         else:
             line["geometry"]["vertices"]["worstPixels"] = "small"
+        if validator.is_valid(line):
+            print(f"the schema accepts lines it must refuse: {change}")
+            failures += 1
+    coverages = [line["coverage"] for line in found if line.get("coverage")]
+    if not ({True, False} <= {c["covers"] for c in coverages} and
+            any(c["attitude"] is None for c in coverages) and any(c["attitude"] for c in coverages)):
+        print("the inputs no longer cover a scene its lists cover and one they do not, a quaternion list and "
+              "polynomials")
+        failures += 1
+    for change in ("coverage without covers", "coverage with a text for a row"):
+        line = copy.deepcopy(next(line for line in found if line.get("coverage")))
+        if change == "coverage without covers":
+            del line["coverage"]["covers"]
+        else:
+            line["coverage"]["ephemeris"]["first"] = "early"
         if validator.is_valid(line):
             print(f"the schema accepts lines it must refuse: {change}")
             failures += 1

@@ -9,9 +9,12 @@ HTML comment on the line before it, which the rendered page does not show:
     <!-- examples: NAME (not run: REASON) -->    skipped, saying why (a recipe for the user's own
                                                  delivery, a loop over many hosts, ...)
 
-so that an example cannot be added without saying whether it runs. Each command runs in bash from the
-top of the source tree, with the build's pleiades-host first on the PATH, standard input empty and its
-standard error on the same pipe as its standard output (as a terminal shows them). In the expected
+so that an example cannot be added without saying whether it runs. Each command runs in bash in a
+scratch folder laid out as the source tree is, with `samples/` leading to the project's and
+`../shared` to the real documents beside it (so that what an example writes, as a file it names for
+its output, lands in the scratch folder, and a later example finds it there), with the build's
+pleiades-host first on the PATH, standard input empty and its standard error on the same pipe as its
+standard output (as a terminal shows them). In the expected
 lines, a line `...` stands for any lines (none too), and `...` within a line for any text. A command
 that names ../shared is skipped, saying so, when the real documents are not there.
 
@@ -64,10 +67,15 @@ def read_examples(readme):
                             "before it")
             continue
         current = None
+        continued = False
         for offset, text in enumerate(block):
-            if text.startswith("$ "):
+            if continued:  # a command goes on after a line that ends in a backslash, as in a shell
+                current.command += "\n" + text
+                continued = text.endswith("\\")
+            elif text.startswith("$ "):
                 current = Example(marker["name"], start + offset + 1, text[2:], [], marker["reason"])
                 examples.append(current)
+                continued = text.endswith("\\")
             elif current is not None:
                 current.expected.append(text)
             else:
@@ -102,15 +110,26 @@ def matches(expected, actual):
     return from_here(0, 0)
 
 
-def run(example, source, program_folder, scratch):
+def scratch_tree(scratch, source, shared):
+    """A folder laid out as the source tree is, beside a shared/ that leads to the real documents' folder."""
+    work = scratch / "main"
+    work.mkdir()
+    (work / "samples").symlink_to(source.resolve() / "samples")
+    (scratch / "shared").symlink_to(shared.resolve().parent)
+    temporary = scratch / "tmp"
+    temporary.mkdir(mode=0o700)
+    return work, temporary
+
+
+def run(example, work, temporary, program_folder):
     environment = {
         "PATH": f"{program_folder}:/usr/local/bin:/usr/bin:/bin",
-        "HOME": str(scratch),
-        "TMPDIR": str(scratch),
+        "HOME": str(temporary),
+        "TMPDIR": str(temporary),
         "LC_ALL": "C.UTF-8",
         "PAGER": "",
     }
-    done = subprocess.run(["bash", "-c", example.command], cwd=source, env=environment, stdin=subprocess.DEVNULL,
+    done = subprocess.run(["bash", "-c", example.command], cwd=work, env=environment, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=600)
     return done.stdout.decode("utf-8", "backslashreplace").splitlines()
 
@@ -138,11 +157,11 @@ def self_test():
             failures.append("a block without its marker was taken")
         except ValueError:
             pass
-        readme.write_text("Text.\n\n<!-- examples: two -->\n\n    $ echo a\n    a\n    $ echo b\n    b\n\n"
+        readme.write_text("Text.\n\n<!-- examples: two -->\n\n    $ echo a\n    a\n    $ echo b \\\n        c\n    b c\n\n"
                           "<!-- examples: recipe (not run: on the user's machine) -->\n\n    $ false\n",
                           encoding="utf-8")
         found = [(e.name, e.command, e.expected, e.reason) for e in read_examples(readme)]
-        if found != [("two", "echo a", ["a"], None), ("two", "echo b", ["b"], None),
+        if found != [("two", "echo a", ["a"], None), ("two", "echo b \\\n    c", ["b c"], None),
                      ("recipe", "false", [], "on the user's machine")]:
             failures.append(f"the examples read: {found}")
     for failure in failures:
@@ -168,6 +187,7 @@ def main():
     shared_present = (args.shared / "phr").is_dir() and (args.shared / "pneo").is_dir()
     failed = 0
     with tempfile.TemporaryDirectory(prefix="readme-examples-") as folder:
+        work, temporary = scratch_tree(pathlib.Path(folder), args.source, args.shared)
         for example in examples:
             where = f"README line {example.line} ({example.name})"
             if example.reason:
@@ -176,7 +196,7 @@ def main():
             if "../shared" in example.command and not shared_present:
                 print(f"skipped: {where}: it reads the real documents, which are not in {args.shared}")
                 continue
-            actual = run(example, args.source, args.host.parent, pathlib.Path(folder))
+            actual = run(example, work, temporary, args.host.resolve().parent)
             if matches(example.expected, actual):
                 print(f"ok:      {where}")
                 continue

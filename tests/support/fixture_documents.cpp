@@ -1,5 +1,6 @@
 #include "tests/support/fixture_documents.h"
 
+#include <charconv>
 #include <sstream>
 #include <stdexcept>
 
@@ -255,4 +256,35 @@ std::string Replaced(const std::string& text, std::string_view from, std::string
     throw std::invalid_argument("the fixture holds '" + std::string(from) + "' not exactly once");
   }
   return text.substr(0, at) + std::string(to) + text.substr(at + from.size());
+}
+
+std::string WithQuaternionsKept(const std::string& document, std::size_t kept) {
+  constexpr std::string_view kList = "<Quaternion_List>", kEnd = "</Quaternion>";
+  std::size_t cut = document.find(kList);
+  if (cut != std::string::npos) cut += kList.size();
+  for (std::size_t i = 0; i < kept && cut != std::string::npos; ++i) {
+    cut = document.find(kEnd, cut);
+    if (cut != std::string::npos) cut += kEnd.size();
+  }
+  const std::size_t listEnd = document.find("</Quaternion_List>", cut == std::string::npos ? 0 : cut);
+  if (cut == std::string::npos || listEnd == std::string::npos) {
+    throw std::invalid_argument("the document lists fewer than " + std::to_string(kept) + " quaternions");
+  }
+  return document.substr(0, cut) + document.substr(listEnd);
+}
+
+std::string WithPneoLookAngles(const std::string& document, const LookAngles& look) {
+  const auto shortest = [](double value) {
+    std::array<char, 32> text{};
+    return std::string(text.data(), std::to_chars(text.data(), text.data() + text.size(), value).ptr);
+  };
+  std::string block =
+      "<Instrument_Calibration><Band_Calibration_List><Band_Calibration><BAND_ID>P</BAND_ID>"
+      "<Polynomial_Look_Angles>";
+  const char* names[4] = {"XLOS_0", "XLOS_1", "YLOS_0", "YLOS_1"};
+  for (std::size_t k = 0; k < 4; ++k) {
+    block += std::string("<") + names[k] + ">" + shortest(look[k]) + "</" + names[k] + ">";
+  }
+  block += "</Polynomial_Look_Angles></Band_Calibration></Band_Calibration_List></Instrument_Calibration>";
+  return Replaced(document, "</Geometric_Calibration>", block + "</Geometric_Calibration>");
 }
