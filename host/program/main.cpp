@@ -180,8 +180,8 @@ CLI::Option* AddRefractionOption(CLI::App* command, RefractionChoice& choice) {
           "says its products were made with it (ATMOSPHERIC_REFRACTION_SETTING_RPC, else "
           "ATMOSPHERIC_REFRACTION_SETTING, true: the Pleiades Neo documents do, the Pleiades ones say "
           "nothing), on and off whatever it says")
-      ->transform(CLI::IsMember(kValues, CLI::ignore_case).description(""))
-      ->type_name("auto|on|off");
+      ->transform(CLI::IsMember({"auto", "on", "off"}, CLI::ignore_case))
+      ->type_name("CHOICE");
 }
 
 }  // namespace
