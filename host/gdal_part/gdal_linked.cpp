@@ -5,7 +5,7 @@
 namespace {
 
 struct LinkedCalls {
-  LinkedCalls() noexcept { gdal_part::UseLinked(*pleiades_host_gdal_calls_2()); }
+  LinkedCalls() noexcept { gdal_part::UseLinked(*pleiades_host_gdal_calls_3()); }
 };
 
 [[maybe_unused]] const LinkedCalls kLinkedCalls;

@@ -117,7 +117,7 @@ TEST_P(GdalPartLookup, BesideTheProgramThenInstalled) {
     EXPECT_EQ(std::count(run->err.begin(), run->err.end(), '\n'), 1) << run->err;
   }
   if (lookup.besideNamed ? lookup.beside == Part::kNoEntry : lookup.installed == Part::kNoEntry) {
-    EXPECT_THAT(check.err, HasSubstr("undefined symbol: pleiades_host_gdal_calls_2"));
+    EXPECT_THAT(check.err, HasSubstr("undefined symbol: pleiades_host_gdal_calls_3"));
   }
   // Commands that need no GDAL do not look for it.
   const HostRun info = RunProgram(program.string(), {"--plugin", PLEIADES_PLUGIN_PATH, "info", "--json", kScene});
