@@ -320,7 +320,12 @@ Extremes GdalDemRaster::ValueExtremes(const std::vector<double>& cells, int stri
   };
   for (int j = y0; j < y1; ++j) {
     for (int i = x0; i < x1; ++i) {
-      if (Classify(at(i, j)) == Cell::kHeight) extremes.Add(at(i, j));
+      if (Classify(at(i, j)) == Cell::kHeight) {
+        extremes.Add(at(i, j));
+      } else {
+        // The surface stops at a cell without a height and starts again past it at any height.
+        extremes.rise = kUnbounded;
+      }
       // Between the centres of this cell and the three right of and below it, the bilinear surface
       // changes along a row by at most the larger change along its two rows, and so along columns.
       const double alongRows = std::max(change(i, j, i + 1, j), change(i, j + 1, i + 1, j + 1));
@@ -350,7 +355,7 @@ const GdalDemRaster::Block& GdalDemRaster::BlockAt(int bx, int by) const {
   Extremes all;
   for (int tj = 0; tj * kTile < block.height; ++tj) {
     for (int ti = 0; ti * kTile < block.width; ++ti) {
-      Extremes& tile = block.tiles[static_cast<std::size_t>(tj * kTilesPerBlock + ti)];
+      Extremes& tile = block.tiles[static_cast<std::size_t>(tj) * kTilesPerBlock + static_cast<std::size_t>(ti)];
       tile = shift.Of(ValueExtremes(block.cells, block.stride, rows, ti * kTile, tj * kTile,
                                     std::min(block.width, (ti + 1) * kTile), std::min(block.height, (tj + 1) * kTile)));
       all.Add(tile);
@@ -369,7 +374,8 @@ const GdalDemRaster::Block& GdalDemRaster::BlockAt(int bx, int by) const {
 
 double GdalDemRaster::CellAt(int i, int j) const {
   const Block& block = BlockAt(i / kBlock, j / kBlock);
-  return block.cells[static_cast<std::size_t>((j - block.y) * block.stride + (i - block.x))];
+  return block.cells[static_cast<std::size_t>(j - block.y) * static_cast<std::size_t>(block.stride) +
+                     static_cast<std::size_t>(i - block.x)];
 }
 
 Extremes GdalDemRaster::BlockExtremes(int bx, int by) const {
@@ -419,7 +425,8 @@ DemBounds GdalDemRaster::BoundsWithin(double x0, double y0, double x1, double y1
     for (int tj = j0 / kTile; tj <= j1 / kTile; ++tj) {
       for (int ti = i0 / kTile; ti <= i1 / kTile; ++ti) {
         const Block& block = BlockAt(ti / kTilesPerBlock, tj / kTilesPerBlock);
-        bounds.Add(block.tiles[static_cast<std::size_t>((tj % kTilesPerBlock) * kTilesPerBlock + ti % kTilesPerBlock)]);
+        bounds.Add(block.tiles[static_cast<std::size_t>(tj % kTilesPerBlock) * kTilesPerBlock +
+                               static_cast<std::size_t>(ti % kTilesPerBlock)]);
       }
     }
   } else if (span <= 4 * kBlock) {

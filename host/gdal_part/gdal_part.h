@@ -71,8 +71,9 @@ class DemRaster {
   // cannot be read.
   virtual DemValue ValueAt(double lon, double lat) const = 0;
   // Bounds that hold for the surface over the grid's box [x0, x1] x [y0, y1] (cells, as DemValue's
-  // x and y), from the extremes of the blocks of cells that reach into it: exact for the cells'
-  // values, widened by what a geoid may change across a block. Throws as ValueAt.
+  // x and y), from the extremes of the pieces of the grid that reach into it (tiles of 8 x 8 cells,
+  // blocks of 64 x 64 or of 512 x 512, the finest that cover the box in a few): exact for the cells'
+  // values, widened by what a geoid may change across a piece. Throws as ValueAt.
   virtual DemBounds BoundsWithin(double x0, double y0, double x1, double y1) const = 0;
   // The grid's size in cells.
   virtual int Width() const noexcept = 0;

@@ -99,6 +99,10 @@ class LineOfSight {
   double Clearance(const Look& look, double rate) const;
   // In: a look with the line above the DEM and one below it. Out: the crossing between them.
   GroundLocation Refine(const Look& above, const Look& below) const;
+  // In: a look with the line above the DEM (or none), one below it, and one between where the DEM
+  // gave no height. Out: the look where the line crosses the straight surface between the first two
+  // (the level one of the look below), when the DEM gives no height there either, else the last.
+  Look Between(const Look* above, const Look& below, const Look& noHeight) const;
   // In: a look inside the DEM and one outside it. Out: the look inside nearest the edge, within 1 cm
   // of height.
   Look Edge(Look inside, Look outside) const;
@@ -145,7 +149,8 @@ double LineOfSight::Clearance(const Look& look, double rate) const {
     // Nearest the surface: a metre down the line moves its ground point by rate cells, over which the
     // surface rises by rate x rise at most, from where it is now.
     if (reach == kReaches[0] && look.dem.kind == Kind::kHeight) {
-      clearance = std::min(withinReach, kLipschitzShare * look.Above() / (1.0 + rate * bounds.rise));
+      const double rising = rate > 0.0 ? rate * bounds.rise : 0.0;  // a line straight down crosses no cell
+      clearance = std::min(withinReach, kLipschitzShare * look.Above() / (1.0 + rising));
     }
     // No height there at all: nothing to meet within the reach.
     const double above =
@@ -210,6 +215,16 @@ GroundLocation LineOfSight::Refine(const Look& above, const Look& below) const {
   return best.ground;
 }
 
+Look LineOfSight::Between(const Look* above, const Look& below, const Look& noHeight) const {
+  // Where the line would meet a surface that went straight from the one look to the other, or that
+  // stayed level from the look below.
+  const double height = above != nullptr ? above->height - above->Above() * (above->height - below.height) /
+                                                               (above->Above() - below.Above())
+                                         : below.dem.value;
+  const Look there = At(height);
+  return there.dem.kind == Kind::kNoData || there.dem.kind == Kind::kOutOfRange ? there : noHeight;
+}
+
 Look LineOfSight::Edge(Look inside, Look outside) const {
   while (std::fabs(inside.height - outside.height) > 0.01) {
     const Look middle = At(0.5 * (inside.height + outside.height));
@@ -241,9 +256,9 @@ GroundLocation LineOfSight::Meet() const {
 
 GroundLocation LineOfSight::Follow(const Look& first, double rate) const {
   const double step = kStepCells / rate;
-  // The last look with the line above the DEM; the last since then where the DEM gave no height; the
-  // last look inside the DEM, and the first after it outside.
-  Look above{}, noHeight{}, inside{}, leaving{};
+  // The last look with the line above the DEM; the first and the last since then where the DEM gave
+  // no height; the last look inside the DEM, and the first after it outside.
+  Look above{}, firstNoHeight{}, noHeight{}, inside{}, leaving{};
   bool anyAbove = false, anyNoHeight = false, anyInside = false, left = false;
   double nearing = 1.0;  // the fall of the line's height above the DEM a metre down the line
   for (Look look = first;;) {
@@ -262,7 +277,9 @@ GroundLocation LineOfSight::Follow(const Look& first, double rate) const {
       if (look.Above() < 0.0) {
         // Below the surface: the crossing lies since the last look above it, unless the DEM gave no
         // height in between (or the line came in from outside it).
-        if (anyNoHeight) throw NoHeight(Out(noHeight) ? Edge(look, noHeight) : noHeight);
+        if (anyNoHeight) {
+          throw NoHeight(Out(noHeight) ? Edge(look, noHeight) : Between(anyAbove ? &above : nullptr, look, noHeight));
+        }
         if (!anyAbove) throw NoHeight(look);  // cannot be: the line starts above every height
         return Refine(above, look);
       }
@@ -273,6 +290,7 @@ GroundLocation LineOfSight::Follow(const Look& first, double rate) const {
       anyAbove = true;
       anyNoHeight = false;
     } else {
+      if (!anyNoHeight) firstNoHeight = look;
       noHeight = look;
       anyNoHeight = true;
     }
@@ -306,7 +324,7 @@ GroundLocation LineOfSight::Follow(const Look& first, double rate) const {
     throw GeometryError("the line of sight passes beside the DEM " + name_ + ": at height 0 m it lies at " +
                         LonLat(zero.lon, zero.lat));
   }
-  throw NoHeight(noHeight);
+  throw NoHeight(firstNoHeight);
 }
 
 }  // namespace

@@ -130,6 +130,40 @@ TEST(DemIntersection, AStepAnswersEveryPointOnItsVisibleFace) {
   std::printf("%zu pixels answered, %d of them on the step's face\n", pixels.size(), onTheFace);
 }
 
+// A wall of 900 m two cells wide (16 m) on ground of 100 m, a no-data cell either side of it: where
+// the surface stops, its slope says nothing of what lies past the void, and the wall is not stepped
+// over. Every line near it meets the wall's top, a void (refused), or the ground beyond the wall that
+// it sees.
+TEST(DemIntersection, AWallBetweenVoidsIsNotSteppedOver) {
+  const SensorModel& model = SampleModel();
+  const TempFolder folder;
+  DemFile file = SampleDem([](double lon, double) {
+    const double cell = std::floor((lon - 2.40) / 1e-4);
+    return cell == 679.0 || cell == 682.0 ? -9999.0 : cell == 680.0 || cell == 681.0 ? 900.0 : 100.0;
+  });
+  const geometry::DemHeights dem(WriteDem(folder.Path() / "wall.tif", file));
+  const double metresPerDegree = 111320.0 * std::cos(43.045 * M_PI / 180.0);
+  const double step = 0.2 * 8.0 / MetresPerMetre(model, {6000, 5000});
+  int onTheWall = 0, refused = 0;
+  for (int k = 0; k < 5; ++k) {
+    for (int m = -60; m <= 60; ++m) {
+      const geometry::ImageLocation image =
+          geometry::GroundToImage(model, 2.4681 + 1.0 * m / metresPerDegree, 43.03 + 0.01 * k, 500.0);
+      const Pixel p{image.row, image.col};
+      try {
+        const GroundLocation found = geometry::ImageToGroundOn(model, p.row, p.col, dem);
+        EXPECT_TRUE(OnTheVisibleSurface(model, p, dem, found, 901.0, step));
+        if (found.height > 899.999) ++onTheWall;
+      } catch (const GeometryError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("where it has no height (no-data)"));
+        ++refused;
+      }
+    }
+  }
+  EXPECT_GT(onTheWall, 20);
+  EXPECT_GT(refused, 20);
+}
+
 // A ridge whose flanks slope at 47.7 deg (1.1 m a metre), 1,000 m high, across the view of the
 // scene at 36 deg incidence, in UTM (zone 32), cells of 10 m.
 TEST(DemIntersection, ASteepRidgeAtHighIncidence) {
@@ -327,20 +361,22 @@ struct VoidCase {
   double value;                  // of the void's cells
   std::optional<double> noData;  // what the band declares
   double centreHeight;           // the void's centre: where the centre pixel's line is at this height
+  bool peak;                     // a peak of 1,000 m elsewhere: the line starts above it
   const char* said;              // what the error says; empty: the point is answered on the DEM
 };
 
 class DemVoids : public testing::TestWithParam<VoidCase> {};
 
 // A flat DEM of 300 m with a void 100 m wide where the centre pixel's line of sight meets it, or
-// where the line passes over it higher up: a void at the crossing is refused, saying where and why,
-// and one the line passes over is not used.
+// where the line passes over it higher up: a void at the crossing is refused, saying why and where
+// the line crosses the surface around it, and one the line passes over is not used.
 TEST_P(DemVoids, AtTheCrossingAreRefused) {
   const VoidCase& c = GetParam();
   const GroundLocation centre = CentreAt(c.centreHeight);
   const double metresPerDegree = 111320.0 * std::cos(centre.lat * M_PI / 180.0);
   const auto ground = [&](double lon, double lat) {
     const double east = (lon - centre.lon) * metresPerDegree, north = (lat - centre.lat) * 111130.0;
+    if (c.peak && lon > 2.53 && lat < 43.01) return 1000.0;
     return std::hypot(east, north) < 50.0 ? c.value : 300.0;
   };
   DemFile file = SampleDem(ground);
@@ -356,8 +392,16 @@ TEST_P(DemVoids, AtTheCrossingAreRefused) {
     geometry::ImageToGroundOn(SampleModel(), 6000.0, 5000.0, dem);
     ADD_FAILURE() << "answered";
   } catch (const GeometryError& error) {
-    EXPECT_THAT(error.what(), HasSubstr(c.said));
-    EXPECT_THAT(error.what(), HasSubstr(" lon 2.46"));
+    const std::string text = error.what();
+    EXPECT_THAT(text, HasSubstr(c.said));
+    // Where the line meets 300 m, the height around the void.
+    double lon = 0.0, lat = 0.0;
+    ASSERT_EQ(std::sscanf(text.c_str() + text.find(" at lon "), " at lon %lf lat %lf", &lon, &lat), 2) << text;
+    EXPECT_NEAR(lon, CentreAt(300.0).lon, 2e-6) << text;
+    EXPECT_NEAR(lat, CentreAt(300.0).lat, 2e-6) << text;
+    if (const size_t height = text.find(", height "); height != std::string::npos) {
+      EXPECT_NEAR(std::stod(text.substr(height + 9)), 300.0, 0.1) << text;
+    }
   }
   // The height at the void's centre says why there is none.
   const bool declared = c.noData || std::isnan(c.value);
@@ -371,13 +415,18 @@ TEST_P(DemVoids, AtTheCrossingAreRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DemVoids,
-    testing::Values(VoidCase{"Undeclared", -32768.0, std::nullopt, 300.0, "holds -32768 m at lon 2.46"},
-                    VoidCase{"UndeclaredSaysWhy", -32768.0, std::nullopt, 300.0,
+    testing::Values(VoidCase{"Undeclared", -32768.0, std::nullopt, 300.0, false, "holds -32768 m at lon 2.46"},
+                    VoidCase{"UndeclaredSaysWhy", -32768.0, std::nullopt, 300.0, false,
                              ", outside -500..9000 m: a void its file does not declare?"},
-                    VoidCase{"UndeclaredHigh", 32767.0, std::nullopt, 300.0, "holds 32767 m at lon"},
-                    VoidCase{"Declared", -32768.0, -32768.0, 300.0, "where it has no height (no-data), at lon"},
-                    VoidCase{"NotANumber", NAN, std::nullopt, 300.0, "where it has no height (no-data), at lon"},
-                    VoidCase{"PassedOver", -32768.0, std::nullopt, 1500.0, ""}),
+                    VoidCase{"UndeclaredHigh", 32767.0, std::nullopt, 300.0, false, "holds 32767 m at lon"},
+                    VoidCase{"UndeclaredBelowAPeak", -32768.0, std::nullopt, 300.0, true, "holds -32768 m at lon 2.46"},
+                    VoidCase{"Declared", -32768.0, -32768.0, 300.0, false, "where it has no height (no-data), at lon"},
+                    VoidCase{"DeclaredBelowAPeak", -32768.0, -32768.0, 300.0, true,
+                             "where it has no height (no-data), at lon"},
+                    VoidCase{"NotANumber", NAN, std::nullopt, 300.0, false, "where it has no height (no-data), at lon"},
+                    // Passed over between 400 and 1,000 m.
+                    VoidCase{"PassedOver", -32768.0, std::nullopt, 700.0, true, ""},
+                    VoidCase{"DeclaredPassedOver", -32768.0, -32768.0, 700.0, true, ""}),
     [](const testing::TestParamInfo<VoidCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
