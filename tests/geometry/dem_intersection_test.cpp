@@ -95,14 +95,20 @@ DemFile SampleDem(std::function<double(double, double)> value) {
   return {"EPSG:4326", {2.40, 1e-4, 0.0, 43.09, 0.0, -1e-4}, 1400, 900, std::move(value), {}};
 }
 
-// A sharp step from 100 m to 900 m along 2.468 E, rising to the east (away from the satellite, which
-// sees its face): the bilinear surface climbs it within one cell.
-TEST(DemIntersection, AStepAnswersEveryPointOnItsVisibleFace) {
+class DemStep : public testing::TestWithParam<bool> {};
+
+// A sharp step from 100 m to 900 m along 2.468 E (the bilinear surface climbs it within one cell),
+// rising to the east, away from the satellite, which sees its face, or to the west, toward it, which
+// hides the face and a strip of the low ground behind the plateau's edge: every point is answered
+// on the surface the satellite sees.
+TEST_P(DemStep, AnswersEveryPointOnTheVisibleSurface) {
+  const bool faceSeen = GetParam();
   const SensorModel& model = SampleModel();
   const TempFolder folder;
   constexpr double kStepLon = 2.468;
-  const geometry::DemHeights dem(WriteDem(
-      folder.Path() / "step.tif", SampleDem([](double lon, double) { return lon < kStepLon ? 100.0 : 900.0; })));
+  const geometry::DemHeights dem(WriteDem(folder.Path() / "step.tif", SampleDem([faceSeen](double lon, double) {
+                                            return (lon < kStepLon) == faceSeen ? 100.0 : 900.0;
+                                          })));
   std::vector<Pixel> pixels;
   // 21 x 21 pixels over the scene.
   for (int i = 0; i <= 20; ++i) {
@@ -118,17 +124,25 @@ TEST(DemIntersection, AStepAnswersEveryPointOnItsVisibleFace) {
     }
   }
   const double step = 0.2 * 8.0 / MetresPerMetre(model, {6000, 5000});
-  int onTheFace = 0;
+  int onTheFace = 0, onTheEdge = 0;
   for (const Pixel& p : pixels) {
     GroundLocation found{};
     ASSERT_NO_THROW(found = geometry::ImageToGroundOn(model, p.row, p.col, dem)) << p.row << " " << p.col;
     EXPECT_TRUE(OnTheVisibleSurface(model, p, dem, found, 901.0, step));
     if (found.height > 100.001 && found.height < 899.999) ++onTheFace;
+    // On the plateau, within 100 m of its edge.
+    if (found.height > 899.999 && std::fabs(found.lon - kStepLon) * metresPerDegree < 100.0) ++onTheEdge;
   }
-  // Many lines meet the face itself (between the cells' centres on either side of the step).
-  EXPECT_GT(onTheFace, 20);
-  std::printf("%zu pixels answered, %d of them on the step's face\n", pixels.size(), onTheFace);
+  // The lines that meet the face itself (between the cells' centres on either side of the step), or
+  // the plateau's top beside its edge.
+  EXPECT_GT(faceSeen ? onTheFace : onTheEdge, 400);
+  std::printf("%zu pixels answered, %d of them on the step's face, %d on the plateau within 100 m of its edge\n",
+              pixels.size(), onTheFace, onTheEdge);
 }
+
+INSTANTIATE_TEST_SUITE_P(Faces, DemStep, testing::Bool(), [](const testing::TestParamInfo<bool>& param) {
+  return std::string(param.param ? "Seen" : "Hidden");
+});
 
 // A wall of 900 m two cells wide (16 m) on ground of 100 m, a no-data cell either side of it: where
 // the surface stops, its slope says nothing of what lies past the void, and the wall is not stepped
