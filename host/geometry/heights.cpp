@@ -33,9 +33,6 @@ constexpr double kRateAllowance = 1.05;
 constexpr double kReaches[] = {8.0, 64.0, 512.0};
 // Of the descent that the surface's steepest rise around the ground point allows, the share taken.
 constexpr double kLipschitzShare = 0.98;
-// A DEM of at most this many cells is read whole at its first use (a few seconds of reading at most),
-// and a line starts at its highest height rather than at kTop.
-constexpr double kWholeDemCells = 1 << 24;
 // Where the surface is near, the next look goes this much past where the last two put it, and at
 // least this share of a step down.
 constexpr double kPastPredicted = 1.1;
@@ -93,10 +90,15 @@ class LineOfSight {
   }
   // The error of a look where the DEM gives no height, met where the surface is.
   GeometryError NoHeight(const Look& look) const;
+  // How far down the line may go from a look without meeting the surface, by the extremes of the DEM
+  // around it (its highest, how steeply it rises), or 0; and how far the look is above the highest
+  // height of the DEM around it (within kReaches[0]; negative or NaN when it is not above it).
+  struct Clear {
+    double safe, aboveHighest;
+  };
   // In: a look the ground point of which lies on the grid, the line above the DEM if it gives a
-  // height there. Out: how far down the line may go from it without meeting the surface, by the
-  // extremes of the DEM around it (its highest, how steeply it rises), or 0.
-  double Clearance(const Look& look, double rate) const;
+  // height there.
+  Clear Clearance(const Look& look, double rate) const;
   // In: a look with the line above the DEM and one below it. Out: the crossing between them.
   GroundLocation Refine(const Look& above, const Look& below) const;
   // In: a look with the line above the DEM (or none), one below it, and one between where the DEM
@@ -114,9 +116,9 @@ class LineOfSight {
   double start_;
 };
 
-// A height above every height of a DEM: its highest, when it is small enough to be read whole.
-double Start(const gdal_part::DemRaster& raster) {
-  if (double(raster.Width()) * raster.Height() <= kWholeDemCells) {
+// A height above every height of a DEM: its highest, when it has no more than readWhole cells.
+double Start(const gdal_part::DemRaster& raster, double readWhole) {
+  if (double(raster.Width()) * raster.Height() <= readWhole) {
     const gdal_part::DemBounds whole = raster.BoundsWithin(0.0, 0.0, raster.Width(), raster.Height());
     if (whole.lowest <= whole.highest) return std::min(kTop, whole.highest + kPastPredictedMetres);
   }
@@ -140,27 +142,30 @@ GeometryError LineOfSight::NoHeight(const Look& look) const {
                        ": the surface it meets lies outside the DEM");
 }
 
-double LineOfSight::Clearance(const Look& look, double rate) const {
-  double clearance = 0.0;
+LineOfSight::Clear LineOfSight::Clearance(const Look& look, double rate) const {
+  Clear clear{0.0, -std::numeric_limits<double>::infinity()};
   for (const double reach : kReaches) {
     const gdal_part::DemBounds bounds =
         raster_.BoundsWithin(look.dem.x - reach, look.dem.y - reach, look.dem.x + reach, look.dem.y + reach);
     const double withinReach = reach / rate;
-    // Nearest the surface: a metre down the line moves its ground point by rate cells, over which the
-    // surface rises by rate x rise at most, from where it is now.
-    if (reach == kReaches[0] && look.dem.kind == Kind::kHeight) {
-      const double rising = rate > 0.0 ? rate * bounds.rise : 0.0;  // a line straight down crosses no cell
-      clearance = std::min(withinReach, kLipschitzShare * look.Above() / (1.0 + rising));
-    }
     // No height there at all: nothing to meet within the reach.
     const double above =
         bounds.lowest > bounds.highest ? std::numeric_limits<double>::infinity() : look.height - bounds.highest;
+    if (reach == kReaches[0]) {
+      clear.aboveHighest = above;
+      // Nearest the surface: a metre down the line moves its ground point by rate cells, over which
+      // the surface rises by rate x rise at most, from where it is now.
+      if (look.dem.kind == Kind::kHeight) {
+        const double rising = rate > 0.0 ? rate * bounds.rise : 0.0;  // a line straight down crosses no cell
+        clear.safe = std::min(withinReach, kLipschitzShare * look.Above() / (1.0 + rising));
+      }
+    }
     if (!(above > 0.0)) break;
-    clearance = std::max(clearance, std::min(above, withinReach));
+    clear.safe = std::max(clear.safe, std::min(above, withinReach));
     // A wider reach has a higher highest: it goes no further than the height allows here.
     if (above <= withinReach) break;
   }
-  return clearance;
+  return clear;
 }
 
 GroundLocation LineOfSight::Refine(const Look& above, const Look& below) const {
@@ -302,7 +307,11 @@ GroundLocation LineOfSight::Follow(const Look& first, double rate) const {
           std::max({-look.dem.x, look.dem.x - raster_.Width(), -look.dem.y, look.dem.y - raster_.Height()});
       down = std::max(down, 0.95 * beyond / rate);
     } else {
-      down = std::max(down, Clearance(look, rate));
+      // Half a cell at a time where the surface may be met, but first at the highest height around,
+      // where a flat top is met at once.
+      const Clear clear = Clearance(look, rate);
+      if (clear.aboveHighest > 0.0) down = std::min(down, clear.aboveHighest);
+      down = std::max(down, clear.safe);
       // Where the surface is within that reach, the look just past where the two last ones say it
       // lies brackets it narrowly.
       if (look.dem.kind == Kind::kHeight && nearing > 0.0) {
@@ -332,12 +341,13 @@ GroundLocation LineOfSight::Follow(const Look& first, double rate) const {
 struct DemHeights::Parts {
   std::unique_ptr<gdal_part::DemRaster> raster;
   std::string name;
-  std::optional<double> start{};  // Start(raster), known at the first line of sight
+  double readWhole;
+  std::optional<double> start{};  // Start(raster, readWhole), known at the first line of sight
 };
 
-DemHeights::DemHeights(const std::filesystem::path& file)
-    : parts_(std::make_unique<Parts>(
-          Parts{gdal_part::Get().openDem(file, kLowestGroundHeight, kHighestGroundHeight), file.string()})) {}
+DemHeights::DemHeights(const std::filesystem::path& file, double readWhole)
+    : parts_(std::make_unique<Parts>(Parts{gdal_part::Get().openDem(file, kLowestGroundHeight, kHighestGroundHeight),
+                                           file.string(), readWhole})) {}
 
 DemHeights::~DemHeights() = default;
 
@@ -360,7 +370,7 @@ double DemHeights::HeightAt(double lon, double lat) const {
 }
 
 GroundLocation DemHeights::GroundSeen(const SensorModel& model, double row, double col) const {
-  if (!parts_->start) parts_->start = Start(*parts_->raster);
+  if (!parts_->start) parts_->start = Start(*parts_->raster, parts_->readWhole);
   return LineOfSight(model, row, col, *parts_->raster, parts_->name, *parts_->start).Meet();
 }
 

@@ -49,10 +49,14 @@ class ConstantHeight final : public HeightSource {
 // once.
 class DemHeights final : public HeightSource {
  public:
+  // A DEM of at most this many cells is read whole at the first line of sight (a few seconds at most),
+  // which then starts at its highest height; the cells of a larger one are read where lines pass.
+  static constexpr double kReadWholeCells = 1 << 24;
+
   // Throws GeometryError when the file does not open as a raster, has no coordinate system or no
   // geotransform, or its coordinate system cannot be reached from WGS84; gdal_part::LoadError when
-  // the GDAL part cannot be loaded.
-  explicit DemHeights(const std::filesystem::path& file);
+  // the GDAL part cannot be loaded. readWhole: kReadWholeCells, or another bound (tests).
+  explicit DemHeights(const std::filesystem::path& file, double readWhole = kReadWholeCells);
   ~DemHeights() override;
   DemHeights(const DemHeights&) = delete;
   DemHeights& operator=(const DemHeights&) = delete;

@@ -100,15 +100,17 @@ class DemStep : public testing::TestWithParam<bool> {};
 // A sharp step from 100 m to 900 m along 2.468 E (the bilinear surface climbs it within one cell),
 // rising to the east, away from the satellite, which sees its face, or to the west, toward it, which
 // hides the face and a strip of the low ground behind the plateau's edge: every point is answered
-// on the surface the satellite sees.
+// on the surface the satellite sees, the same whether the DEM is read whole or only where the lines
+// pass, as a large one is.
 TEST_P(DemStep, AnswersEveryPointOnTheVisibleSurface) {
   const bool faceSeen = GetParam();
   const SensorModel& model = SampleModel();
   const TempFolder folder;
   constexpr double kStepLon = 2.468;
-  const geometry::DemHeights dem(WriteDem(folder.Path() / "step.tif", SampleDem([faceSeen](double lon, double) {
-                                            return (lon < kStepLon) == faceSeen ? 100.0 : 900.0;
-                                          })));
+  const std::filesystem::path file =
+      WriteDem(folder.Path() / "step.tif",
+               SampleDem([faceSeen](double lon, double) { return (lon < kStepLon) == faceSeen ? 100.0 : 900.0; }));
+  const geometry::DemHeights dem(file), readWhereLinesPass(file, 0.0);
   std::vector<Pixel> pixels;
   // 21 x 21 pixels over the scene.
   for (int i = 0; i <= 20; ++i) {
@@ -129,6 +131,8 @@ TEST_P(DemStep, AnswersEveryPointOnTheVisibleSurface) {
     GroundLocation found{};
     ASSERT_NO_THROW(found = geometry::ImageToGroundOn(model, p.row, p.col, dem)) << p.row << " " << p.col;
     EXPECT_TRUE(OnTheVisibleSurface(model, p, dem, found, 901.0, step));
+    const GroundLocation same = geometry::ImageToGroundOn(model, p.row, p.col, readWhereLinesPass);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(same.ground[k], found.ground[k], 1e-3) << p.row << " " << p.col;
     if (found.height > 100.001 && found.height < 899.999) ++onTheFace;
     // On the plateau, within 100 m of its edge.
     if (found.height > 899.999 && std::fabs(found.lon - kStepLon) * metresPerDegree < 100.0) ++onTheEdge;
