@@ -38,6 +38,8 @@ constexpr double kLipschitzShare = 0.98;
 constexpr double kPastPredicted = 1.1;
 constexpr double kPastPredictedMetres = 0.01;
 constexpr double kSmallestStepShare = 0.1;
+// Every look lies at least this far (metres) below the one before.
+constexpr double kLeastDown = 1e-6;
 // The refinement ends when the line's height and the DEM's differ by no more than this (metres), half
 // the millimetre promised, or when the bracket is narrower than kNarrowest (metres of height).
 constexpr double kSettled = 5e-4;
@@ -319,7 +321,7 @@ GroundLocation LineOfSight::Follow(const Look& first, double rate) const {
             down, std::max(kPastPredicted * look.Above() / nearing + kPastPredictedMetres, kSmallestStepShare * step));
       }
     }
-    look = At(std::max(kBottom, look.height - down));
+    look = At(std::max(kBottom, look.height - std::max(down, kLeastDown)));
   }
   // Below every height the DEM can hold, and not met.
   if (left) {
