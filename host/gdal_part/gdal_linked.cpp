@@ -5,7 +5,7 @@
 namespace {
 
 struct LinkedCalls {
-  LinkedCalls() noexcept { gdal_part::UseLinked(*pleiades_host_gdal_calls_3()); }
+  LinkedCalls() noexcept { gdal_part::UseLinked(*pleiades_host_gdal_calls_4()); }
 };
 
 [[maybe_unused]] const LinkedCalls kLinkedCalls;

@@ -39,13 +39,46 @@ class RpcTransformer {
   virtual void Transform(bool groundToImage, int count, double* x, double* y, double* z, int* success) = 0;
 };
 
-// A DEM raster GDAL opens (geometry/heights.h tells what it gives). Not for several threads at once.
+// What a DEM holds at one place.
+struct DemValue {
+  enum class Kind {
+    kHeight,      // a height: the bilinear value of the four cells around the place
+    kOutside,     // the place lies outside the DEM's cells
+    kUnplaced,    // the DEM's coordinate system cannot place it
+    kNoData,      // a cell it needs is the band's no-data value or not a number
+    kOutOfRange,  // a cell it needs holds a value outside the DEM's limits, and is no no-data value
+  };
+  Kind kind;
+  // kHeight: the ellipsoidal height; kOutOfRange: the cell's own value.
+  double value;
+  // The place on the DEM's grid, in cells from the outer corner of its first one (GDAL's pixel and
+  // line); NaN when unplaced.
+  double x, y;
+};
+
+// The lowest and highest ellipsoidal heights the DEM's bilinear surface may take over a part of its
+// grid, lowest > highest when no cell there holds a height; and the most it may rise there (metres)
+// over a move of one cell along the grid's rows and columns at once.
+struct DemBounds {
+  double lowest, highest, rise;
+};
+
+// A DEM raster GDAL opens (geometry/heights.h tells what it gives). Its cells are read in blocks,
+// when first needed, and the last ones read are kept. Not for several threads at once.
 class DemRaster {
  public:
   virtual ~DemRaster() = default;
-  // The ellipsoidal height at lon, lat (WGS84 degrees). Throws geometry::GeometryError when there is
-  // none (outside the DEM, a no-data cell).
-  virtual double HeightAt(double lon, double lat) const = 0;
+  // What the DEM holds at lon, lat (WGS84 degrees). Throws geometry::GeometryError when the DEM
+  // cannot be read.
+  virtual DemValue ValueAt(double lon, double lat) const = 0;
+  // Bounds that hold for the surface over the grid's box [x0, x1] x [y0, y1] (cells, as DemValue's
+  // x and y), from the extremes of the pieces of the grid that reach into it (tiles of 8 x 8 cells,
+  // blocks of 64 x 64 or of 512 x 512, the finest that cover the box in a few): exact for the cells'
+  // values, widened by what a geoid may change across a piece. Throws as ValueAt.
+  virtual DemBounds BoundsWithin(double x0, double y0, double x1, double y1) const = 0;
+  // The grid's size in cells.
+  virtual int Width() const noexcept = 0;
+  virtual int Height() const noexcept = 0;
 };
 
 // Points of one coordinate system turned into WGS84 geographic 3D (EPSG:4979) by PROJ. Not for
@@ -66,11 +99,14 @@ using TerminalRule = std::string (*)(std::string_view text);
 // What the module gives.
 struct Calls {
   // The transformer of an RPC model's coefficients, inverting image to ground down to threshold
-  // pixels; null when GDAL refuses them.
-  std::unique_ptr<RpcTransformer> (*rpcTransformer)(const zkdimap::RpcCoefficients& coefficients, double threshold);
-  // Band 1 of the raster at file. Throws geometry::GeometryError when it does not open as a raster,
-  // has no coordinate system or no geotransform, or its coordinate system cannot be reached from WGS84.
-  std::unique_ptr<DemRaster> (*openDem)(const std::filesystem::path& file);
+  // pixels, with heights from band 1 of the raster dem (GDAL's RPC_DEM, bilinear) unless it is
+  // empty; null when GDAL refuses them.
+  std::unique_ptr<RpcTransformer> (*rpcTransformer)(const zkdimap::RpcCoefficients& coefficients, double threshold,
+                                                    const std::filesystem::path& dem);
+  // Band 1 of the raster at file, whose cells hold no height outside lowest .. highest (the DEM's own
+  // values). Throws geometry::GeometryError when it does not open as a raster, has no coordinate
+  // system or no geotransform, or its coordinate system cannot be reached from WGS84.
+  std::unique_ptr<DemRaster> (*openDem)(const std::filesystem::path& file, double lowest, double highest);
   // From then on, the warnings and errors that GDAL (and PROJ through it) writes to standard error
   // go through rule first, and are otherwise written as GDAL writes them: the names of files in
   // them may hold control characters.
@@ -102,10 +138,10 @@ void ShowMessagesThrough(TerminalRule rule) noexcept;
 
 // The module's one entry point: its calls. The name carries the version of Calls; a change of
 // Calls changes it, so that a module of another build is refused by name.
-extern "C" const gdal_part::Calls* pleiades_host_gdal_calls_3() noexcept;
+extern "C" const gdal_part::Calls* pleiades_host_gdal_calls_4() noexcept;
 
 namespace gdal_part {
-inline constexpr char kEntryPoint[] = "pleiades_host_gdal_calls_3";
+inline constexpr char kEntryPoint[] = "pleiades_host_gdal_calls_4";
 }  // namespace gdal_part
 
 #endif  // PLEIADES_HOST_GDAL_PART_GDAL_PART_H

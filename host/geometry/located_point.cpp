@@ -46,7 +46,7 @@ LocatedPointFit FitLocatedPoint(const SensorModel& model, double row, double col
     // The residual falls and then rises along the height (the line of sight passes the known point's
     // vertical once): golden-section search.
     const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
-    double low = kLowestFittedHeight, high = kHighestFittedHeight;
+    double low = kLowestGroundHeight, high = kHighestGroundHeight;
     double a = high - ratio * (high - low), b = low + ratio * (high - low);
     double fa = Length(Residual(model, row, col, lon, lat, a)), fb = Length(Residual(model, row, col, lon, lat, b));
     while (high - low > 1e-3) {

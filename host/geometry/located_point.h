@@ -5,12 +5,10 @@
 
 #include <optional>
 
+#include "host/geometry/heights.h"
 #include "host/geometry/sensor_model.h"
 
 namespace geometry {
-
-inline constexpr double kLowestFittedHeight = -500.0;
-inline constexpr double kHighestFittedHeight = 9000.0;
 
 struct LocatedPointFit {
   double height;      // the height used: the one given, else the one that fits best
@@ -31,7 +29,7 @@ Horizontal HorizontalOffset(double lon, double lat, const Vector3& known, const 
 
 // In: a model, the point's 0-based row and col, its lon and lat (degrees), and its height above the
 // ellipsoid when known. Out: the residuals at that height; without one, at the height in
-// kLowestFittedHeight .. kHighestFittedHeight where the horizontal residual is smallest (to 1 mm).
+// kLowestGroundHeight .. kHighestGroundHeight (heights.h) where the horizontal residual is smallest (to 1 mm).
 // Throws GeometryError when the model cannot locate the point.
 LocatedPointFit FitLocatedPoint(const SensorModel& model, double row, double col, double lon, double lat,
                                 std::optional<double> height);

@@ -150,11 +150,9 @@ void Answer(Direction direction, const SceneGeometry& scene, const geometry::Hei
         margin = kRefinedMargin;
       }
       const double row = record.row, col = record.col;
-      // (A DEM's search takes the image's own edges.)
       const geometry::GroundLocation ground =
           std::isfinite(line.inValue[2]) ? geometry::ImageToGround(scene.model, row, col, line.inValue[2], margin)
-          : heights.Constant() ? geometry::ImageToGround(scene.model, row, col, heights.HeightAt(0.0, 0.0), margin)
-                               : geometry::ImageToGroundOn(scene.model, row, col, heights);
+                                         : geometry::ImageToGroundOn(scene.model, row, col, heights, margin);
       line.out[0] = ground.lon;
       line.out[1] = ground.lat;
       line.inValue[2] = ground.height;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/gdal_part/gdal_part.h"
+#include "host/geometry/heights.h"
 #include "host/plugin_loader/plugin_library.h"
 #include "host/program/commands.h"
 #include "host/program/interruption.h"
@@ -236,9 +237,12 @@ int main(int argc, char** argv) {
   CLI::Option* checkGeometry = check->add_flag(
       "--geometry", request.geometry,
       "the sensor model of each loaded (--quick: valid) scene's record re-locates its frame vertices (worst metres and "
-      "pixels, at each vertex's height or the best in -500..9000 m) and, when the delivery holds its RPC "
-      "model, is compared with it on a grid at three heights; vertices missed by more than 2 pixels or "
-      "an RPC difference over 0.05 pixel fail the scene");
+      "pixels, at each vertex's height or the best in " +
+          std::to_string(static_cast<int>(geometry::kLowestGroundHeight)) + ".." +
+          std::to_string(static_cast<int>(geometry::kHighestGroundHeight)) +
+          " m) and, when the delivery holds its RPC "
+          "model, is compared with it on a grid at three heights; vertices missed by more than 2 pixels or "
+          "an RPC difference over 0.05 pixel fail the scene");
   AddRefractionOption(check, request.refraction)->needs(checkGeometry);
   CLI::Option* checkJson = check->add_flag("--json", request.json,
                                            "the JSON lines of info --json (with --geometry: and its member geometry)");

@@ -46,7 +46,7 @@ RpcModel RpcModel::Read(std::string_view bytes, const std::filesystem::path& pat
   state->path = path;
   state->profile = coefficients.profile;
   state->numbering = NumberingOf(coefficients.profile);
-  state->transformer = gdal_part::Get().rpcTransformer(coefficients, kInversionThreshold);
+  state->transformer = gdal_part::Get().rpcTransformer(coefficients, kInversionThreshold, {});
   if (!state->transformer)
     throw std::runtime_error("RPC document " + path.string() + ": GDAL's RPC transformer refuses its coefficients");
   return RpcModel(std::move(state));

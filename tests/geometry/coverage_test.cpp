@@ -18,6 +18,7 @@
 #include "host/geometry/sensor_model.h"
 #include "host/program/scene_geometry.h"
 #include "tests/geometry/loaded_scene.h"
+#include "tests/support/dem_files.h"
 #include "tests/support/document_folders.h"
 #include "tests/support/fixture_documents.h"
 #include "tests/support/temp_folder.h"
@@ -216,15 +217,20 @@ TEST(SceneCoverage, TheModelRefusesRowsBeyondItsLists) {
   const geometry::GroundLocation far = geometry::ImageToGround(whole.model, beyond, col, height);
   const std::string projected = refusal([&] { geometry::GroundToImage(model, far.lon, far.lat, height); });
   EXPECT_NE(projected.find(" lies beyond " + covered), std::string::npos) << projected;
-  // On ground whose height changes, as on a DEM, alike.
-  class SlopingGround final : public geometry::HeightSource {
-   public:
-    double HeightAt(double lon, double lat) const override {
-      return 200.0 + 5000.0 * (lat - 48.25) + 900.0 * (lon + 4.8);
-    }
-  } sloping;
+  // On ground whose height changes, a DEM, alike.
+  const auto slopingAt = [](double lon, double lat) { return 200.0 + 5000.0 * (lat - 48.25) + 900.0 * (lon + 4.8); };
+  const TempFolder folder;
+  const geometry::DemHeights sloping(
+      WriteDem(folder.Path() / "sloping.tif", {.system = "EPSG:4326",
+                                               .transform = {-4.95, 0.0005, 0.0, 48.33, 0.0, -0.0005},
+                                               .width = 600,
+                                               .height = 300,
+                                               .value = slopingAt,
+                                               .noDataCells = {},
+                                               .noData = std::nullopt,
+                                               .doubles = true}));
   const geometry::GroundLocation onSlope = geometry::ImageToGroundOn(model, 1000.0, col, sloping);
-  EXPECT_NEAR(onSlope.height, sloping.HeightAt(onSlope.lon, onSlope.lat), 2e-3);
+  EXPECT_NEAR(onSlope.height, slopingAt(onSlope.lon, onSlope.lat), 2e-3);
   EXPECT_EQ(refusal([&] { geometry::ImageToGroundOn(model, beyond, col, sloping); }),
             "row 10001 lies beyond " + covered);
   const std::vector<std::array<double, 2>> points = {{100.0, col}, {beyond, col}, {coverage.last, col}};

@@ -1,6 +1,5 @@
 // Heights from a DEM raster written here through GDAL: geographic and projected, with and without a
 // vertical reference, and image to ground on it.
-#include <gdal_priv.h>
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
 
@@ -12,6 +11,7 @@
 
 #include "host/geometry/heights.h"
 #include "tests/geometry/loaded_scene.h"
+#include "tests/support/dem_files.h"
 #include "tests/support/document_folders.h"
 #include "tests/support/temp_folder.h"
 
@@ -19,50 +19,12 @@ namespace {
 
 using geometry::GeometryError;
 
-struct DemRaster {
-  std::string system;   // what OGRSpatialReference::SetFromUserInput takes
-  double transform[6];  // GDAL geotransform
-  int width, height;
-  std::function<double(double x, double y)> value;  // of the cell centre's georeferenced x, y
-  std::vector<std::pair<int, int>> noDataCells;
-};
-
-// Writes the DEM as a float GeoTIFF and returns its path.
-std::filesystem::path WriteDem(const TempFolder& folder, const std::string& name, const DemRaster& raster) {
-  GDALAllRegister();
-  std::filesystem::path path = folder.Path() / name;
-  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GTiff");
-  GDALDataset* dataset = driver->Create(path.c_str(), raster.width, raster.height, 1, GDT_Float32, nullptr);
-  double transform[6];
-  std::copy(std::begin(raster.transform), std::end(raster.transform), transform);
-  dataset->SetGeoTransform(transform);
-  OGRSpatialReference system;
-  system.SetFromUserInput(raster.system.c_str());
-  dataset->SetSpatialRef(&system);
-  std::vector<float> cells(static_cast<std::size_t>(raster.width) * raster.height);
-  for (int j = 0; j < raster.height; ++j) {
-    for (int i = 0; i < raster.width; ++i) {
-      const double x = transform[0] + (i + 0.5) * transform[1] + (j + 0.5) * transform[2];
-      const double y = transform[3] + (i + 0.5) * transform[4] + (j + 0.5) * transform[5];
-      cells[j * raster.width + i] = static_cast<float>(raster.value(x, y));
-    }
-  }
-  for (const auto& [i, j] : raster.noDataCells) cells[j * raster.width + i] = -9999.0f;
-  GDALRasterBand* band = dataset->GetRasterBand(1);
-  band->SetNoDataValue(-9999.0);
-  EXPECT_EQ(band->RasterIO(GF_Write, 0, 0, raster.width, raster.height, cells.data(), raster.width, raster.height,
-                           GDT_Float32, 0, 0, nullptr),
-            CE_None);
-  GDALClose(dataset);
-  return path;
-}
-
 // A plane of heights is bilinear's own surface: the DEM gives it back between cells, to float precision.
 TEST(DemHeights, GeographicDemGivesItsPlane) {
   const TempFolder folder;
-  const auto plane = [](double lon, double lat) { return 1000.0 + 2000.0 * (lon - 84.0) - 3000.0 * (lat - 28.0); };
-  const auto dem =
-      WriteDem(folder, "geographic.tif", {"EPSG:4326", {84.0, 0.01, 0.0, 28.6, 0.0, -0.01}, 60, 60, plane, {{30, 30}}});
+  const auto plane = [](double lon, double lat) { return 1000.0 + 2000.0 * (lon - 84.0) - 1000.0 * (lat - 28.0); };
+  const auto dem = WriteDem(folder.Path() / "geographic.tif",
+                            {"EPSG:4326", {84.0, 0.01, 0.0, 28.6, 0.0, -0.01}, 60, 60, plane, {{30, 30}}});
   const geometry::DemHeights heights(dem);
   for (const auto& [lon, lat] : std::vector<std::pair<double, double>>{
            {84.2523, 28.3603}, {84.005, 28.595}, {84.5913, 28.0111}, {84.31, 28.27}}) {
@@ -80,8 +42,8 @@ TEST(DemHeights, GeographicDemGivesItsPlane) {
 TEST(DemHeights, ProjectedDemIsReadInItsOwnSystem) {
   const TempFolder folder;
   const auto plane = [](double x, double y) { return 500.0 + 0.01 * (x - 220000.0) + 0.02 * (y - 3140000.0); };
-  const auto dem =
-      WriteDem(folder, "utm.tif", {"EPSG:32645", {220000.0, 30.0, 0.0, 3160000.0, 0.0, -30.0}, 1000, 1000, plane, {}});
+  const auto dem = WriteDem(folder.Path() / "utm.tif",
+                            {"EPSG:32645", {220000.0, 30.0, 0.0, 3160000.0, 0.0, -30.0}, 1000, 1000, plane, {}});
   const geometry::DemHeights heights(dem);
   OGRSpatialReference wgs84, utm;
   wgs84.importFromEPSG(4326);
@@ -100,10 +62,10 @@ TEST(DemHeights, GeoidHeightsBecomeEllipsoidal) {
   const TempFolder folder;
   const auto flat = [](double, double) { return 100.0; };
   const auto geoid =
-      WriteDem(folder, "egm96.tif", {"EPSG:4326+5773", {-0.5, 0.1, 0.0, 0.5, 0.0, -0.1}, 10, 10, flat, {}});
+      WriteDem(folder.Path() / "egm96.tif", {"EPSG:4326+5773", {-0.5, 0.1, 0.0, 0.5, 0.0, -0.1}, 10, 10, flat, {}});
   EXPECT_NEAR(geometry::DemHeights(geoid).HeightAt(0.0, 0.0), 117.16, 0.05);
   const auto ellipsoidal =
-      WriteDem(folder, "ellipsoidal.tif", {"EPSG:4326", {-0.5, 0.1, 0.0, 0.5, 0.0, -0.1}, 10, 10, flat, {}});
+      WriteDem(folder.Path() / "ellipsoidal.tif", {"EPSG:4326", {-0.5, 0.1, 0.0, 0.5, 0.0, -0.1}, 10, 10, flat, {}});
   EXPECT_NEAR(geometry::DemHeights(ellipsoidal).HeightAt(0.0, 0.0), 100.0, 1e-9);
 }
 
@@ -121,7 +83,7 @@ TEST(DemHeights, ImageToGroundLandsOnTheDem) {
   const TempFolder folder;
   const auto slope = [](double lon, double lat) { return 2000.0 + 20000.0 * (lon - 84.25) + 9000.0 * (lat - 28.36); };
   const geometry::DemHeights dem(
-      WriteDem(folder, "slope.tif", {"EPSG:4326", {84.1, 0.001, 0.0, 28.5, 0.0, -0.001}, 300, 300, slope, {}}));
+      WriteDem(folder.Path() / "slope.tif", {"EPSG:4326", {84.1, 0.001, 0.0, 28.5, 0.0, -0.001}, 300, 300, slope, {}}));
   for (const auto& [row, col] :
        std::vector<std::pair<double, double>>{{0.0, 0.0}, {12000.0, 4000.0}, {23657.0, 9298.0}}) {
     const geometry::GroundLocation on = geometry::ImageToGroundOn(model, row, col, dem);

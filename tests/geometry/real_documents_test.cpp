@@ -32,8 +32,8 @@ TEST(RealPhrDocuments, FrameVerticesRelocatedWithinOnePixel) {
       std::printf("%s vertex %d: %.3f m, %.3f pixel at %.1f m\n", document.filename().c_str(), i + 1, fit.metres,
                   fit.pixels, fit.height);
       EXPECT_LT(fit.pixels, 1.0) << "vertex " << i + 1;
-      EXPECT_GT(fit.height, geometry::kLowestFittedHeight);
-      EXPECT_LT(fit.height, geometry::kHighestFittedHeight);
+      EXPECT_GT(fit.height, geometry::kLowestGroundHeight);
+      EXPECT_LT(fit.height, geometry::kHighestGroundHeight);
     }
   }
 }

@@ -19,7 +19,9 @@
 #include "host/program/document_fields.h"
 #include "host/program/scene_geometry.h"
 #include "tests/geometry/loaded_scene.h"
+#include "tests/support/dem_files.h"
 #include "tests/support/document_folders.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -191,15 +193,25 @@ TEST(Refraction, EveryRoadAppliesIt) {
   }
   EXPECT_FALSE(batch.back().ok);
 
-  // Ground that rises to the east: the point found has the ground's height at its own lon/lat,
-  // and is the refracted point at that height.
-  class RisingGround final : public geometry::HeightSource {
-   public:
-    double HeightAt(double lon, double) const override { return 400.0 + 3000.0 * (lon + 4.8); }
-  } rising;
+  // Ground that rises to the east, a DEM of it over the scene (a plane: bilinear between its cells is
+  // the plane itself): the point found has the ground's height at its own lon/lat, and is the
+  // refracted point at that height.
+  const geometry::GroundLocation centre =
+      geometry::ImageToGround(model, 0.5 * (model.rows - 1), 0.5 * (model.columns - 1), 400.0);
+  const auto risingAt = [&](double lon) { return 400.0 + 3000.0 * (lon - centre.lon); };
+  const TempFolder folder;
+  const geometry::DemHeights rising(WriteDem(
+      folder.Path() / "rising.tif", {.system = "EPSG:4326",
+                                     .transform = {centre.lon - 0.2, 0.0005, 0.0, centre.lat + 0.2, 0.0, -0.0005},
+                                     .width = 800,
+                                     .height = 800,
+                                     .value = [&](double x, double) { return risingAt(x); },
+                                     .noDataCells = {},
+                                     .noData = std::nullopt,
+                                     .doubles = true}));
   for (const auto& [row, col] : ImagePoints(model)) {
     const geometry::GroundLocation on = geometry::ImageToGroundOn(model, row, col, rising);
-    EXPECT_NEAR(on.height, rising.HeightAt(on.lon, on.lat), 2e-3) << row << " " << col;
+    EXPECT_NEAR(on.height, risingAt(on.lon), 2e-3) << row << " " << col;
     const geometry::GroundLocation same = geometry::ImageToGround(model, row, col, on.height);
     EXPECT_NEAR(same.lon, on.lon, 1e-9) << row << " " << col;
     EXPECT_NEAR(same.lat, on.lat, 1e-9) << row << " " << col;

@@ -288,7 +288,7 @@ TEST(HostRefraction, TheChoiceReachesEveryGeometryCommand) {
   // Its values, said in each command's help; anything else, or without --geometry where only the
   // geometry check uses it, is a usage error.
   for (const char* command : {"locate", "project", "check", "info"}) {
-    EXPECT_THAT(RunHost({command, "--help"}).out, HasSubstr("--refraction auto|on|off")) << command;
+    EXPECT_THAT(RunHost({command, "--help"}).out, HasSubstr("--refraction CHOICE:{auto,on,off}")) << command;
   }
   const std::string image = SampleImage("pneo").string();
   for (const std::vector<std::string>& usage :

@@ -10,13 +10,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host_run.h"
+#include "tests/support/dem_files.h"
 #include "tests/support/document_folders.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/within_deadline.h"
@@ -116,7 +120,7 @@ TEST_P(GdalPartLookup, BesideTheProgramThenInstalled) {
     EXPECT_EQ(std::count(run->err.begin(), run->err.end(), '\n'), 1) << run->err;
   }
   if (lookup.besideNamed ? lookup.beside == Part::kNoEntry : lookup.installed == Part::kNoEntry) {
-    EXPECT_THAT(check.err, HasSubstr("undefined symbol: pleiades_host_gdal_calls_3"));
+    EXPECT_THAT(check.err, HasSubstr("undefined symbol: pleiades_host_gdal_calls_4"));
   }
   // Commands that need no GDAL do not look for it.
   const HostRun info = RunProgram(program.string(), {"--plugin", PLEIADES_PLUGIN_PATH, "info", "--json", kScene});
@@ -190,6 +194,123 @@ TEST(GdalPart, ItsErrorsAreThePrograms) {
   EXPECT_THAT(lines[1], Not(HasSubstr("DEM")));
   EXPECT_THAT(lines[1], HasSubstr(",321.0000,"));
 }
+
+// A geographic DEM over the PHR sample (2.40 .. 2.54 E, 43.00 .. 43.09 N) in cells of 0.0001 deg.
+std::filesystem::path WriteSampleDem(const TempFolder& folder, const std::function<double(double, double)>& value,
+                                     std::optional<double> noData = -9999.0) {
+  DemFile dem{"EPSG:4326", {2.40, 1e-4, 0.0, 43.09, 0.0, -1e-4}, 1400, 900, value, {}};
+  dem.noData = noData;
+  return WriteDem(folder.Path() / "dem.tif", dem);
+}
+
+// The numbers of each line of a points list's output.
+std::vector<std::vector<double>> Rows(const std::string& out) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    rows.emplace_back();
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) rows.back().push_back(std::stod(field));
+  }
+  return rows;
+}
+
+// locate --dem on a step of 800 m that its lines of sight cross: every point near it is answered
+// on the DEM (project --dem at the answer takes the same height from the DEM, and gives the pixel
+// back), those on the step's face too.
+TEST(HostDem, LocateFollowsTheLineOfSightOverAStep) {
+  const TempFolder folder;
+  const std::filesystem::path dem =
+      WriteSampleDem(folder, [](double lon, double) { return lon < 2.468 ? 100.0 : 900.0; });
+  // Pixels whose lines pass within 100 m of the step at 500 m.
+  std::ostringstream ground;
+  ground.precision(12);
+  for (int m = -20; m <= 20; ++m) ground << 2.468 + 5.0 * m / 81400.0 << ",43.045\n";
+  const HostRun pixels =
+      RunHost({"project", kScene, "--height", "500", "--points", folder.Write("ground.csv", ground.str()).string()});
+  ASSERT_EQ(pixels.exitStatus, 0) << pixels.err;
+  std::ostringstream image;
+  image.precision(12);
+  for (const std::vector<double>& row : Rows(pixels.out)) image << row[3] << "," << row[4] << "\n";
+
+  const HostRun located =
+      RunHost({"locate", kScene, "--dem", dem.string(), "--points", folder.Write("image.csv", image.str()).string()});
+  EXPECT_EQ(located.exitStatus, 0) << located.out << located.err;
+  const std::vector<std::vector<double>> answers = Rows(located.out);
+  ASSERT_EQ(answers.size(), 41u);
+  std::ostringstream found;
+  found.precision(15);
+  int onTheFace = 0;
+  for (const std::vector<double>& answer : answers) {
+    if (answer[2] > 100.001 && answer[2] < 899.999) ++onTheFace;
+    found << answer[3] << "," << answer[4] << "\n";
+  }
+  EXPECT_GT(onTheFace, 10);
+  const HostRun back =
+      RunHost({"project", kScene, "--dem", dem.string(), "--points", folder.Write("found.csv", found.str()).string()});
+  ASSERT_EQ(back.exitStatus, 0) << back.err;
+  const std::vector<std::vector<double>> projected = Rows(back.out);
+  ASSERT_EQ(projected.size(), answers.size());
+  for (size_t i = 0; i < answers.size(); ++i) {
+    EXPECT_NEAR(projected[i][2], answers[i][2], 1e-3) << "point " << i;
+    EXPECT_NEAR(projected[i][3], answers[i][0], 0.01) << "point " << i;
+    EXPECT_NEAR(projected[i][4], answers[i][1], 0.01) << "point " << i;
+  }
+}
+
+struct RefusalCase {
+  const char* name;
+  double voidValue;               // the DEM's value within 50 m of the centre pixel's line at 300 m
+  std::optional<double> noData;   // what the DEM declares
+  std::vector<std::string> said;  // what locate and project say of it
+};
+
+void PrintTo(const RefusalCase& refusal, std::ostream* out) { *out << refusal.name; }
+
+class DemRefusals : public testing::TestWithParam<RefusalCase> {};
+
+// A flat DEM of 300 m with a void where the centre pixel's line of sight meets it: locate and
+// project refuse it, saying where and why, with the program's status of a point not answered.
+TEST_P(DemRefusals, SayWhereAndWhy) {
+  const RefusalCase& c = GetParam();
+  const HostRun at300 = RunHost({"locate", kScene, "6000", "5000", "--height", "300"});
+  ASSERT_EQ(at300.exitStatus, 0) << at300.err;
+  double lon = 0.0, lat = 0.0;
+  char comma = 0;
+  std::istringstream(at300.out) >> lon >> comma >> lat;
+  const TempFolder folder;
+  const std::filesystem::path dem = WriteSampleDem(
+      folder,
+      [&](double x, double y) {
+        return std::hypot((x - lon) * 81400.0, (y - lat) * 111100.0) < 50.0 ? c.voidValue : 300.0;
+      },
+      c.noData);
+  std::ostringstream lonText, latText;
+  lonText.precision(12);
+  latText.precision(12);
+  lonText << lon;
+  latText << lat;
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"locate", kScene, "6000", "5000", "--dem", dem.string()},
+        std::vector<std::string>{"project", kScene, lonText.str(), latText.str(), "--dem", dem.string()}}) {
+    const HostRun run = RunHost(command);
+    EXPECT_EQ(run.exitStatus, 1) << command[0] << ": " << run.out;
+    EXPECT_EQ(run.out, "") << command[0];
+    EXPECT_THAT(run.err, testing::StartsWith("pleiades-host: ")) << command[0];
+    for (const std::string& words : c.said) EXPECT_THAT(run.err, HasSubstr(words)) << command[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Voids, DemRefusals,
+                         testing::Values(RefusalCase{"Undeclared",
+                                                     -32768.0,
+                                                     std::nullopt,
+                                                     {"holds -32768 m at lon 2.46",
+                                                      ", outside -500..9000 m: a void its file does not declare?"}},
+                                         RefusalCase{"Declared", -32768.0, -32768.0, {"no height", " at lon 2.46"}}),
+                         [](const testing::TestParamInfo<RefusalCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // pleiades-host run with another working folder (env -C), everything else as RunHost.
 HostRun RunHostIn(const std::filesystem::path& folder, const std::vector<std::string>& arguments,
