@@ -229,7 +229,9 @@ int Run(Direction direction, const CommandInput& input, const PointOptions& opti
     }
   }
   return WithSceneGeometry(input, input.paths.front(), [&](const SceneGeometry& scene) {
-    Pixels pixels{PixelOffsetOf(options.pixels, scene), std::nullopt};
+    const PixelFrame frame = PixelFrameOf(options.pixels, scene, input.paths.front());
+    if (!frame.note.empty()) std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(frame.note).c_str());
+    Pixels pixels{frame.offset, std::nullopt};
     if (const std::shared_ptr<const Refinement>& refinement = options.refinement) {
       try {
         CheckRefinementScene(*refinement, scene);

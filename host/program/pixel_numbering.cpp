@@ -1,5 +1,10 @@
 #include "host/program/pixel_numbering.h"
 
+#include <exception>
+
+#include "host/program/tile_layout.h"
+#include "host/rpc/pixel_numbering.h"
+
 std::optional<PixelNumbering> PixelNumberingNamed(std::string_view name) {
   for (const PixelNumberingRule& rule : kPixelNumberings) {
     if (name == rule.name) return rule.numbering;
@@ -23,12 +28,46 @@ std::string PixelNumberingHelp() {
   return help;
 }
 
-PixelOffset PixelOffsetOf(PixelNumbering numbering, const SceneGeometry& scene) {
+namespace {
+
+// The tile of the scene the file named is, when it is one.
+std::optional<TilePlacement> NamedTile(const SceneGeometry& scene, const std::filesystem::path& named) {
+  if (scene.document.Empty() || named.filename() == scene.document.Shown().filename()) return std::nullopt;
+  try {
+    const TileLayout layout = ReadTileLayout(scene.document);
+    if (const TilePlacement* tile = layout.Find(named)) return *tile;
+  } catch (const std::exception&) {  // UnreadableFile, or a document that does not parse: no tile
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+PixelFrame PixelFrameOf(PixelNumbering numbering, const SceneGeometry& scene, const std::filesystem::path& named) {
+  const std::optional<TilePlacement> tile = NamedTile(scene, named);
+  PixelFrame frame;
   switch (numbering) {
     case PixelNumbering::kDocument:
-      return {static_cast<double>(scene.pixelOrigin), static_cast<double>(scene.pixelOrigin)};
+      frame.offset = {static_cast<double>(scene.pixelOrigin), static_cast<double>(scene.pixelOrigin)};
+      break;
     case PixelNumbering::kZeroBased:
-      return {};
+      break;
+    case PixelNumbering::kGdal: {
+      const rpc::FileOrigin origin =
+          tile ? rpc::FileOrigin{static_cast<double>(tile->firstRow), static_cast<double>(tile->firstCol)}
+               : rpc::FileOrigin{};
+      frame.offset = {rpc::GdalPixelRow(0.0, origin), rpc::GdalPixelCol(0.0, origin)};
+      return frame;
+    }
   }
-  return {};
+  // A tile at the scene's first pixel is numbered as the scene is (but for GDAL's half pixel): only one
+  // further in can put a point read off it in GDAL or QGIS kilometres away.
+  if (tile && (tile->firstRow != 0 || tile->firstCol != 0)) {
+    frame.note = named.filename().string() + " is a tile of " + scene.document.Shown().filename().string() +
+                 " (its first pixel at ROW " + std::to_string(tile->firstRow + scene.pixelOrigin) + ", COL " +
+                 std::to_string(tile->firstCol + scene.pixelOrigin) + "): rows and columns are the scene's (--pixels " +
+                 PixelNumberingName(numbering) +
+                 "), not the tile's own line and pixel that GDAL and QGIS show, which --pixels gdal takes";
+  }
+  return frame;
 }

@@ -272,6 +272,7 @@ struct Inputs {
   const RefineOptions& options;
   const GroundControlList& gcps;
   const GroundControlList* check;
+  PixelOffset offset;  // of the points' numbering on the file named
 };
 
 Json RefineJson(const SceneGeometry& scene, const Inputs& in, const std::vector<RefinedPoint>& points,
@@ -309,7 +310,7 @@ Json RefineJson(const SceneGeometry& scene, const Inputs& in, const std::vector<
                          {"keptAfter", FiguresJson(sets.keptAfter)},
                          {"checkBefore", FiguresJson(sets.checkBefore)},
                          {"checkAfter", FiguresJson(sets.checkAfter)}};
-  const PixelOffset offset = PixelOffsetOf(in.options.pixels, scene);
+  const PixelOffset& offset = in.offset;
   Json list = Json::array();
   for (const RefinedPoint& p : points) {
     const geometry::ImagePoint model = offset.FromRecord(p.model);
@@ -496,7 +497,7 @@ std::optional<GroundControlList> ReadList(const std::string& name, const GroundS
 // The points of the lists as the scene sees them: measured and model pixel, residual before.
 std::vector<RefinedPoint> PlacePoints(const SceneGeometry& scene, const Inputs& in) {
   std::vector<RefinedPoint> points;
-  const PixelOffset offset = PixelOffsetOf(in.options.pixels, scene);
+  const PixelOffset& offset = in.offset;
   const auto place = [&](const GroundControlList& list, const std::string& name, bool fromCheck) {
     for (std::size_t i = 0; i < list.points.size(); ++i) {
       RefinedPoint p;
@@ -548,8 +549,10 @@ int RunRefine(const CommandInput& input, const RefineOptions& options) {
     check = ReadList(*options.check, *system);
     if (!check) return 1;
   }
-  const Inputs in{options, *gcps, check ? &*check : nullptr};
   return WithSceneGeometry(input, input.paths.front(), [&](const SceneGeometry& scene) {
+    const PixelFrame frame = PixelFrameOf(options.pixels, scene, input.paths.front());
+    if (!frame.note.empty()) std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(frame.note).c_str());
+    const Inputs in{options, *gcps, check ? &*check : nullptr, frame.offset};
     std::vector<RefinedPoint> points = PlacePoints(scene, in);
     for (const RefinedPoint& p : points) {
       if (p.error.empty()) continue;

@@ -300,6 +300,43 @@ TEST(RefineSamples, ExactPointsGiveTheCorrectionBack) {
   }
 }
 
+// The control points of tile R1C2 (32,000 columns into the 2013 scene), in GDAL's line and pixel of
+// the tile named (--pixels gdal), give the correction their document numbering gives on the document.
+TEST(RefineRealScenes, ControlPointsInATilesOwnNumbering) {
+  SKIP_WITHOUT_REAL_CONTROL_POINTS();
+  const TempFolder folder;
+  const std::string name = "PHR1A_P_201303310839568_SEN_620285101-001";
+  const std::filesystem::path document =
+      folder.Copy(RealDocument("phr", kRealScenes[0].document), "DIM_" + name + ".XML");
+  const std::filesystem::path tile = folder.Write("IMG_" + name + "_R1C2.TIF", "");
+  std::ifstream list(RealGcpFile("285"));
+  std::string line, inScene, inTile;
+  while (std::getline(list, line)) {
+    std::istringstream fields(line);
+    std::string id;
+    double row = 0, col = 0, x = 0, y = 0, z = 0;
+    if (!(fields >> id >> row >> col >> x >> y >> z) || col <= 32000.5) continue;
+    char text[256];
+    std::snprintf(text, sizeof text, " %.6f %.6f %.4f %.4f %.4f\n", row, col, x, y, z);
+    inScene += id + text;
+    std::snprintf(text, sizeof text, " %.6f %.6f %.4f %.4f %.4f\n", row - 0.5, col - 32000.0 - 0.5, x, y, z);
+    inTile += id + text;
+  }
+  ASSERT_GE(std::count(inTile.begin(), inTile.end(), '\n'), 5);
+  const Json onDocument = RefineJson({document.string(), "--gcps", folder.Write("scene.txt", inScene).string(),
+                                      "--gcp-crs", "EPSG:4978", "--keep-outliers"});
+  HostRun run;
+  const Json onTile = RefineJson({tile.string(), "--gcps", folder.Write("tile.txt", inTile).string(), "--gcp-crs",
+                                  "EPSG:4978", "--pixels", "gdal", "--keep-outliers"},
+                                 &run);
+  ASSERT_FALSE(onDocument.is_null());
+  ASSERT_FALSE(onTile.is_null()) << run.err;
+  EXPECT_EQ(run.err, "");  // the tile's own numbering: no note
+  EXPECT_NEAR(CorrectionOf(onTile["correction"]).a0, CorrectionOf(onDocument["correction"]).a0, 1e-6);
+  EXPECT_NEAR(CorrectionOf(onTile["correction"]).b0, CorrectionOf(onDocument["correction"]).b0, 1e-6);
+  EXPECT_EQ(onTile["numbering"], "zero-based");  // the file's correction is in the record's pixels whatever the list's
+}
+
 // A refinement file made for one scene is refused for another, and for a document of the same scene
 // whose bytes differ; check --geometry fails the scene it was not made for.
 TEST(RefineSamples, MadeForAnotherSceneRefused) {
@@ -533,7 +570,7 @@ TEST(RefineLists, EachLineItsError) {
            {"refine", scene, "--gcps", gcps.string(), "--holdout", "1"},
            {"refine", scene, "--gcps", gcps.string(), "--holdout", "3", "--check", gcps.string()},
            {"refine", scene, "--gcps", gcps.string(), "--model", "rotation"},
-           {"refine", scene, "--gcps", gcps.string(), "--pixels", "gdal"},
+           {"refine", scene, "--gcps", gcps.string(), "--pixels", "tile"},
        }) {
     EXPECT_EQ(RunHost(usage).exitStatus, 2) << testing::PrintToString(usage);
   }

@@ -486,3 +486,105 @@ TEST(HostRpc, RefusesHeightsThatAreNoRangeAndUnknownFormats) {
 }
 
 }  // namespace
+
+// --pixels gdal: rows and columns are GDAL's line and pixel of the file named, as gdaltransform -rpc
+// gives them with the exported RPC file beside it: a tile's own (R1C2 of the 2013 scene 32,000
+// columns in), a whole-scene image's. locate and project agree with it within 0.01 pixel both ways.
+struct NamedFile {
+  fs::path file;
+  double rows, cols;  // of the file
+};
+
+void ExpectGdalNumberingOf(const NamedFile& named) {
+  std::vector<std::array<double, 3>> image;  // GDAL's pixel, line, height
+  for (const double height : {-200.0, 400.0, 1300.0}) {
+    for (const double r : {0.02, 0.5, 0.97}) {
+      for (const double c : {0.03, 0.4, 0.96}) image.push_back({c * named.cols, r * named.rows, height});
+    }
+  }
+  const std::vector<std::vector<double>> gdal =
+      GdalTransform(named.file, image, false, {"RPC_PIXEL_ERROR_THRESHOLD=0.0001"});
+  ASSERT_EQ(gdal.size(), image.size());
+  const TempFolder folder;
+  std::string list;
+  for (const auto& [pixel, line, height] : image) {
+    list += std::to_string(line) + "," + std::to_string(pixel) + "," + std::to_string(height) + "\n";
+  }
+  const HostRun located = RunHost(
+      {"locate", named.file.string(), "--pixels", "gdal", "--points", folder.Write("points.csv", list).string()});
+  ASSERT_EQ(located.exitStatus, 0) << located.err;
+  EXPECT_EQ(located.err, "") << "no note with the file's own numbering";
+  const std::vector<std::string> lines = Lines(located.out);
+  ASSERT_EQ(lines.size(), image.size());
+  std::string ground;
+  for (size_t k = 0; k < image.size(); ++k) {
+    const std::vector<double> v = Numbers(lines[k], ',');
+    ASSERT_EQ(v.size(), 5u) << lines[k];
+    // 0.01 pixel is some 5 mm: 5e-8 degree.
+    EXPECT_NEAR(v[3], gdal[k][0], 5e-8) << named.file.filename() << " point " << k;
+    EXPECT_NEAR(v[4], gdal[k][1], 5e-8) << named.file.filename() << " point " << k;
+    // lon,lat as locate wrote them (12 decimals), then the height.
+    const std::string& text = lines[k];
+    const size_t lonAt = text.find(',', text.find(',', text.find(',') + 1) + 1) + 1;
+    ground += text.substr(lonAt) + "," + std::to_string(image[k][2]) + "\n";
+  }
+  // Ground to image: project's row and col are gdaltransform -i's line and pixel.
+  const HostRun projected = RunHost(
+      {"project", named.file.string(), "--pixels", "gdal", "--points", folder.Write("ground.csv", ground).string()});
+  ASSERT_EQ(projected.exitStatus, 0) << projected.err;
+  const std::vector<std::string> back = Lines(projected.out);
+  ASSERT_EQ(back.size(), image.size());
+  for (size_t k = 0; k < image.size(); ++k) {
+    const std::vector<double> v = Numbers(back[k], ',');
+    ASSERT_EQ(v.size(), 5u) << back[k];
+    EXPECT_NEAR(v[3], image[k][1], kGoalPixels) << named.file.filename() << " point " << k;
+    EXPECT_NEAR(v[4], image[k][0], kGoalPixels) << named.file.filename() << " point " << k;
+  }
+}
+
+TEST(HostPixels, GdalNumberingIsGdalsOfTheFileNamed) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
+  const Delivery2013 delivery;
+  ASSERT_EQ(RunHost({"rpc", delivery.document.string()}).exitStatus, 0);
+  ExpectGdalNumberingOf({delivery.r1c2, 15872.0, 8000.0});
+  ExpectGdalNumberingOf({delivery.r1c1, 15872.0, 32000.0});
+}
+
+TEST(HostPixels, GdalNumberingOfAWholeSceneImage) {
+  for (const char* sensor : {"phr", "pneo"}) {
+    const SampleCopy sample(sensor);
+    ASSERT_EQ(RunHost({"rpc", sample.image.string()}).exitStatus, 0);
+    const double rows = std::string(sensor) == "phr" ? 12000 : 14000,
+                 cols = std::string(sensor) == "phr" ? 10000 : 12000;
+    ExpectGdalNumberingOf({sample.image, rows, cols});
+  }
+}
+
+// Named a tile that does not start at the scene's first pixel, with the scene's numbering, a command
+// says once that its rows and columns are the scene's, not the tile's; the same point as the
+// document's gives the same answer.
+TEST(HostPixels, ATileNamedWithTheScenesNumberingIsSaidOnce) {
+  SKIP_WITHOUT_REAL_DOCUMENTS();
+  const Delivery2013 delivery;
+  const HostRun onDocument = RunHost({"locate", delivery.document.string(), "100", "32100", "--height", "250"});
+  ASSERT_EQ(onDocument.exitStatus, 0) << onDocument.err;
+  EXPECT_EQ(onDocument.err, "");
+  const HostRun onR1C1 = RunHost({"locate", delivery.r1c1.string(), "100", "32100", "--height", "250"});
+  EXPECT_EQ(onR1C1.err, "");
+  EXPECT_EQ(onR1C1.out, onDocument.out);
+  const TempFolder folder;
+  const fs::path points = folder.Write("points.csv", "100,32100,250\n200,32200,250\n");
+  for (const std::vector<std::string>& numbering :
+       {std::vector<std::string>{}, {"--pixels", "zero-based"}, {"--zero-based"}}) {
+    std::vector<std::string> arguments = {"locate", delivery.r1c2.string(), "--points", points.string()};
+    arguments.insert(arguments.end(), numbering.begin(), numbering.end());
+    const HostRun onR1C2 = RunHost(arguments);
+    ASSERT_EQ(onR1C2.exitStatus, 0) << onR1C2.err;
+    EXPECT_EQ(onR1C2.err,
+              "pleiades-host: IMG_" + std::string(k2013) + "_R1C2.TIF is a tile of DIM_" + k2013 +
+                  ".XML (its first pixel at ROW 1, COL 32001): rows and columns are the scene's (--pixels " +
+                  (numbering.empty() ? "document" : "zero-based") +
+                  "), not the tile's own line and pixel that GDAL and QGIS show, which --pixels gdal "
+                  "takes\n");
+  }
+}
