@@ -154,21 +154,17 @@ std::string FindingLine(const std::string& status, const std::string& path, cons
 }
 
 // The geometry lines of one valid scene: "geometry   PATH: holds" or ": fails: why; why", then the
-// numbers; the plug-in's report when its record could not be made.
-void PrintGeometry(const DeliveryItem& item, const SceneGeometryCheck& geometry) {
-  for (const std::string& line : geometry.printed) std::fprintf(stderr, "%s\n", TerminalText(line).c_str());
+// numbers; the plug-in's report when its record could not be made. Out: them; err: the lines the
+// plug-in printed meanwhile.
+std::string GeometryLines(const DeliveryItem& item, const SceneGeometryCheck& geometry, std::string& err) {
+  for (const std::string& line : geometry.printed) err += TerminalText(line) + "\n";
   const std::string shown = TerminalText(item.path.string());
-  if (!geometry.roadFailure.empty()) {
-    // The host's words, then the report chain as PrintedChain shows it.
-    std::printf("%-10s %s: %s", "geometry", shown.c_str(), geometry.roadFailure.c_str());
-    return;
-  }
+  // The host's words, then the report chain as PrintedChain shows it.
+  if (!geometry.roadFailure.empty()) return "geometry   " + shown + ": " + geometry.roadFailure;
   const std::vector<std::string> failures = geometry.report.Failures();
   std::string verdict = failures.empty() ? "holds" : "fails: ";
   for (size_t i = 0; i < failures.size(); ++i) verdict.append(i == 0 ? "" : "; ").append(failures[i]);
-  std::printf("%-10s %s: %s\n%s\n", "geometry", shown.c_str(), TerminalText(verdict).c_str(),
-              GeometryText(geometry.report).c_str());
-  std::fflush(stdout);
+  return "geometry   " + shown + ": " + TerminalText(verdict) + "\n" + GeometryText(geometry.report) + "\n";
 }
 
 // " (2: Look angle information not available!; 1: Invalid epsgCode)": the failed scenes by cause,
@@ -238,9 +234,10 @@ int RunCheck(const CommandInput& input, const CheckOptions& options) {
           }
           WriteLines(lines);
           if (finding.geometry) {
-            const auto lock = LockOutput();
-            if (Interrupted()) return;
-            PrintGeometry(item, *finding.geometry);
+            std::string printed;
+            const std::string geometryLines = GeometryLines(item, *finding.geometry, printed);
+            WriteLines("", printed);
+            WriteLines(geometryLines);
             ++(finding.geometry->Failed() ? geometryFailed : geometryHeld);
           }
           const auto lock = LockOutput();

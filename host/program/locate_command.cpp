@@ -73,19 +73,41 @@ std::string CsvField(const std::string& text) {
   return quoted + "\"";
 }
 
+// The lines of the answers, written whole (interruption.h's WriteLines): gathered into blocks of
+// lines for a list read from a file, so that a long list costs a write for many lines, and each line
+// as it is answered for a list read from standard input, which a person may be typing.
 class PointWriter {
  public:
   PointWriter(Direction direction, const PointOptions& options)
       : names_(direction == Direction::kLocate ? kLocateNames : kProjectNames),
         outDecimals_(direction == Direction::kLocate ? 12 : 6),
-        options_(options) {}
+        options_(options),
+        eager_(!options.points || *options.points == "-") {}
+  ~PointWriter() { Flush(); }
+  PointWriter(const PointWriter&) = delete;
+  PointWriter& operator=(const PointWriter&) = delete;
 
-  void Header() const {
+  void Header() {
     if (options_.json || !options_.header) return;
-    std::printf("%s,%s,%s,%s,%s\n", names_.in[0], names_.in[1], names_.in[2], names_.out[0], names_.out[1]);
+    Add(std::string(names_.in[0]) + "," + names_.in[1] + "," + names_.in[2] + "," + names_.out[0] + "," +
+        names_.out[1]);
   }
 
-  void Write(const PointLine& line) const {
+  // One line, its line end added.
+  void Add(const std::string& text) {
+    pending_ += text;
+    pending_ += '\n';
+    if (eager_ || pending_.size() >= kBlock) Flush();
+  }
+
+  // Writes what is gathered. Out: false when it could not all be written (an interruption).
+  bool Flush() {
+    const bool written = WriteLines(pending_);
+    pending_.clear();
+    return written;
+  }
+
+  void Write(const PointLine& line) {
     std::string text;
     if (options_.json) {
       Json json;
@@ -107,13 +129,16 @@ class PointWriter {
         text += ",,," + CsvField("error: " + line.error);
       }
     }
-    std::printf("%s\n", text.c_str());
+    Add(text);
   }
 
  private:
+  static constexpr std::size_t kBlock = std::size_t{64} << 10;
   Names names_;
   int outDecimals_;
   const PointOptions& options_;
+  bool eager_;
+  std::string pending_;
 };
 
 // How pixels are given and taken: their numbering, and the refinement of the model (none: identity).
@@ -241,7 +266,7 @@ int Run(Direction direction, const CommandInput& input, const PointOptions& opti
       }
       pixels.correction = refinement->correction;
     }
-    const PointWriter writer(direction, options);
+    PointWriter writer(direction, options);
     writer.Header();
     if (!points) {
       PointLine line;
@@ -256,11 +281,11 @@ int Run(Direction direction, const CommandInput& input, const PointOptions& opti
       if (options.json) {
         writer.Write(line);
       } else if (direction == Direction::kLocate) {
-        std::printf("%s,%s,%s\n", FixedText(line.out[0], 12).c_str(), FixedText(line.out[1], 12).c_str(),
-                    FixedText(line.inValue[2], 4).c_str());
+        writer.Add(FixedText(line.out[0], 12) + "," + FixedText(line.out[1], 12) + "," + FixedText(line.inValue[2], 4));
       } else {
-        std::printf("%s,%s\n", FixedText(line.out[0], 6).c_str(), FixedText(line.out[1], 6).c_str());
+        writer.Add(FixedText(line.out[0], 6) + "," + FixedText(line.out[1], 6));
       }
+      if (!writer.Flush()) return Interrupted() ? InterruptedExitStatus() : 1;
       return 0;
     }
     bool allAnswered = true;
@@ -272,11 +297,11 @@ int Run(Direction direction, const CommandInput& input, const PointOptions& opti
         writer.Write(line);
       }
     } catch (const UnreadablePointList& error) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(error.what()).c_str());
+      writer.Flush();
+      WriteLines("", "pleiades-host: " + TerminalText(error.what()) + "\n");
       return 1;
     }
-    std::fflush(stdout);
+    if (!writer.Flush()) return Interrupted() ? InterruptedExitStatus() : 1;
     return allAnswered ? 0 : 1;
   });
 }

@@ -25,6 +25,7 @@
 #include "host/geometry/located_point.h"
 #include "host/program/commands.h"
 #include "host/program/ground_control.h"
+#include "host/program/interruption.h"
 #include "host/program/json_values.h"
 #include "host/program/number_text.h"
 #include "host/program/output_file.h"
@@ -567,12 +568,9 @@ int RunRefine(const CommandInput& input, const RefineOptions& options) {
       return 1;
     }
     const Json json = RefineJson(scene, in, points, *outcome);
-    if (options.json) {
-      std::printf("%s\n", json.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
-    } else {
-      std::printf("%s", RefineText(scene, in, points, *outcome).c_str());
-    }
-    std::fflush(stdout);
+    const std::string shown = options.json ? json.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n"
+                                           : RefineText(scene, in, points, *outcome);
+    if (!WriteLines(shown)) return Interrupted() ? InterruptedExitStatus() : 1;
     if (options.output) {
       if (scene.identity.documentSha256.empty()) {
         std::fprintf(stderr,
@@ -588,7 +586,7 @@ int RunRefine(const CommandInput& input, const RefineOptions& options) {
                      TerminalText(options.output->string()).c_str(), TerminalText(error.what()).c_str());
         return 1;
       }
-      if (!options.json) std::printf("  written to %s\n", TerminalText(options.output->string()).c_str());
+      if (!options.json) WriteLines("  written to " + TerminalText(options.output->string()) + "\n");
     }
     return 0;
   });

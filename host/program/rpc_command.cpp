@@ -25,6 +25,7 @@
 #include "host/program/commands.h"
 #include "host/program/delivery_kind.h"
 #include "host/program/document_fields.h"
+#include "host/program/interruption.h"
 #include "host/program/json_values.h"
 #include "host/program/named_files.h"
 #include "host/program/output_file.h"
@@ -414,8 +415,8 @@ int Run(const CommandInput& input, const RpcOptions& options, const SceneGeometr
     extension = ".json";
   }
   if (options.output.empty()) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (!WriteLines(bytes)) return Interrupted() ? InterruptedExitStatus() : 1;
+    return 0;
   }
   const fs::path target = outputFolder ? options.output / DefaultName(document, extension) : options.output;
   return Write(target, bytes, facts, document, "") ? 0 : 1;

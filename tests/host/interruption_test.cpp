@@ -107,6 +107,28 @@ TEST(HostInterruption, LineUnderWayGoesOutWhole) {
   }
 }
 
+// The same of locate's answers to a long list: what arrived ends at a line's end, each line whole.
+TEST(HostInterruption, LocateAnswersGoOutWhole) {
+  const TempFolder folder;
+  std::string list;
+  for (int i = 0; i < 20000; ++i) list += std::to_string(1 + i % 11999) + "," + std::to_string(1 + i % 9999) + "\n";
+  const std::string points = folder.Write("points.csv", list).string();
+  const TempFolder temporary;
+  BlockedHost host({"locate", SampleImage("phr").string(), "--points", points}, {"TMPDIR=" + temporary.Path().string()},
+                   4096);
+  const std::string first = host.ReadLine();
+  ASSERT_FALSE(first.empty()) << host.Err();
+  ASSERT_TRUE(WaitFor([&] { return host.Pending() > 0 && host.Sleeping(); })) << host.Err();
+  host.Signal(SIGTERM);
+  const std::string out = first + host.ReadToEnd(7);
+  EXPECT_EQ(host.Wait(10s), 128 + SIGTERM) << host.Err();
+  ASSERT_GT(out.size(), first.size() + 4096);
+  EXPECT_EQ(out.back(), '\n') << "a torn line of " << out.size() - out.rfind('\n') - 1 << " bytes at the end";
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) EXPECT_EQ(std::count(line.begin(), line.end(), ','), 4) << line;
+}
+
 TEST(HostInterruption, ClosedPipeEndsWithEveryFolderRemoved) {
   const TempFolder documents;
   const std::vector<std::string> names = NamesOf(WriteLargeDocument(documents), 200);
