@@ -10,7 +10,6 @@ member and lets no other through. With a refinement (check --json --geometry --r
 member the schema does not know, or without one it requires, must fail, so that the schema cannot
 pass by accepting anything.
 """
-import argparse
 import copy
 import json
 import os
@@ -19,7 +18,7 @@ import subprocess
 import sys
 import tempfile
 
-import jsonschema
+import schema_checks
 
 
 def lines(host, operands, options, command="info"):
@@ -31,16 +30,8 @@ def lines(host, operands, options, command="info"):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--schema", required=True, type=pathlib.Path)
-    parser.add_argument("--source", required=True, type=pathlib.Path)
-    parser.add_argument("--shared", required=True, type=pathlib.Path)
-    args = parser.parse_args()
-
-    schema = json.loads(args.schema.read_text())
-    jsonschema.Draft202012Validator.check_schema(schema)
-    validator = jsonschema.Draft202012Validator(schema)
+    args = schema_checks.arguments(__doc__)
+    validator = schema_checks.validator(args.schema)
 
     with tempfile.TemporaryDirectory(prefix="pleiades-schema-") as folder:
         lonely = pathlib.Path(folder, "lonely.tif")

@@ -8,7 +8,6 @@ validated against the schema, which names every member and lets no other through
 member the schema does not know, or without one it requires, must fail, so that the schema cannot pass
 by accepting anything.
 """
-import argparse
 import copy
 import csv
 import json
@@ -17,7 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-import jsonschema
+import schema_checks
 
 
 def refine(host, arguments):
@@ -28,16 +27,8 @@ def refine(host, arguments):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--schema", required=True, type=pathlib.Path)
-    parser.add_argument("--source", required=True, type=pathlib.Path)
-    parser.add_argument("--shared", required=True, type=pathlib.Path)
-    args = parser.parse_args()
-
-    schema = json.loads(args.schema.read_text())
-    jsonschema.Draft202012Validator.check_schema(schema)
-    validator = jsonschema.Draft202012Validator(schema)
+    args = schema_checks.arguments(__doc__)
+    validator = schema_checks.validator(args.schema)
 
     objects = []
     with tempfile.TemporaryDirectory(prefix="pleiades-refinement-schema-") as folder:

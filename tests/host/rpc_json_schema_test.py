@@ -6,27 +6,17 @@ validated against the schema, which names every member and lets no other through
 member the schema does not know, without one it requires, or with a coefficient too few, must fail,
 so that the schema cannot pass by accepting anything.
 """
-import argparse
 import copy
 import json
-import pathlib
 import subprocess
 import sys
 
-import jsonschema
+import schema_checks
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--host", required=True)
-    parser.add_argument("--schema", required=True, type=pathlib.Path)
-    parser.add_argument("--source", required=True, type=pathlib.Path)
-    parser.add_argument("--shared", required=True, type=pathlib.Path)
-    args = parser.parse_args()
-
-    schema = json.loads(args.schema.read_text())
-    jsonschema.Draft202012Validator.check_schema(schema)
-    validator = jsonschema.Draft202012Validator(schema)
+    args = schema_checks.arguments(__doc__)
+    validator = schema_checks.validator(args.schema)
 
     scenes = sorted((args.source / "samples").glob("*/*_SEN_SIM.xml"))
     scenes += sorted((args.shared / "phr").glob("*DIM_*.XML"))
