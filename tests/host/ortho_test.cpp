@@ -32,24 +32,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The simulated scene's ground height (the simulator's default for PHR), metres above the ellipsoid.
-constexpr double kGroundHeight = 150.0;
+// The simulated scenes' ground heights (the simulator's defaults), metres above the ellipsoid.
+constexpr double kGroundHeight = 150.0;  // PHR
+constexpr double kPneoGroundHeight = 50.0;
 // The image's background under the marks (16 bits), and what gdalwarp writes where no pixel of the
 // tile lands.
 constexpr int kBackground = 1000;
 constexpr int kOutside = 0;
 
-// A delivery of pleiades-simulate: a PHR scene of 2000 x 2000 pixels cut into 2 x 2 tiles of
-// 1000 x 1000, each with 3 x 3 marks, named SCENE (DIM_SCENE.XML, IMG_SCENE_R<r>C<c>.TIF,
+// A delivery of pleiades-simulate: a scene of 2000 x 2000 pixels (PHR unless told) cut into 2 x 2
+// tiles of 1000 x 1000, each with 3 x 3 marks, named SCENE (DIM_SCENE.XML, IMG_SCENE_R<r>C<c>.TIF,
 // SCENE_MARKS.csv, SCENE_GCP.txt with --gcps).
 struct Delivery {
   TempFolder folder;
   fs::path document;
   std::vector<MarkRow> marks;
 
-  explicit Delivery(const std::vector<std::string>& options) {
+  explicit Delivery(const std::vector<std::string>& options, const std::string& sensor = "phr") {
     std::vector<std::string> arguments = {
-        PLEIADES_SIMULATOR, "--sensor", "phr",    "--rows", "2000",  "--columns",           "2000",
+        PLEIADES_SIMULATOR, "--sensor", sensor,   "--rows", "2000",  "--columns",           "2000",
         "--tiles",          "2x2",      "--name", "SCENE",  "--out", folder.Path().string()};
     arguments.insert(arguments.end(), options.begin(), options.end());
     const ProcessRun run = RunToEnd(arguments);
@@ -225,10 +226,13 @@ std::vector<double> FineMisses(const fs::path& tile, const fs::path& folder, con
   return misses;
 }
 
-// About the image's resolution (0.49 m across, 0.50 m along the track here): in degrees at 43 N, and
-// in metres in its UTM zone (31 N).
+// At the ground's height, about the image's resolution (PHR: 0.49 m across, 0.50 m along the track
+// here), in degrees at 43 N and in metres in its UTM zone (31 N); and PNEO's (0.31 m, 0.30 m) at
+// 48 N in its zone (30 N).
 const Warp kGeographic{{"RPC_HEIGHT=" + Text(kGroundHeight)}, "EPSG:4326", 6e-6, 4.5e-6};
 const Warp kUtm{{"RPC_HEIGHT=" + Text(kGroundHeight)}, "EPSG:32631", 0.5, 0.5};
+const Warp kPneoGeographic{{"RPC_HEIGHT=" + Text(kPneoGroundHeight)}, "EPSG:4326", 4e-6, 2.7e-6};
+const Warp kPneoUtm{{"RPC_HEIGHT=" + Text(kPneoGroundHeight)}, "EPSG:32630", 0.3, 0.3};
 
 HostRun Rpc(const std::vector<std::string>& arguments) {
   std::vector<std::string> all = {"rpc"};
@@ -246,25 +250,30 @@ void ExpectEveryMarkRight(const Marks& found, const std::vector<double>& fine, c
   testing::Test::RecordProperty(name + "_fine", Text(*std::max_element(fine.begin(), fine.end())));
 }
 
-// On flat ground at the scene's height, tiles R1C2, R2C2 and R2C1, in lon/lat and in UTM: every mark
-// of the tile lands within one output pixel of its true ground position, and no mark of another tile
-// shows.
+// On flat ground at the scene's height, tiles R1C2, R2C2 and R2C1, in lon/lat and in UTM, of a PHR
+// scene and of a PNEO one (whose RPC numbers pixels from 0, not 1): every mark of the tile lands
+// within one output pixel of its true ground position, and no mark of another tile shows.
 TEST(Ortho, TilesAtTheGroundHeightPutEveryMarkWithinAPixel) {
-  const Delivery delivery({});
-  const HostRun rpc = Rpc({delivery.document.string()});
-  ASSERT_EQ(rpc.exitStatus, 0) << rpc.err;
   struct Case {
     int tileRow, tileColumn;
     const Warp& warp;
   };
-  for (const Case& c : {Case{1, 2, kGeographic}, Case{2, 2, kUtm}, Case{2, 1, kGeographic}}) {
-    const std::string name = "R" + std::to_string(c.tileRow) + "C" + std::to_string(c.tileColumn);
-    SCOPED_TRACE(name + " in " + c.warp.system);
-    const fs::path tile = delivery.Tile(c.tileRow, c.tileColumn);
-    const std::vector<MarkRow> marks = delivery.MarksOf(c.tileRow, c.tileColumn);
-    ASSERT_EQ(marks.size(), 9u);
-    ExpectEveryMarkRight(FindMarks(Orthorectify(tile, delivery.folder.Path() / "ortho.tif", c.warp), marks),
-                         FineMisses(tile, delivery.folder.Path(), marks, c.warp), name);
+  for (const auto& [sensor, cases] :
+       {std::pair{"phr", std::vector<Case>{{1, 2, kGeographic}, {2, 2, kUtm}, {2, 1, kGeographic}}},
+        std::pair{"pneo", std::vector<Case>{{1, 2, kPneoUtm}, {2, 2, kPneoGeographic}}}}) {
+    const Delivery delivery({}, sensor);
+    const HostRun rpc = Rpc({delivery.document.string()});
+    ASSERT_EQ(rpc.exitStatus, 0) << rpc.err;
+    for (const Case& c : cases) {
+      const std::string name =
+          std::string(sensor) + "_R" + std::to_string(c.tileRow) + "C" + std::to_string(c.tileColumn);
+      SCOPED_TRACE(name + " in " + c.warp.system);
+      const fs::path tile = delivery.Tile(c.tileRow, c.tileColumn);
+      const std::vector<MarkRow> marks = delivery.MarksOf(c.tileRow, c.tileColumn);
+      ASSERT_EQ(marks.size(), 9u);
+      ExpectEveryMarkRight(FindMarks(Orthorectify(tile, delivery.folder.Path() / "ortho.tif", c.warp), marks),
+                           FineMisses(tile, delivery.folder.Path(), marks, c.warp), name);
+    }
   }
 }
 
