@@ -20,7 +20,9 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/host/host_run.h"
@@ -137,7 +139,8 @@ Ortho Orthorectify(const fs::path& tile, const fs::path& output, const Warp& war
 
   static std::once_flag registered;
   std::call_once(registered, [] { GDALAllRegister(); });
-  const std::unique_ptr<GDALDataset> dataset(GDALDataset::Open(output.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+  const std::unique_ptr<GDALDataset, decltype(&GDALClose)> dataset(
+      GDALDataset::Open(output.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY), &GDALClose);
   if (!dataset) throw std::runtime_error("GDAL cannot open " + output.string());
   Ortho ortho;
   ortho.system = dataset->GetProjectionRef();
