@@ -423,6 +423,73 @@ TEST(RefineSamples, CheckGeometryWithRefinement) {
   EXPECT_EQ(RunHost({"check", "--refinement", shifted.string(), scene}).exitStatus, 2);
 }
 
+// --- A simulated scene whose satellite's attitude was off what its document says
+
+// A scene of 2000 x 2000 pixels simulated with an attitude bias (roll, pitch, yaw in microradians:
+// 8, 6, 4 misses by some 7 m, as real scenes do; 10, 10, 10 by 10 m), and its 25 exact control
+// points in the layout they are delivered in (geocentric). Fitted on all of them, and again with
+// every 5th held out as a check point, the correction removes the bias to 0.01 pixel, on the fitted
+// points and on the check points: a shift where the bias is that of a real scene, an affine
+// correction where a shift leaves more (a pitch moves rows in proportion to the distance to the
+// satellite, a yaw's shift grows across the columns: 0.012-0.015 pixel at 10, 10, 10).
+TEST(RefineSimulated, AKnownAttitudeBiasIsRemovedToAHundredthOfAPixel) {
+  struct Case {
+    const char* sensor;
+    const char* bias;
+    const char* model;
+    bool removed;  // to 0.01 pixel
+  };
+  const Case cases[] = {
+      {"phr", "8,6,4", "shift", true},      {"phr", "8,6,4", "affine", true},     {"phr", "10,10,10", "shift", false},
+      {"phr", "10,10,10", "affine", true},  {"pneo", "8,6,4", "shift", true},     {"pneo", "8,6,4", "affine", true},
+      {"pneo", "10,10,10", "shift", false}, {"pneo", "10,10,10", "affine", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sensor) + " biased by " + c.bias + ", " + c.model);
+    const TempFolder folder;
+    const HostRun simulated =
+        RunProgram(PLEIADES_SIMULATOR, {"--sensor", c.sensor, "--rows", "2000", "--columns", "2000", "--name", "SIM",
+                                        "--attitude-bias", c.bias, "--gcps", "--out", folder.Path().string()});
+    ASSERT_EQ(simulated.exitStatus, 0) << simulated.err;
+    const std::vector<std::string> arguments = {(folder.Path() / "SIM.xml").string(),
+                                                "--gcps",
+                                                (folder.Path() / "SIM_GCP.txt").string(),
+                                                "--gcp-crs",
+                                                "EPSG:4978",
+                                                "--model",
+                                                c.model};
+    HostRun run;
+    const Json all = RefineJson(arguments, &run);
+    ASSERT_FALSE(all.is_null()) << run.err;
+    EXPECT_EQ(run.err, "");
+    const Json& figures = all["figures"];
+    EXPECT_EQ(figures["fittedBefore"]["points"], 25);
+    EXPECT_GT(figures["fittedBefore"]["worstPixels"].get<double>(), 10.0);  // 14 to 30 pixels
+    EXPECT_GT(figures["fittedBefore"]["biasMetres"].get<double>(), 5.0);
+    EXPECT_TRUE(all["outlierRule"]["outliers"].empty());
+
+    std::vector<std::string> holdout = arguments;
+    holdout.insert(holdout.end(), {"--holdout", "5"});
+    const Json held = RefineJson(holdout, &run);
+    ASSERT_FALSE(held.is_null()) << run.err;
+    EXPECT_EQ(held["figures"]["checkAfter"]["points"], 5);
+    EXPECT_GT(held["figures"]["checkBefore"]["worstPixels"].get<double>(), 10.0);
+
+    const double fitted = figures["keptAfter"]["worstPixels"].get<double>();
+    const double checked = held["figures"]["checkAfter"]["worstPixels"].get<double>();
+    RecordProperty(std::string(c.sensor) + "_" + c.bias + "_" + c.model, Text(fitted) + " " + Text(checked));
+    if (c.removed) {
+      EXPECT_LT(fitted, 0.01);
+      EXPECT_LT(checked, 0.01);
+      EXPECT_LT(figures["keptAfter"]["worstMetres"].get<double>(), 0.01);
+    } else {
+      // What a shift leaves is the bias's geometry, not a fit gone wrong: a few hundredths.
+      EXPECT_GT(std::max(fitted, checked), 0.01);
+      EXPECT_LT(std::max(fitted, checked), 0.05);
+    }
+  }
+}
+
 // --- The lists and their errors
 
 // The same exact points in other ground systems, turned into those with PROJ here: the program gives

@@ -13,13 +13,13 @@ so that an example cannot be added without saying whether it runs. Each command 
 scratch folder laid out as the source tree is, with `samples/` leading to the project's and
 `../shared` to the real documents beside it (so that what an example writes, as a file it names for
 its output, lands in the scratch folder, and a later example finds it there), with the build's
-pleiades-host first on the PATH, standard input empty and its standard error on the same pipe as its
-standard output (as a terminal shows them). In the expected
-lines, a line `...` stands for any lines (none too), and `...` within a line for any text. A command
-that names ../shared is skipped, saying so, when the real documents are not there.
+pleiades-host first on the PATH and its pleiades-simulate next (--simulator), standard input empty
+and its standard error on the same pipe as its standard output (as a terminal shows them). In the
+expected lines, a line `...` stands for any lines (none too), and `...` within a line for any text.
+A command that names ../shared is skipped, saying so, when the real documents are not there.
 
 With --self-test it checks its own comparison instead: that it takes what matches and refuses what
-does not.
+does not, and that the programs' folders come first on the PATH.
 """
 import argparse
 import os
@@ -121,9 +121,10 @@ def scratch_tree(scratch, source, shared):
     return work, temporary
 
 
-def run(example, work, temporary, program_folder):
+def run(example, work, temporary, program_folders):
+    """What example prints, run in work with program_folders first on the PATH, in their order."""
     environment = {
-        "PATH": f"{program_folder}:/usr/local/bin:/usr/bin:/bin",
+        "PATH": ":".join([str(folder) for folder in program_folders] + ["/usr/local/bin", "/usr/bin", "/bin"]),
         "HOME": str(temporary),
         "TMPDIR": str(temporary),
         "LC_ALL": "C.UTF-8",
@@ -164,6 +165,17 @@ def self_test():
         if found != [("two", "echo a", ["a"], None), ("two", "echo b \\\n    c", ["b c"], None),
                      ("recipe", "false", [], "on the user's machine")]:
             failures.append(f"the examples read: {found}")
+        # The programs' folders come first on the PATH, in their order, and the system's after them.
+        root = pathlib.Path(folder)
+        for program, name in (("host", "pleiades-host"), ("simulator", "pleiades-simulate"), ("other", "true")):
+            (root / program).mkdir()
+            (root / program / name).write_text(f"#!/bin/sh\necho {program} $1\n", encoding="utf-8")
+            (root / program / name).chmod(0o755)
+        (root / "work").mkdir()
+        example = Example("path", 1, "pleiades-host a; pleiades-simulate b; true; echo $PATH | cut -d: -f3-", [], None)
+        printed = run(example, root / "work", root, [root / "host", root / "simulator"])
+        if printed != ["host a", "simulator b", "/usr/local/bin:/usr/bin:/bin"]:
+            failures.append(f"the programs on the PATH: {printed}")
     for failure in failures:
         print(f"FAIL: {failure}")
     return 1 if failures else 0
@@ -172,6 +184,7 @@ def self_test():
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--host", type=pathlib.Path, help="the build's pleiades-host")
+    parser.add_argument("--simulator", type=pathlib.Path, help="the build's pleiades-simulate")
     parser.add_argument("--source", type=pathlib.Path, help="the top of the source tree")
     parser.add_argument("--shared", type=pathlib.Path, help="the folder of the real documents (shared/dimap)")
     parser.add_argument("--self-test", action="store_true")
@@ -185,6 +198,7 @@ def main():
         print(problems)
         return 1
     shared_present = (args.shared / "phr").is_dir() and (args.shared / "pneo").is_dir()
+    program_folders = [args.host.resolve().parent] + ([args.simulator.resolve().parent] if args.simulator else [])
     failed = 0
     with tempfile.TemporaryDirectory(prefix="readme-examples-") as folder:
         work, temporary = scratch_tree(pathlib.Path(folder), args.source, args.shared)
@@ -196,7 +210,7 @@ def main():
             if "../shared" in example.command and not shared_present:
                 print(f"skipped: {where}: it reads the real documents, which are not in {args.shared}")
                 continue
-            actual = run(example, work, temporary, args.host.resolve().parent)
+            actual = run(example, work, temporary, program_folders)
             if matches(example.expected, actual):
                 print(f"ok:      {where}")
                 continue
