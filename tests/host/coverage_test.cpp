@@ -32,13 +32,6 @@ fs::path WritePneoKeeping(const TempFolder& folder, std::size_t kept) {
   return folder.Write(std::string(kPneoName) + ".tif", "");
 }
 
-std::vector<double> Numbers(const std::string& line) {
-  std::vector<double> values;
-  std::istringstream stream(line);
-  for (std::string field; std::getline(stream, field, ',');) values.push_back(std::stod(field));
-  return values;
-}
-
 // The one JSON line of info --json for one scene.
 json InfoJson(const std::vector<std::string>& operands) {
   std::vector<std::string> arguments = {"info", "--json"};
@@ -89,7 +82,7 @@ TEST(HostCoverage, AShortQuaternionListIsReportedAndItsRowsBeyondRefused) {
     const HostRun seen = RunHost({"locate", image.string(), row, "777", "--height", "250"});
     const HostRun truth = RunHost({"locate", whole, row, "777", "--height", "250"});
     ASSERT_EQ(seen.exitStatus, 0) << seen.err;
-    const std::vector<double> a = Numbers(seen.out), b = Numbers(truth.out);
+    const std::vector<double> a = FieldNumbers(seen.out), b = FieldNumbers(truth.out);
     ASSERT_EQ(a.size(), 3u);
     ASSERT_EQ(b.size(), 3u);
     EXPECT_NEAR(a[0], b[0], 1e-8);
@@ -109,7 +102,7 @@ TEST(HostCoverage, AShortQuaternionListIsReportedAndItsRowsBeyondRefused) {
   // answered there.
   for (const auto& [row, answered] : std::vector<std::pair<std::string, bool>>{{"3000", true}, {"10000", false}}) {
     SCOPED_TRACE(row);
-    const std::vector<double> ground = Numbers(RunHost({"locate", whole, row, "777"}).out);
+    const std::vector<double> ground = FieldNumbers(RunHost({"locate", whole, row, "777"}).out);
     ASSERT_EQ(ground.size(), 3u);
     std::ostringstream lon, lat;
     lon.precision(17);
@@ -119,7 +112,7 @@ TEST(HostCoverage, AShortQuaternionListIsReportedAndItsRowsBeyondRefused) {
     const HostRun projected = RunHost({"project", image.string(), lon.str(), lat.str()});
     if (answered) {
       ASSERT_EQ(projected.exitStatus, 0) << projected.err;
-      const std::vector<double> pixel = Numbers(projected.out);
+      const std::vector<double> pixel = FieldNumbers(projected.out);
       ASSERT_EQ(pixel.size(), 2u);
       EXPECT_NEAR(pixel[0], 3000.0, 1e-3);
       EXPECT_NEAR(pixel[1], 777.0, 1e-3);
@@ -250,7 +243,7 @@ TEST(HostRefraction, TheChoiceReachesEveryGeometryCommand) {
     const std::string automatic = located(image, "auto"), on = located(image, "on"), off = located(image, "off");
     EXPECT_EQ(automatic, bent ? on : off);
     // Refraction moves the ground by some 0.2-1 m: 1e-6 degree or more.
-    const std::vector<double> a = Numbers(on), b = Numbers(off);
+    const std::vector<double> a = FieldNumbers(on), b = FieldNumbers(off);
     ASSERT_EQ(a.size(), 3u);
     ASSERT_EQ(b.size(), 3u);
     EXPECT_GT(std::hypot(a[0] - b[0], a[1] - b[1]), 1e-6);
@@ -260,7 +253,7 @@ TEST(HostRefraction, TheChoiceReachesEveryGeometryCommand) {
     for (const auto& [choice, row] : std::vector<std::pair<std::string, bool>>{{"on", true}, {"off", false}}) {
       const HostRun projected = RunHost({"project", image, lon, lat, "--height", "300", "--refraction", choice});
       ASSERT_EQ(projected.exitStatus, 0) << projected.err;
-      const std::vector<double> pixel = Numbers(projected.out);
+      const std::vector<double> pixel = FieldNumbers(projected.out);
       ASSERT_EQ(pixel.size(), 2u);
       if (row) {
         EXPECT_NEAR(pixel[0], 6000.5, 1e-3);

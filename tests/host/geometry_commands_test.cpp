@@ -28,29 +28,6 @@ using testing::Not;
 
 const std::string kScene = RealDocument("phr", "DIM_PHR1B_P_202501190507246_SEN_7249969101-1.XML").string();
 
-std::vector<double> Numbers(const std::string& line) {
-  std::vector<double> values;
-  std::istringstream stream(line);
-  std::string field;
-  while (std::getline(stream, field, ',')) values.push_back(std::stod(field));
-  return values;
-}
-
-// Full precision, as a user would paste a number back.
-std::string Text(double value) {
-  std::ostringstream text;
-  text.precision(17);
-  text << value;
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
 // locate then project gives the pixel back, in the document's numbering and in the record's.
 TEST(HostGeometry, LocateAndProjectRoundTrip) {
   SKIP_WITHOUT_REAL_DOCUMENTS();
@@ -59,15 +36,16 @@ TEST(HostGeometry, LocateAndProjectRoundTrip) {
     const HostRun located =
         RunHost({"locate", kScene, std::to_string(row), std::to_string(col), "--height", std::to_string(height)});
     ASSERT_EQ(located.exitStatus, 0) << located.err;
-    const std::vector<double> ground = Numbers(located.out);
+    const std::vector<double> ground = FieldNumbers(located.out);
     ASSERT_EQ(ground.size(), 3u) << located.out;
     EXPECT_NEAR(ground[2], height, 1e-4);
-    const HostRun projected = RunHost(
-        {"project", kScene, located.out.substr(0, located.out.find(',')),
-         Lines(located.out)[0].substr(located.out.find(',') + 1, located.out.rfind(',') - located.out.find(',') - 1),
-         "--height", std::to_string(height)});
+    const HostRun projected =
+        RunHost({"project", kScene, located.out.substr(0, located.out.find(',')),
+                 OutputLines(located.out)[0].substr(located.out.find(',') + 1,
+                                                    located.out.rfind(',') - located.out.find(',') - 1),
+                 "--height", std::to_string(height)});
     ASSERT_EQ(projected.exitStatus, 0) << projected.err;
-    const std::vector<double> image = Numbers(projected.out);
+    const std::vector<double> image = FieldNumbers(projected.out);
     ASSERT_EQ(image.size(), 2u);
     EXPECT_NEAR(image[0], row, 2e-6);
     EXPECT_NEAR(image[1], col, 2e-6);
@@ -86,7 +64,7 @@ TEST(HostGeometry, PointsFileLineByLine) {
   const auto points = folder.Write("points.csv", "1,1,0\n\n 100 , 200 \nrow,2\n-5,1,0\n23658,9299,250.5\n1,2,3,4\n");
   const HostRun run = RunHost({"locate", kScene, "--points", points.string(), "--header", "--height", "10"});
   EXPECT_EQ(run.exitStatus, 1) << run.err;
-  const std::vector<std::string> lines = Lines(run.out);
+  const std::vector<std::string> lines = OutputLines(run.out);
   ASSERT_EQ(lines.size(), 7u) << run.out;
   EXPECT_EQ(lines[0], "row,col,height,lon,lat");
   EXPECT_THAT(lines[1], testing::StartsWith("1,1,0,84.2"));
@@ -99,8 +77,8 @@ TEST(HostGeometry, PointsFileLineByLine) {
   // The same through project, as JSON, from the answers.
   std::string back;
   for (int i : {1, 2, 5}) {
-    const std::vector<double> v = Numbers(lines[i]);
-    back += Text(v[3]) + "," + Text(v[4]) + "," + Text(v[2]) + "\n";
+    const std::vector<double> v = FieldNumbers(lines[i]);
+    back += FullPrecision(v[3]) + "," + FullPrecision(v[4]) + "," + FullPrecision(v[2]) + "\n";
   }
   back += "84.2,80.0,0\n";
   const HostRun projected =
@@ -278,7 +256,7 @@ TEST(HostGeometryCheck, RealDocumentsHold) {
   // The validity test alone: the documents' tiles are not beside them (the whole road calls them incomplete).
   const HostRun run = RunHost({"check", "--quick", "--geometry", RealDocumentsFolder().append("phr").string()});
   EXPECT_EQ(run.exitStatus, 0) << run.out << run.err;
-  const std::vector<std::string> lines = Lines(run.out);
+  const std::vector<std::string> lines = OutputLines(run.out);
   int held = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].rfind("geometry   ", 0) != 0) continue;

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -120,4 +121,26 @@ bool BlockedHost::Sleeping() const {
 BlockedHost::~BlockedHost() {
   child_.reset();  // killed and reaped before its pipe closes
   if (pipe_[0] >= 0) close(pipe_[0]);
+}
+
+std::vector<std::string> OutputLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<double> FieldNumbers(const std::string& line, char separator) {
+  std::vector<double> values;
+  std::istringstream stream(line);
+  for (std::string field; std::getline(stream, field, separator);) {
+    if (!field.empty()) values.push_back(std::stod(field));
+  }
+  return values;
+}
+
+std::string FullPrecision(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
 }

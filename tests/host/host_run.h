@@ -45,6 +45,16 @@ std::string UnprivilegedStartFailure();
   GTEST_SKIP() << "the program cannot be started as another user from where it was built (" << failure \
                << "): build it in a folder open to others to run this test"
 
+// The lines of a program's output, without their ends.
+std::vector<std::string> OutputLines(const std::string& text);
+
+// The numbers of a line of fields separated by separator (a CSV line of locate, a line of
+// gdaltransform); empty fields are passed over.
+std::vector<double> FieldNumbers(const std::string& line, char separator = ',');
+
+// A number with all its digits (17 significant), as a user pastes one back into a command.
+std::string FullPrecision(double value);
+
 // Each line of out parsed as one JSON document (info --json writes one a line).
 std::vector<nlohmann::json> JsonLines(const std::string& out);
 

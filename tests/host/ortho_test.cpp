@@ -90,13 +90,6 @@ struct Warp {
   double resolutionX, resolutionY;
 };
 
-// Full precision, as a user would write a number.
-std::string Text(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
-
 // Lon/lat on WGS 84 into a coordinate system (anything SetFromUserInput takes, WKT too), east first.
 class FromLonLat {
  public:
@@ -128,10 +121,11 @@ Ortho Orthorectify(const fs::path& tile, const fs::path& output, const Warp& war
     arguments.emplace_back("-to");
     arguments.push_back(option);
   }
-  arguments.insert(arguments.end(), {"-t_srs", warp.system, "-tr", Text(warp.resolutionX), Text(warp.resolutionY)});
+  arguments.insert(arguments.end(),
+                   {"-t_srs", warp.system, "-tr", FullPrecision(warp.resolutionX), FullPrecision(warp.resolutionY)});
   if (extent) {
     arguments.emplace_back("-te");
-    for (const double bound : *extent) arguments.push_back(Text(bound));
+    for (const double bound : *extent) arguments.push_back(FullPrecision(bound));
   }
   arguments.insert(arguments.end(), {"-r", "near", tile.string(), output.string()});
   const ProcessRun run = RunToEnd(arguments);
@@ -232,10 +226,10 @@ std::vector<double> FineMisses(const fs::path& tile, const fs::path& folder, con
 // At the ground's height, about the image's resolution (PHR: 0.49 m across, 0.50 m along the track
 // here), in degrees at 43 N and in metres in its UTM zone (31 N); and PNEO's (0.31 m, 0.30 m) at
 // 48 N in its zone (30 N).
-const Warp kGeographic{{"RPC_HEIGHT=" + Text(kGroundHeight)}, "EPSG:4326", 6e-6, 4.5e-6};
-const Warp kUtm{{"RPC_HEIGHT=" + Text(kGroundHeight)}, "EPSG:32631", 0.5, 0.5};
-const Warp kPneoGeographic{{"RPC_HEIGHT=" + Text(kPneoGroundHeight)}, "EPSG:4326", 4e-6, 2.7e-6};
-const Warp kPneoUtm{{"RPC_HEIGHT=" + Text(kPneoGroundHeight)}, "EPSG:32630", 0.3, 0.3};
+const Warp kGeographic{{"RPC_HEIGHT=" + FullPrecision(kGroundHeight)}, "EPSG:4326", 6e-6, 4.5e-6};
+const Warp kUtm{{"RPC_HEIGHT=" + FullPrecision(kGroundHeight)}, "EPSG:32631", 0.5, 0.5};
+const Warp kPneoGeographic{{"RPC_HEIGHT=" + FullPrecision(kPneoGroundHeight)}, "EPSG:4326", 4e-6, 2.7e-6};
+const Warp kPneoUtm{{"RPC_HEIGHT=" + FullPrecision(kPneoGroundHeight)}, "EPSG:32630", 0.3, 0.3};
 
 HostRun Rpc(const std::vector<std::string>& arguments) {
   std::vector<std::string> all = {"rpc"};
@@ -249,8 +243,8 @@ void ExpectEveryMarkRight(const Marks& found, const std::vector<double>& fine, c
   EXPECT_THAT(found.missPixels, testing::Each(testing::Le(1.0)));
   EXPECT_THAT(fine, testing::Each(testing::Le(0.25)));
   EXPECT_THAT(found.strayValues, testing::IsEmpty());
-  testing::Test::RecordProperty(name, Text(found.Worst()));
-  testing::Test::RecordProperty(name + "_fine", Text(*std::max_element(fine.begin(), fine.end())));
+  testing::Test::RecordProperty(name, FullPrecision(found.Worst()));
+  testing::Test::RecordProperty(name + "_fine", FullPrecision(*std::max_element(fine.begin(), fine.end())));
 }
 
 // On flat ground at the scene's height, tiles R1C2, R2C2 and R2C1, in lon/lat and in UTM, of a PHR
@@ -309,7 +303,7 @@ TEST(Ortho, TileOnADemPutsEveryMarkWithinAPixel) {
                        FineMisses(delivery.Tile(2, 2), folder.Path(), marks, onDem), "R2C2");
   const Marks flat = FindMarks(Orthorectify(delivery.Tile(2, 2), folder.Path() / "flat.tif", kUtm), marks);
   EXPECT_GT(flat.Worst(), 20.0);
-  RecordProperty("R2C2_at_the_ground_height", Text(flat.Worst()));
+  RecordProperty("R2C2_at_the_ground_height", FullPrecision(flat.Worst()));
 }
 
 // A scene whose satellite's attitude was 8, 6, 4 microradians off what its document says (some 7 m on
@@ -325,7 +319,7 @@ TEST(Ortho, RefinementPutsTheMarksOfABiasedSceneRight) {
   ASSERT_EQ(Rpc({delivery.document.string()}).exitStatus, 0);
   const Marks unrefined = FindMarks(Orthorectify(tile, ortho, kGeographic), marks);
   EXPECT_THAT(unrefined.missPixels, testing::Each(testing::Gt(10.0)));
-  RecordProperty("unrefined", Text(unrefined.Worst()));
+  RecordProperty("unrefined", FullPrecision(unrefined.Worst()));
 
   const fs::path refinement = delivery.folder.Path() / "refinement.json";
   const HostRun refine = RunHost({"refine", delivery.document.string(), "--gcps", delivery.Gcps().string(), "--gcp-crs",

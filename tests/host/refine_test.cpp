@@ -28,28 +28,6 @@ namespace {
 using Json = nlohmann::json;
 using testing::HasSubstr;
 
-// Full precision, as a user would paste a number.
-std::string Text(double value) {
-  std::ostringstream text;
-  text.precision(17);
-  text << value;
-  return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-std::vector<double> Numbers(const std::string& line) {
-  std::vector<double> values;
-  std::istringstream stream(line);
-  for (std::string field; std::getline(stream, field, ',');) values.push_back(std::stod(field));
-  return values;
-}
-
 // refine --json with arguments; its object, or null when it wrote none.
 Json RefineJson(const std::vector<std::string>& arguments, HostRun* run = nullptr) {
   std::vector<std::string> all = {"refine"};
@@ -216,9 +194,9 @@ std::string GcpList(const std::vector<Measured>& points, double origin = 1.0) {
   std::string list;
   for (std::size_t i = 0; i < points.size(); ++i) {
     const Measured& p = points[i];
-    list += "P" + std::to_string(i) + (i % 2 == 0 ? "\t" : " , ") + Text(p.row - 1 + origin) + " " +
-            Text(p.col - 1 + origin) + "," + Text(p.truth.lon) + " " + Text(p.truth.lat) + "\t" + Text(p.truth.height) +
-            "\r\n";
+    list += "P" + std::to_string(i) + (i % 2 == 0 ? "\t" : " , ") + FullPrecision(p.row - 1 + origin) + " " +
+            FullPrecision(p.col - 1 + origin) + "," + FullPrecision(p.truth.lon) + " " + FullPrecision(p.truth.lat) +
+            "\t" + FullPrecision(p.truth.height) + "\r\n";
   }
   return list;
 }
@@ -261,8 +239,9 @@ TEST(RefineSamples, ExactPointsGiveTheCorrectionBack) {
       // locate at the corrected image's pixels gives the truth, project the truth gives those pixels.
       std::string pixels, ground;
       for (const Measured& p : points) {
-        pixels += Text(p.row) + "," + Text(p.col) + "," + Text(p.truth.height) + "\n";
-        ground += Text(p.truth.lon) + "," + Text(p.truth.lat) + "," + Text(p.truth.height) + "\n";
+        pixels += FullPrecision(p.row) + "," + FullPrecision(p.col) + "," + FullPrecision(p.truth.height) + "\n";
+        ground +=
+            FullPrecision(p.truth.lon) + "," + FullPrecision(p.truth.lat) + "," + FullPrecision(p.truth.height) + "\n";
       }
       const auto pixelList = folder.Write("pixels.csv", pixels);
       const auto groundList = folder.Write("ground.csv", ground);
@@ -272,14 +251,15 @@ TEST(RefineSamples, ExactPointsGiveTheCorrectionBack) {
       const HostRun unrefined = RunHost({"project", scene, "--points", groundList.string()});
       ASSERT_EQ(located.exitStatus, 0) << located.err;
       ASSERT_EQ(projected.exitStatus, 0) << projected.err;
-      const std::vector<std::string> locatedLines = Lines(located.out), projectedLines = Lines(projected.out),
-                                     unrefinedLines = Lines(unrefined.out);
+      const std::vector<std::string> locatedLines = OutputLines(located.out),
+                                     projectedLines = OutputLines(projected.out),
+                                     unrefinedLines = OutputLines(unrefined.out);
       ASSERT_EQ(locatedLines.size(), points.size());
       ASSERT_EQ(projectedLines.size(), points.size());
       double worstDegrees = 0, worstPixels = 0, leastUnrefined = INFINITY;
       for (std::size_t i = 0; i < points.size(); ++i) {
-        const std::vector<double> l = Numbers(locatedLines[i]), p = Numbers(projectedLines[i]),
-                                  u = Numbers(unrefinedLines[i]);
+        const std::vector<double> l = FieldNumbers(locatedLines[i]), p = FieldNumbers(projectedLines[i]),
+                                  u = FieldNumbers(unrefinedLines[i]);
         worstDegrees =
             std::max({worstDegrees, std::fabs(l[3] - points[i].truth.lon), std::fabs(l[4] - points[i].truth.lat)});
         worstPixels = std::max(worstPixels, std::hypot(p[3] - points[i].row, p[4] - points[i].col));
@@ -477,7 +457,8 @@ TEST(RefineSimulated, AKnownAttitudeBiasIsRemovedToAHundredthOfAPixel) {
 
     const double fitted = figures["keptAfter"]["worstPixels"].get<double>();
     const double checked = held["figures"]["checkAfter"]["worstPixels"].get<double>();
-    RecordProperty(std::string(c.sensor) + "_" + c.bias + "_" + c.model, Text(fitted) + " " + Text(checked));
+    RecordProperty(std::string(c.sensor) + "_" + c.bias + "_" + c.model,
+                   FullPrecision(fitted) + " " + FullPrecision(checked));
     if (c.removed) {
       EXPECT_LT(fitted, 0.01);
       EXPECT_LT(checked, 0.01);
@@ -524,8 +505,8 @@ TEST(RefineLists, GroundCoordinateSystems) {
     for (std::size_t i = 0; i < points.size(); ++i) {
       double x = points[i].truth.lon, y = points[i].truth.lat, z = points[i].truth.height;
       ASSERT_TRUE(transform->Transform(1, &x, &y, &z));
-      list += "P" + std::to_string(i) + " " + Text(points[i].row) + " " + Text(points[i].col) + " " + Text(x) + " " +
-              Text(y) + " " + Text(z) + "\n";
+      list += "P" + std::to_string(i) + " " + FullPrecision(points[i].row) + " " + FullPrecision(points[i].col) + " " +
+              FullPrecision(x) + " " + FullPrecision(y) + " " + FullPrecision(z) + "\n";
     }
     HostRun run;
     const Json json = RefineJson(
@@ -596,7 +577,7 @@ TEST(RefineLists, EachLineItsError) {
     EXPECT_EQ(run.exitStatus, c.status) << run.err;
     std::vector<std::string> expected;
     for (const std::string& error : c.errors) expected.push_back("pleiades-host: " + list.string() + ": " + error);
-    EXPECT_EQ(Lines(run.err), expected);
+    EXPECT_EQ(OutputLines(run.err), expected);
     if (c.status != 0) {
       EXPECT_EQ(run.out, "");
     }
@@ -608,7 +589,7 @@ TEST(RefineLists, EachLineItsError) {
   HostRun run;
   const Json json = RefineJson({scene, "--gcps", list.string()}, &run);
   ASSERT_FALSE(json.is_null()) << run.err;
-  EXPECT_EQ(Lines(run.err),
+  EXPECT_EQ(OutputLines(run.err),
             (std::vector<std::string>{
                 "pleiades-host: " + list.string() +
                     ": line 4 (F): not used: its pixel lies outside the image (12000 rows, 10000 columns)",

@@ -77,22 +77,6 @@ struct SampleCopy {
   }
 };
 
-std::vector<double> Numbers(const std::string& line, char separator) {
-  std::vector<double> values;
-  std::istringstream stream(line);
-  for (std::string field; std::getline(stream, field, separator);) {
-    if (!field.empty()) values.push_back(std::stod(field));
-  }
-  return values;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
 // An image point of the scene in the document's ROW/COL, a height, and its ground point by locate.
 struct Located {
   double row, col, height, lon, lat;
@@ -107,8 +91,8 @@ std::vector<Located> Locate(const fs::path& scene, const std::vector<std::array<
   const HostRun run = RunHost({"locate", scene.string(), "--points", folder.Write("points.csv", list).string()});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   std::vector<Located> located;
-  for (const std::string& line : Lines(run.out)) {
-    const std::vector<double> v = Numbers(line, ',');
+  for (const std::string& line : OutputLines(run.out)) {
+    const std::vector<double> v = FieldNumbers(line, ',');
     EXPECT_EQ(v.size(), 5u) << line;
     if (v.size() == 5) located.push_back({v[0], v[1], v[2], v[3], v[4]});
   }
@@ -135,7 +119,7 @@ std::vector<std::vector<double>> GdalTransform(const fs::path& image, const std:
   const ProcessRun run = RunToEnd({"/bin/sh", "-c", command, image.string(), points.string()});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   std::vector<std::vector<double>> out;
-  for (const std::string& l : Lines(run.out)) out.push_back(Numbers(l, ' '));
+  for (const std::string& l : OutputLines(run.out)) out.push_back(FieldNumbers(l, ' '));
   EXPECT_EQ(out.size(), in.size()) << run.out << run.err;
   return out;
 }
@@ -217,7 +201,7 @@ std::map<std::string, std::string> GdalInfoRpc(const fs::path& image, std::strin
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   std::map<std::string, std::string> rpc;
   bool inRpc = false;
-  for (const std::string& line : Lines(run.out)) {
+  for (const std::string& line : OutputLines(run.out)) {
     if (line.starts_with("Files:") || line.starts_with("       ")) *files += line + "\n";
     if (line == "RPC Metadata:") {
       inRpc = true;
@@ -514,11 +498,11 @@ void ExpectGdalNumberingOf(const NamedFile& named) {
       {"locate", named.file.string(), "--pixels", "gdal", "--points", folder.Write("points.csv", list).string()});
   ASSERT_EQ(located.exitStatus, 0) << located.err;
   EXPECT_EQ(located.err, "") << "no note with the file's own numbering";
-  const std::vector<std::string> lines = Lines(located.out);
+  const std::vector<std::string> lines = OutputLines(located.out);
   ASSERT_EQ(lines.size(), image.size());
   std::string ground;
   for (size_t k = 0; k < image.size(); ++k) {
-    const std::vector<double> v = Numbers(lines[k], ',');
+    const std::vector<double> v = FieldNumbers(lines[k], ',');
     ASSERT_EQ(v.size(), 5u) << lines[k];
     // 0.01 pixel is some 5 mm: 5e-8 degree.
     EXPECT_NEAR(v[3], gdal[k][0], 5e-8) << named.file.filename() << " point " << k;
@@ -532,10 +516,10 @@ void ExpectGdalNumberingOf(const NamedFile& named) {
   const HostRun projected = RunHost(
       {"project", named.file.string(), "--pixels", "gdal", "--points", folder.Write("ground.csv", ground).string()});
   ASSERT_EQ(projected.exitStatus, 0) << projected.err;
-  const std::vector<std::string> back = Lines(projected.out);
+  const std::vector<std::string> back = OutputLines(projected.out);
   ASSERT_EQ(back.size(), image.size());
   for (size_t k = 0; k < image.size(); ++k) {
-    const std::vector<double> v = Numbers(back[k], ',');
+    const std::vector<double> v = FieldNumbers(back[k], ',');
     ASSERT_EQ(v.size(), 5u) << back[k];
     EXPECT_NEAR(v[3], image[k][1], kGoalPixels) << named.file.filename() << " point " << k;
     EXPECT_NEAR(v[4], image[k][0], kGoalPixels) << named.file.filename() << " point " << k;
