@@ -120,6 +120,23 @@ check_program() {
   if grep "init: $build/" "$work/loads"; then fail "check --geometry loaded files of the build"; fi
   grep -q ': holds$' "$work/geometry" && grep -q '^  RPC model RPC_' "$work/geometry" ||
     fail "check --geometry: $(cat "$work/geometry")"
+  # Control points from the sample's truth, shifted by 2 rows and 3 columns: refine finds the shift,
+  # rpc carries it, and a refined locate puts the shifted pixel on its true ground point.
+  awk -F, 'NR > 1 { printf "P%d %.6f %.6f %.12f %.12f %.4f\n", NR, $1 + 2, $2 + 3, $4, $5, $3 }' \
+    "$(dirname "$sample")"/*_TRUTH.csv >"$work/gcps.txt"
+  "$prefix/bin/pleiades-host" refine "$work/scene/scene.tif" --gcps "$work/gcps.txt" --output "$work/refined.json" \
+    >"$work/refine.out" 2>&1 || fail "refine: $(cat "$work/refine.out")"
+  awk '$1 == "a0" && $2 > 1.99 && $2 < 2.01 { a = 1 } $1 == "b0" && $2 > 2.99 && $2 < 3.01 { b = 1 }
+       END { exit !(a && b) }' "$work/refine.out" || fail "refine did not find the shift: $(cat "$work/refine.out")"
+  "$prefix/bin/pleiades-host" rpc "$work/scene/scene.tif" --format json --refinement "$work/refined.json" \
+    >"$work/rpc.json" 2>"$work/rpc.err" || fail "rpc: $(cat "$work/rpc.err")"
+  grep -q '"lineNumCoeff"' "$work/rpc.json" || fail "rpc --format json wrote no coefficients"
+  local refined
+  refined=$("$prefix/bin/pleiades-host" locate "$work/scene/scene.tif" 3 4 --height 150 --pixels document \
+    --refinement "$work/refined.json") || fail "locate --refinement"
+  awk -F, -v g="$ground" 'BEGIN { split(g, t, ",") }
+       { d1 = $1 - t[1]; d2 = $2 - t[2]; exit !(d1 * d1 < 1e-14 && d2 * d2 < 1e-14) }' <<<"$refined" ||
+    fail "locate --refinement of the shifted first pixel gave $refined, not $ground"
 }
 
 # In: a prefix. With its plug-in removed (from a copy of the tree), the installed program fails,
