@@ -4,6 +4,7 @@
 #define PLEIADES_HOST_PROGRAM_COMMANDS_H
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,6 +16,8 @@
 #include "host/program/pixel_numbering.h"
 #include "host/program/refinement_file.h"
 #include "host/program/scene_geometry.h"
+
+struct GroundControlList;
 
 struct CommandInput {
   const PluginExports& plugin;
@@ -100,5 +103,11 @@ struct RefineOptions {
 };
 // Fits an image-space correction of the scene's model on the points and reports it; writes it.
 int RunRefine(const CommandInput& input, const RefineOptions& options);
+// RunRefine's work on the scene once its lists are read: the points placed through the model, the
+// fit, the outlier rule, the report to out (standard output for the command), the refinement file.
+// named: the path the user named the scene by (its pixel numbering); check: null for none. Apart so
+// that the benchmark times refine's own work without the plug-in's road.
+int RefineScene(const SceneGeometry& scene, const std::filesystem::path& named, const RefineOptions& options,
+                const GroundControlList& gcps, const GroundControlList* check, std::FILE* out);
 
 #endif  // PLEIADES_HOST_PROGRAM_COMMANDS_H
