@@ -129,15 +129,21 @@ void Refine200(benchmark::State& state, const PreparedScene* scene) {
   }
   RefineOptions options;
   options.gcps = scene->gcps.string();
-  int status = 0;
+  std::string error;
   for (auto _ : state) {
     const GroundSystem system(options.groundSystem);
     const GroundControlList gcps = ReadGroundControl(options.gcps, system);
-    status = RefineScene(scene->geometry, scene->document, options, gcps, nullptr, null);
-    if (status != 0 || gcps.points.size() != kGridRows * kGridCols) break;
+    if (gcps.points.size() != static_cast<std::size_t>(kGridRows * kGridCols)) {
+      error = "the list gives " + std::to_string(gcps.points.size()) + " points";
+      break;
+    }
+    if (RefineScene(scene->geometry, scene->document, options, gcps, nullptr, null) != 0) {
+      error = "refine failed";
+      break;
+    }
   }
   std::fclose(null);
-  if (status != 0) state.SkipWithError("refine failed");
+  if (!error.empty()) state.SkipWithError(error.c_str());
 }
 
 // The program run to its end, output and errors to /dev/null, by the wall clock.
