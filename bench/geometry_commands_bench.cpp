@@ -43,7 +43,9 @@ namespace {
 
 // The heights the fit covers: the scene's, this far below and above (the command's default margin).
 constexpr double kHeightMargin = 1000.0;
-constexpr int kGridRows = 10, kGridCols = 20;  // 200 points
+constexpr int kGridRows = 10, kGridCols = 20;
+constexpr std::size_t kPoints = 200;
+static_assert(kPoints == kGridRows * kGridCols);
 constexpr double kBiasRows = 3.2, kBiasCols = -4.1, kScatter = 0.5, kOutlierPixels = 6.0;
 constexpr int kOutliers = 5;
 
@@ -90,9 +92,9 @@ std::string ControlPoints(const SceneGeometry& scene) {
   return text;
 }
 
-// Its heights as the command takes them by default when the document gives them, the frame vertices'
-// H, 1,000 m either side; around 0 m when it gives none (the command then fits them to the vertices:
-// the fit's time does not depend on where its heights lie).
+// The fit's heights: as the command takes them by default where the document gives them (the frame
+// vertices' H, 1,000 m either side); 0 m, 1,000 m either side, where it gives none (the command then
+// fits them to the vertices; where the heights lie does not change the fit's time).
 rpc::ModelRpcRequest FitRequest(const SceneGeometry& scene) {
   double low = 0.0, high = 0.0;
   bool any = false;
@@ -133,7 +135,7 @@ void Refine200(benchmark::State& state, const PreparedScene* scene) {
   for (auto _ : state) {
     const GroundSystem system(options.groundSystem);
     const GroundControlList gcps = ReadGroundControl(options.gcps, system);
-    if (gcps.points.size() != static_cast<std::size_t>(kGridRows * kGridCols)) {
+    if (gcps.points.size() != kPoints) {
       error = "the list gives " + std::to_string(gcps.points.size()) + " points";
       break;
     }
