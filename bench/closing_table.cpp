@@ -39,9 +39,17 @@ const std::vector<Column> kKnownColumns = {
     {"BM_GenParamsFloorLagrange", "gp-lagr", ""},
     {"BM_FreeSensorMetaData", "free", ""},
     {"BM_Road", "road", ""},
+    {"BM_RpcFit", "rpc-fit", ""},
+    {"BM_RpcCommand", "rpc-cmd", ""},
+    {"BM_Refine200", "refine", ""},
+    {"BM_RefineCommand", "ref-cmd", ""},
 };
 // Its work is done by the interpreter it starts.
 const std::string kOtherProcessKind = "BM_PythonElementTree";
+// The geometry commands' work on a scene, and the commands as processes: no ratio to the parse of
+// the document means anything for them.
+const std::vector<std::string> kGeometryCommandKinds = {"BM_RpcFit", "BM_RpcCommand", "BM_Refine200",
+                                                        "BM_RefineCommand"};
 // Measured once in processes of their own; shown in sections of their own.
 const std::vector<std::string> kProbeKinds = {"BM_FirstProjLookup", "BM_RoadPeakMemory"};
 
@@ -83,6 +91,10 @@ constexpr double kRoadGrowthSlack = 1.25;
 constexpr long kGenericParamsListSize = 1000;
 constexpr double kGenericParamsMicroseconds = 100.0;
 constexpr double kGenericParamsGrowthSlack = 1.5;
+// The geometry commands' work on one core: an RPC fitted to a scene's model, and refine on 200
+// control points, in milliseconds.
+constexpr double kRpcFitMilliseconds = 50.0;
+constexpr double kRefineMilliseconds = 10.0;
 
 std::optional<long> TrailingCount(const std::string& input);
 
@@ -202,8 +214,8 @@ void ClosingTableReporter::PrintClosingTable(std::ostream& out, const std::vecto
 
 void ClosingTableReporter::PrintTimes(std::ostream& out, const std::vector<std::string>& kinds) const {
   const std::vector<Column> columns = PresentColumns(kinds);
-  out << "\nTime per call, microseconds: CPU time of the calling thread; python: wall clock of the whole process;\n"
-      << "py-work: the script's own time without the interpreter's start\n";
+  out << "\nTime per call, microseconds: CPU time of the calling thread; python, rpc-cmd, ref-cmd: wall clock of\n"
+      << "the whole process; py-work: the script's own time without the interpreter's start\n";
   std::vector<std::string> headers{"KiB"};
   for (const Column& column : columns) headers.push_back(column.header);
   PrintRow(out, "input", headers);
@@ -224,7 +236,9 @@ void ClosingTableReporter::PrintTimes(std::ostream& out, const std::vector<std::
 void ClosingTableReporter::PrintRatios(std::ostream& out, const std::vector<std::string>& kinds) const {
   std::vector<Column> columns;
   for (const Column& column : PresentColumns(kinds)) {
-    if (column.kind != "BM_BareParse") columns.push_back(column);
+    const bool geometry = std::find(kGeometryCommandKinds.begin(), kGeometryCommandKinds.end(), column.kind) !=
+                          kGeometryCommandKinds.end();
+    if (column.kind != "BM_BareParse" && !geometry) columns.push_back(column);
   }
   out << "\nRatio to BM_BareParse of the same input, same run (targets: valid <= " << Cell(kValidTarget, 2)
       << " x (read + parse)"
@@ -264,6 +278,44 @@ void ClosingTableReporter::PrintTargets(std::ostream& out) const {
   PrintRoadGrowth(out);
   PrintGenericParamsGrowth(out);
   PrintGenericParamsAgainstBaseline(out);
+  PrintTimeTarget(out, "BM_RpcFit", "BM_RpcCommand", "an RPC fitted to a scene's model (rpc-fit)",
+                  "pleiades-host rpc SCENE --format json", kRpcFitMilliseconds);
+  PrintTimeTarget(out, "BM_Refine200", "BM_RefineCommand", "refine on 200 control points (refine)",
+                  "pleiades-host refine SCENE --gcps FILE", kRefineMilliseconds);
+}
+
+// The inputs of kind: how many take less than limit milliseconds, each one's time; then the same
+// scenes through command, the program as a user runs it, for what the whole of it takes.
+void ClosingTableReporter::PrintTimeTarget(std::ostream& out, const std::string& kind, const std::string& command,
+                                           const char* label, const char* commandLine, double limit) const {
+  int met = 0;
+  int measured = 0;
+  std::string times;
+  std::string commands;
+  for (const std::string& input : inputs_) {
+    const Result* ours = Find(kind, input);
+    if (ours == nullptr) continue;
+    ++measured;
+    if (!ours->error.empty()) {
+      times += " " + input + " failed (" + ours->error + ");";
+      continue;
+    }
+    const double milliseconds = ours->microseconds / 1000.0;
+    met += milliseconds < limit ? 1 : 0;
+    times += " " + input + " " + Cell(milliseconds, 2) + (milliseconds < limit ? "" : "*") + ";";
+    const Result* whole = Find(command, input);
+    if (whole != nullptr) {
+      commands += " " + input + " " + (whole->error.empty() ? Cell(whole->microseconds / 1000.0, 1) : "failed") + ";";
+    }
+  }
+  out << "  " << label << " < " << static_cast<int>(limit) << " ms, one core: ";
+  if (measured == 0) {
+    out << "not measured\n";
+    return;
+  }
+  out << "met on " << met << " of " << measured << " inputs, in ms:" << times << '\n';
+  if (!commands.empty())
+    out << "    the whole `" << commandLine << "`, a process, wall clock, in ms:" << commands << '\n';
 }
 
 // The inputs whose ratio target for kind is limit: how many meet it, and by how much the others miss.

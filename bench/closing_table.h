@@ -43,6 +43,8 @@ class ClosingTableReporter : public benchmark::ConsoleReporter {
   void PrintRoadGrowth(std::ostream& out) const;
   void PrintGenericParamsGrowth(std::ostream& out) const;
   void PrintGenericParamsAgainstBaseline(std::ostream& out) const;
+  void PrintTimeTarget(std::ostream& out, const std::string& kind, const std::string& command, const char* label,
+                       const char* commandLine, double limit) const;
   // The document's size, from the bytes the bare parse went through per second.
   std::optional<double> KibOf(const std::string& input) const;
   void PrintProbes(std::ostream& out) const;

@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     const std::vector<BenchInput> loads = RegisterPluginBenchmarks(one, plugin->Exports(), notes);
     RegisterBaselineGenericParamsBenchmarks(loads, PLEIADES_PLUGIN_PATH, baselinePlugin);
     RegisterGenericParamsFloorBenchmarks(loads, plugin->Exports());
+    RegisterGeometryCommandBenchmarks(loads, plugin->Exports(), PLEIADES_HOST_PROGRAM, notes);
     loadable.insert(loadable.end(), loads.begin(), loads.end());
   }
   if (plugin) RegisterProbeBenchmarks(PLEIADES_PLUGIN_PATH, loadable);

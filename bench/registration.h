@@ -54,4 +54,11 @@ void PrintHeapPairs(std::ostream& out);
 void RegisterBaselineGenericParamsBenchmarks(const std::vector<BenchInput>& loadable, const std::string& ownPlugin,
                                              const std::string& baselinePlugin);
 
+// BM_RpcFit/<input> (the RPC fitted to the scene's model), BM_Refine200/<input> (refine's work on 200
+// control points) and, beside them, BM_RpcCommand/<input> and BM_RefineCommand/<input> (the same
+// commands of hostProgram, a process each) for the samples and the real PHR documents among the
+// loadable inputs (bench/geometry_commands_bench.cpp); a scene that cannot be prepared goes to notes.
+void RegisterGeometryCommandBenchmarks(const std::vector<BenchInput>& loadable, const PluginExports& plugin,
+                                       const std::string& hostProgram, std::vector<std::string>& notes);
+
 #endif  // PLEIADES_BENCH_REGISTRATION_H

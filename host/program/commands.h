@@ -5,9 +5,11 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/geometry/correction_fit.h"
@@ -15,6 +17,8 @@
 #include "host/program/pixel_numbering.h"
 #include "host/program/refinement_file.h"
 #include "host/program/scene_geometry.h"
+
+struct GroundControlList;
 
 struct CommandInput {
   const PluginExports& plugin;
@@ -100,5 +104,13 @@ struct RefineOptions {
 };
 // Fits an image-space correction of the scene's model on the points and reports it; writes it.
 int RunRefine(const CommandInput& input, const RefineOptions& options);
+// RunRefine's work on the scene once its lists are read: the points placed through the model, the
+// fit, the outlier rule, the report given to write (for the command, interruption.h's WriteLines on
+// standard output; write says whether all of it went out), the refinement file. named: the path the
+// user named the scene by (its pixel numbering); check: null for none. Apart so that the benchmark
+// times refine's own work without the plug-in's road.
+using ReportWriter = std::function<bool(std::string_view text)>;
+int RefineScene(const SceneGeometry& scene, const std::filesystem::path& named, const RefineOptions& options,
+                const GroundControlList& gcps, const GroundControlList* check, const ReportWriter& write);
 
 #endif  // PLEIADES_HOST_PROGRAM_COMMANDS_H

@@ -534,6 +534,48 @@ std::vector<RefinedPoint> PlacePoints(const SceneGeometry& scene, const Inputs& 
 
 }  // namespace
 
+int RefineScene(const SceneGeometry& scene, const std::filesystem::path& named, const RefineOptions& options,
+                const GroundControlList& gcps, const GroundControlList* check, const ReportWriter& write) {
+  const PixelFrame frame = PixelFrameOf(options.pixels, scene, named);
+  if (!frame.note.empty()) std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(frame.note).c_str());
+  const Inputs in{options, gcps, check, frame.offset};
+  std::vector<RefinedPoint> points = PlacePoints(scene, in);
+  for (const RefinedPoint& p : points) {
+    if (p.error.empty()) continue;
+    std::fprintf(stderr, "pleiades-host: %s: line %zu (%s): not used: %s\n", TerminalText(*p.list).c_str(), p.gcp->line,
+                 TerminalText(p.gcp->id).c_str(), TerminalText(p.error).c_str());
+  }
+  std::optional<Outcome> outcome;
+  try {
+    outcome.emplace(Refine(scene.model, points, options));
+  } catch (const geometry::GeometryError& error) {
+    std::fprintf(stderr, "pleiades-host: no refinement: %s\n", TerminalText(error.what()).c_str());
+    return 1;
+  }
+  const Json json = RefineJson(scene, in, points, *outcome);
+  const std::string shown = options.json ? json.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n"
+                                         : RefineText(scene, in, points, *outcome);
+  if (!write(shown)) return Interrupted() ? InterruptedExitStatus() : 1;
+  if (options.output) {
+    if (scene.identity.documentSha256.empty()) {
+      std::fprintf(stderr,
+                   "pleiades-host: %s: not written: the scene's document could not be read, so no file "
+                   "can name it\n",
+                   TerminalText(options.output->string()).c_str());
+      return 1;
+    }
+    try {
+      ReplaceFile(*options.output, json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+    } catch (const UnwritableFile& error) {
+      std::fprintf(stderr, "pleiades-host: cannot write the refinement %s: %s\n",
+                   TerminalText(options.output->string()).c_str(), TerminalText(error.what()).c_str());
+      return 1;
+    }
+    if (!options.json) write("  written to " + TerminalText(options.output->string()) + "\n");
+  }
+  return 0;
+}
+
 int RunRefine(const CommandInput& input, const RefineOptions& options) {
   // The lists are read before the scene is run: a list that cannot be used fails at once.
   std::optional<GroundSystem> system;
@@ -551,43 +593,7 @@ int RunRefine(const CommandInput& input, const RefineOptions& options) {
     if (!check) return 1;
   }
   return WithSceneGeometry(input, input.paths.front(), [&](const SceneGeometry& scene) {
-    const PixelFrame frame = PixelFrameOf(options.pixels, scene, input.paths.front());
-    if (!frame.note.empty()) std::fprintf(stderr, "pleiades-host: %s\n", TerminalText(frame.note).c_str());
-    const Inputs in{options, *gcps, check ? &*check : nullptr, frame.offset};
-    std::vector<RefinedPoint> points = PlacePoints(scene, in);
-    for (const RefinedPoint& p : points) {
-      if (p.error.empty()) continue;
-      std::fprintf(stderr, "pleiades-host: %s: line %zu (%s): not used: %s\n", TerminalText(*p.list).c_str(),
-                   p.gcp->line, TerminalText(p.gcp->id).c_str(), TerminalText(p.error).c_str());
-    }
-    std::optional<Outcome> outcome;
-    try {
-      outcome.emplace(Refine(scene.model, points, options));
-    } catch (const geometry::GeometryError& error) {
-      std::fprintf(stderr, "pleiades-host: no refinement: %s\n", TerminalText(error.what()).c_str());
-      return 1;
-    }
-    const Json json = RefineJson(scene, in, points, *outcome);
-    const std::string shown = options.json ? json.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n"
-                                           : RefineText(scene, in, points, *outcome);
-    if (!WriteLines(shown)) return Interrupted() ? InterruptedExitStatus() : 1;
-    if (options.output) {
-      if (scene.identity.documentSha256.empty()) {
-        std::fprintf(stderr,
-                     "pleiades-host: %s: not written: the scene's document could not be read, so no file "
-                     "can name it\n",
-                     TerminalText(options.output->string()).c_str());
-        return 1;
-      }
-      try {
-        ReplaceFile(*options.output, json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
-      } catch (const UnwritableFile& error) {
-        std::fprintf(stderr, "pleiades-host: cannot write the refinement %s: %s\n",
-                     TerminalText(options.output->string()).c_str(), TerminalText(error.what()).c_str());
-        return 1;
-      }
-      if (!options.json) WriteLines("  written to " + TerminalText(options.output->string()) + "\n");
-    }
-    return 0;
+    return RefineScene(scene, input.paths.front(), options, *gcps, check ? &*check : nullptr,
+                       [](std::string_view text) { return WriteLines(text); });
   });
 }

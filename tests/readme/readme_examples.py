@@ -18,6 +18,9 @@ and its standard error on the same pipe as its standard output (as a terminal sh
 expected lines, a line `...` stands for any lines (none too), and `...` within a line for any text.
 A command that names ../shared is skipped, saying so, when the real documents are not there.
 
+It reads README.md alone: the developers' guide (docs/developing.md) and the benchmark's
+(bench/README.md) hold no examples, their commands being written without `$`.
+
 With --self-test it checks its own comparison instead: that it takes what matches and refuses what
 does not, and that the programs' folders come first on the PATH.
 """
