@@ -579,30 +579,31 @@ std::size_t ArchiveNames::Held() {
   return held;
 }
 
-std::optional<fs::path> ExtractedDocumentShownAs(const fs::path& document) {
-  return FindInLive<fs::path>([&](const ArchiveNameMaps& maps) -> std::optional<fs::path> {
-    const auto found = maps.names.find(document);
-    if (found == maps.names.end()) return std::nullopt;
+namespace {
+
+// In: one of a budget's maps (pointer to member), its key. Out: what the newest budget alive that
+// knows the key holds for it.
+template <class Key, class Value>
+std::optional<Value> FindInLive(std::map<Key, Value> ArchiveNameMaps::*map, const Key& key) {
+  return FindInLive<Value>([&](const ArchiveNameMaps& maps) -> std::optional<Value> {
+    const auto found = (maps.*map).find(key);
+    if (found == (maps.*map).end()) return std::nullopt;
     return found->second;
   });
+}
+
+}  // namespace
+
+std::optional<fs::path> ExtractedDocumentShownAs(const fs::path& document) {
+  return FindInLive(&ArchiveNameMaps::names, document);
 }
 
 std::optional<fs::path> ExtractedCopyOf(const fs::path& archive, const fs::path& member) {
-  const ArchiveNameMaps::Member key{archive, member.lexically_normal()};
-  return FindInLive<fs::path>([&](const ArchiveNameMaps& maps) -> std::optional<fs::path> {
-    const auto found = maps.copies.find(key);
-    if (found == maps.copies.end()) return std::nullopt;
-    return found->second;
-  });
+  return FindInLive(&ArchiveNameMaps::copies, ArchiveNameMaps::Member{archive, member.lexically_normal()});
 }
 
 std::optional<std::uint64_t> ArchivedMemberSize(const fs::path& archive, const fs::path& member) {
-  const ArchiveNameMaps::Member key{archive, member.lexically_normal()};
-  return FindInLive<std::uint64_t>([&](const ArchiveNameMaps& maps) -> std::optional<std::uint64_t> {
-    const auto found = maps.members.find(key);
-    if (found == maps.members.end()) return std::nullopt;
-    return found->second;
-  });
+  return FindInLive(&ArchiveNameMaps::members, ArchiveNameMaps::Member{archive, member.lexically_normal()});
 }
 
 ArchiveBudget& RunArchiveBudget() {

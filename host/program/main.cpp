@@ -108,11 +108,18 @@ CLI::Option* AddPixels(CLI::App* command, Request& request) {
       ->type_name("NUMBERING");
 }
 
+// A command of one scene (locate, project, rpc, refine): its operand SCENE, the one path of the
+// command's input.
+CLI::App* AddOneSceneCommand(CLI::App& app, const char* name, const char* description, Request& request) {
+  CLI::App* command = app.add_subcommand(name, description);
+  command->add_option("SCENE", request.scene, "one image or DIMAP document of a scene")->required()->type_name("PATH");
+  return command;
+}
+
 // locate and project: a scene, one point or --points, heights and numbering.
 CLI::App* AddPointCommand(CLI::App& app, const char* name, const char* description, const char* first,
                           const char* second, const char* pointsHelp, Request& request) {
-  CLI::App* command = app.add_subcommand(name, description);
-  command->add_option("SCENE", request.scene, "one image or DIMAP document of a scene")->required()->type_name("PATH");
+  CLI::App* command = AddOneSceneCommand(app, name, description, request);
   CLI::Option* point = command
                            ->add_option(std::string(first) + "_" + second, request.coordinates,
                                         std::string("the point: ") + first + " " + second)
@@ -288,11 +295,11 @@ int main(int argc, char** argv) {
         "of the first pixel, as its frame vertices and RPC model number them); heights are metres above the WGS84 "
         "ellipsoid.");
   }
-  CLI::App* rpc = app.add_subcommand(
-      "rpc",
+  CLI::App* rpc = AddOneSceneCommand(
+      app, "rpc",
       "an RPC00B fitted to the scene's sensor model over the whole image and a height range, written where GIS "
-      "tools read it; the fit's worst and rms residuals on an independent check grid go to standard error");
-  rpc->add_option("SCENE", request.scene, "one image or DIMAP document of a scene")->required()->type_name("PATH");
+      "tools read it; the fit's worst and rms residuals on an independent check grid go to standard error",
+      request);
   rpc->add_option("--heights", request.heights,
                   "the heights the RPC covers, metres above the WGS84 ellipsoid (default: the frame vertices' "
                   "heights H where the document gives them, else the heights that fit them best as check --geometry "
@@ -320,11 +327,11 @@ int main(int argc, char** argv) {
       "ERR_BIAS and ERR_RAND (metres) hold the fit's own error on its check grid, how closely the RPC follows the "
       "model, not the model's accuracy on the ground. GDAL 3.6 takes height 0 unless told: give gdaltransform and "
       "gdalwarp -to RPC_HEIGHT=H or -to RPC_DEM=FILE.");
-  CLI::App* refine = app.add_subcommand(
-      "refine",
+  CLI::App* refine = AddOneSceneCommand(
+      app, "refine",
       "an image-space correction of a scene's model fitted on ground control points: each point's residuals "
-      "before and after it, the parameters, outliers, check points; the file --refinement takes");
-  refine->add_option("SCENE", request.scene, "one image or DIMAP document of a scene")->required()->type_name("PATH");
+      "before and after it, the parameters, outliers, check points; the file --refinement takes",
+      request);
   refine
       ->add_option("--gcps", request.refine.gcps,
                    "the ground control points, one a line 'id,row,col,x,y,z' (commas, blanks or tabs between; a first "
@@ -385,13 +392,11 @@ int main(int argc, char** argv) {
         if (!std::isfinite(coordinate))
           throw CLI::ValidationError(command->get_name(), "the point must be finite numbers");
       }
-      request.paths = {request.scene};
     }
-    if (rpc->parsed()) {
-      if (!request.heights.empty()) request.rpc.heights = HeightRangeOf(request.heights);
-      request.paths = {request.scene};
+    if (rpc->parsed() && !request.heights.empty()) request.rpc.heights = HeightRangeOf(request.heights);
+    for (CLI::App* command : {locate, project, rpc, refine}) {
+      if (command->parsed()) request.paths = {request.scene};
     }
-    if (refine->parsed()) request.paths = {request.scene};
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? 0 : kUsageError;
   }

@@ -1,8 +1,5 @@
 #include "host/program/pixel_numbering.h"
 
-#include <exception>
-
-#include "host/program/tile_layout.h"
 #include "host/rpc/pixel_numbering.h"
 
 std::optional<PixelNumbering> PixelNumberingNamed(std::string_view name) {
@@ -31,20 +28,15 @@ std::string PixelNumberingHelp() {
 namespace {
 
 // The tile of the scene the file named is, when it is one.
-std::optional<TilePlacement> NamedTile(const SceneGeometry& scene, const std::filesystem::path& named) {
-  if (scene.document.Empty() || named.filename() == scene.document.Shown().filename()) return std::nullopt;
-  try {
-    const TileLayout layout = ReadTileLayout(scene.document);
-    if (const TilePlacement* tile = layout.Find(named)) return *tile;
-  } catch (const std::exception&) {  // UnreadableFile, or a document that does not parse: no tile
-  }
-  return std::nullopt;
+const TilePlacement* NamedTile(const SceneGeometry& scene, const std::filesystem::path& named) {
+  if (scene.document.Empty() || named.filename() == scene.document.Shown().filename()) return nullptr;
+  return scene.tiles.Find(named);
 }
 
 }  // namespace
 
 PixelFrame PixelFrameOf(PixelNumbering numbering, const SceneGeometry& scene, const std::filesystem::path& named) {
-  const std::optional<TilePlacement> tile = NamedTile(scene, named);
+  const TilePlacement* tile = NamedTile(scene, named);
   PixelFrame frame;
   switch (numbering) {
     case PixelNumbering::kDocument:

@@ -24,7 +24,6 @@
 #include "host/geometry/located_point.h"
 #include "host/program/commands.h"
 #include "host/program/delivery_kind.h"
-#include "host/program/document_fields.h"
 #include "host/program/interruption.h"
 #include "host/program/json_values.h"
 #include "host/program/named_files.h"
@@ -48,10 +47,8 @@ constexpr double kHeightMargin = 1000.0;
 
 // What the command reads of the scene's document, in one reading and one parse.
 struct SceneFacts {
-  std::optional<std::string> productId;
   std::string profile;
   NamedFiles named;
-  TileLayout layout;
 };
 
 std::string Trimmed(const std::string& text) {
@@ -68,10 +65,8 @@ SceneFacts ReadSceneFacts(const DeliveryFile& document) {
       static_cast<bool>(xml.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_pi));
   const pugi::xml_node root = xml.document_element();
   SceneFacts facts;
-  facts.productId = ReadDocumentFields(root).productId;
   facts.profile = Trimmed(root.child("Metadata_Identification").child_value("METADATA_PROFILE"));
   facts.named = NamedFilesOf(xml, parsed, document);
-  facts.layout = TileLayoutOf(root);
   return facts;
 }
 
@@ -167,12 +162,15 @@ Json FunctionFitJson(const rpc::RationalFit& f) {
   return Json{{"condition", NumberJson(f.condition)}, {"damping", f.damping}};
 }
 
-Json RpcJson(const fs::path& document, const SceneFacts& facts, const HeightRange& heights, int pixelOrigin,
+Json RpcJson(const SceneGeometry& scene, const SceneFacts& facts, const HeightRange& heights,
              const rpc::ModelRpc& fit) {
+  const fs::path& document = scene.document.Shown();
+  const int pixelOrigin = scene.pixelOrigin;
+  const std::optional<std::string>& productId = scene.fields.productId;
   const rpc::Rpc00b& r = fit.rpc;
   const rpc::FitErrors errors = rpc::ErrorsOf(fit);
   Json tiles = Json::array();
-  for (const TilePlacement& tile : facts.layout.tiles) {
+  for (const TilePlacement& tile : scene.tiles.tiles) {
     tiles.push_back(Json{{"href", tile.href},
                          {"tileRow", tile.tileRow ? Json(*tile.tileRow) : Json(nullptr)},
                          {"tileCol", tile.tileColumn ? Json(*tile.tileColumn) : Json(nullptr)},
@@ -180,7 +178,7 @@ Json RpcJson(const fs::path& document, const SceneFacts& facts, const HeightRang
                          {"firstCol", tile.firstCol}});
   }
   Json json;
-  json["productId"] = facts.productId ? Json(*facts.productId) : Json(nullptr);
+  json["productId"] = productId ? Json(*productId) : Json(nullptr);
   json["document"] = document.string();
   json["profile"] = facts.profile;
   json["rows"] = fit.rows;
@@ -295,14 +293,14 @@ int WriteGdalFiles(const CommandInput& input, const RpcOptions& options, const S
                  TerminalText(document.string()).c_str());
     return 1;
   }
-  if (!facts.layout.unshifted.empty()) {
+  if (!scene.tiles.unshifted.empty()) {
     std::fprintf(stderr,
                  "pleiades-host: %s: every file is numbered from the scene's first pixel, as GDAL numbers it: %s\n",
-                 TerminalText(document.string()).c_str(), TerminalText(facts.layout.unshifted).c_str());
+                 TerminalText(document.string()).c_str(), TerminalText(scene.tiles.unshifted).c_str());
   }
   std::set<fs::path> targets;
   for (const auto& [image, present] : images) {
-    const TilePlacement* tile = facts.layout.Find(image);
+    const TilePlacement* tile = scene.tiles.Find(image);
     const rpc::FileOrigin origin{tile != nullptr ? static_cast<double>(tile->firstRow) : 0.0,
                                  tile != nullptr ? static_cast<double>(tile->firstCol) : 0.0};
     const fs::path besideImage = rpc::GdalRpcFileOf(image);
@@ -326,9 +324,10 @@ int WriteGdalFiles(const CommandInput& input, const RpcOptions& options, const S
   return allWritten ? 0 : 1;
 }
 
-std::string DimapComment(const fs::path& document, const SceneFacts& facts, const rpc::ModelRpc& fit) {
-  std::string comment = "RPC fitted by pleiades-host to the sensor model of " + document.filename().string();
-  if (facts.productId) comment += " (" + *facts.productId + ")";
+std::string DimapComment(const SceneGeometry& scene, const rpc::ModelRpc& fit) {
+  std::string comment =
+      "RPC fitted by pleiades-host to the sensor model of " + scene.document.Shown().filename().string();
+  if (scene.fields.productId) comment += " (" + *scene.fields.productId + ")";
   comment += "; worst residual " + Significant(fit.check.worstPixels, 2) + " pixel ground to image, " +
              Significant(fit.check.worstMetres, 2) + " m image to ground on its check grid";
   // An XML comment holds no "--", and XML no control character (a file's name may).
@@ -407,11 +406,9 @@ int Run(const CommandInput& input, const RpcOptions& options, const SceneGeometr
       std::fprintf(stderr, "pleiades-host: %s: %s\n", TerminalText(document.string()).c_str(), unknown.what());
       return 1;
     }
-    bytes = rpc::DimapRpcDocument(*fit, *numbering, DimapComment(document, facts, *fit));
+    bytes = rpc::DimapRpcDocument(*fit, *numbering, DimapComment(scene, *fit));
   } else {
-    bytes = RpcJson(document, facts, heights, scene.pixelOrigin, *fit)
-                .dump(-1, ' ', false, Json::error_handler_t::replace) +
-            "\n";
+    bytes = RpcJson(scene, facts, heights, *fit).dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
     extension = ".json";
   }
   if (options.output.empty()) {

@@ -213,6 +213,7 @@ SceneGeometry MakeSceneGeometry(const SceneRoad& road, const DeliveryFile& docum
     }
   }
   DocumentGeometry read = ReadDocumentGeometry(xml);
+  scene.tiles = TileLayoutOf(xml.document_element());
   const std::vector<DocumentVertex>& inDocument = read.vertices;
   scene.fields = std::move(read.fields);
   scene.model.refraction = AppliesRefraction(refraction, scene.fields);

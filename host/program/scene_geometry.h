@@ -16,6 +16,7 @@
 #include "host/plugin_loader/scene_road.h"
 #include "host/program/delivery.h"
 #include "host/program/document_fields.h"
+#include "host/program/tile_layout.h"
 
 // A frame vertex as the document gives it: ROW/COL in its own numbering, LON/LAT, and H when given.
 struct DocumentVertex {
@@ -91,6 +92,7 @@ struct SceneGeometry {
   DocumentFields fields;  // what the document says of itself (its refraction settings)
   DeliveryFile document;  // its DIMAP document as shown (none when unknown)
   SceneIdentity identity;
+  TileLayout tiles;  // where each image file its document names lies in the scene, as GDAL places it
   // What its lists cover (the model's covered rows are these); nothing when the tree does not say.
   std::optional<SceneCoverage> coverage;
 };
